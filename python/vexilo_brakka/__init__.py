@@ -1,0 +1,1 @@
+"""Native SHACL validation engine."""

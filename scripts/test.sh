@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the GoogleTest suites and conformance runners through CTest (a
+# debug build with AddressSanitizer and UndefinedBehaviorSanitizer), then pytest against a
+# release build of the extension module.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+
+jobs=$(nproc)
+PY=${PYTHON:-python3}
+
+cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVB_SANITIZE=ON \
+  -DVB_BUILD_PYTHON=OFF -DPython3_EXECUTABLE="$(command -v $PY)" >/dev/null
+cmake --build build/debug -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build/debug -j "$jobs" --output-on-failure
+
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVB_BUILD_TESTS=OFF \
+  -DPython3_EXECUTABLE="$(command -v $PY)" >/dev/null
+cmake --build build/release -j "$jobs"
+PYTHONPATH="$PWD/build/release/python" $PY -m pytest -q tests/python

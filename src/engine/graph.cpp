@@ -1,0 +1,105 @@
+#include "engine/graph.hpp"
+
+#include <vector>
+
+#include "rdf/iri.hpp"
+#include "rdf/ntriples_writer.hpp"
+#include "rdf/reader.hpp"
+#include "rdf/utf8.hpp"
+
+namespace engine::graph {
+
+namespace {
+
+// Interns quads as they arrive and inserts them in one bulk load at the end.
+class DatasetSink final : public rdf::QuadSink {
+ public:
+  DatasetSink(rdf::Dataset& dataset, bool snapshot) : dataset_(dataset), snapshot_(snapshot) {}
+
+  void on_quad(const rdf::QuadView& quad) override {
+    const rdf::QuadView q = snapshot_ ? store_quad(quad) : quad;
+    pending_.push_back({dataset_.intern(q.subject), dataset_.intern(q.predicate),
+                        dataset_.intern(q.object),
+                        q.graph ? dataset_.intern(*q.graph) : rdf::kDefaultGraph});
+  }
+
+  void finish() { dataset_.insert_all(pending_); }
+
+ private:
+  rdf::Dataset& dataset_;
+  bool snapshot_;
+  std::vector<rdf::QuadIds> pending_;
+};
+
+}  // namespace
+
+Result<rdf::Dataset> parse_with_graphs(std::string_view source, rdf::Syntax syntax,
+                                       std::optional<std::string_view> base,
+                                       bool keep_named_graphs, bool snapshot) {
+  rdf::ReaderOptions options;
+  options.keep_named_graphs = keep_named_graphs;
+  if (base && rdf::uses_base(syntax)) {
+    if (auto parsed = rdf::parse_iri(*base); !parsed) {
+      return fail(Error::invalid("Invalid base IRI: " + parsed.error()));
+    }
+    options.base = base;
+  }
+  rdf::Dataset dataset;
+  DatasetSink sink(dataset, snapshot);
+  if (auto read = rdf::read_rdf(source, syntax, options, sink); !read) {
+    return fail(Error::invalid("RDF parse error: " + read.error().message));
+  }
+  sink.finish();
+  dataset.freeze_terms();
+  return dataset;
+}
+
+Result<rdf::Dataset> parse(std::string_view source, rdf::Syntax syntax,
+                           std::optional<std::string_view> base) {
+  return parse_with_graphs(source, syntax, base, false, false);
+}
+
+Result<rdf::Dataset> parse_dataset(std::string_view source, rdf::Syntax syntax,
+                                   std::optional<std::string_view> base) {
+  return parse_with_graphs(source, syntax, base, true, false);
+}
+
+Result<rdf::Dataset> parse_store_snapshot(std::string_view source) {
+  return parse_with_graphs(source, rdf::Syntax::NQuads, std::nullopt, true, true);
+}
+
+rdf::QuadView store_quad(const rdf::QuadView& quad) {
+  rdf::QuadView q = quad;
+  if (q.object.is_simple_literal()) q.object.datatype = rdf::kXsdString;
+  return q;
+}
+
+rdf::Dataset with_union(const rdf::Dataset& dataset) {
+  rdf::Dataset copy = dataset;
+  std::vector<rdf::QuadIds> lifted;
+  dataset.for_each({.g = rdf::kAnyNamedGraph}, [&](const rdf::QuadIds& q) {
+    lifted.push_back({q.s, q.p, q.o, rdf::kDefaultGraph});
+  });
+  copy.insert_all(lifted);
+  return copy;
+}
+
+void commit_additions(rdf::Dataset& target, const rdf::Dataset& before,
+                      const rdf::Dataset& after) {
+  after.for_each({}, [&](const rdf::QuadIds& q) {
+    rdf::QuadView quad = after.quad(q);
+    if (!before.contains(quad)) target.insert(quad);
+  });
+}
+
+Result<std::string> serialize(const rdf::Dataset& dataset) {
+  std::string out;
+  dataset.for_each({}, [&](const rdf::QuadIds& q) { rdf::write_quad(out, dataset.quad(q)); });
+  if (auto bad = rdf::find_invalid_utf8(out)) {
+    return fail(Error::runtime("invalid utf-8 sequence of 1 bytes from index " +
+                               std::to_string(*bad)));
+  }
+  return out;
+}
+
+}  // namespace engine::graph

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <absl/container/btree_set.h>
+
+#include "rdf/term.hpp"
+#include "rdf/term_dictionary.hpp"
+
+namespace rdf {
+
+// Graph position of a quad in the default graph.
+inline constexpr TermId kDefaultGraph = std::numeric_limits<TermId>::max();
+// Pattern wildcards: any term; in the graph position, any graph including the default one.
+inline constexpr TermId kAny = kDefaultGraph - 1;
+// Graph-position wildcard that matches every named graph but not the default graph.
+inline constexpr TermId kAnyNamedGraph = kDefaultGraph - 2;
+
+struct QuadIds {
+  TermId s, p, o, g;
+  friend bool operator==(const QuadIds&, const QuadIds&) = default;
+};
+
+struct QuadPattern {
+  TermId s = kAny, p = kAny, o = kAny, g = kAny;
+};
+
+// Walks the quads that match one pattern, by range scans over the index whose key order puts
+// the pattern's bound positions first.
+class QuadCursor {
+ public:
+  using Triple = std::array<TermId, 3>;
+  using Key = std::array<TermId, 4>;
+  using TripleIndex = absl::btree_set<Triple>;
+  using QuadIndex = absl::btree_set<Key>;
+
+  // Returns false when the cursor is exhausted.
+  bool next(QuadIds& out);
+
+ private:
+  friend class Dataset;
+  struct TripleRange {
+    TripleIndex::const_iterator it, end;
+    std::array<std::uint8_t, 3> order;  // key position -> s/p/o slot
+  };
+  struct QuadRange {
+    QuadIndex::const_iterator it, end;
+    std::array<std::uint8_t, 4> order;  // key position -> s/p/o/g slot
+  };
+  QuadPattern pattern_;
+  std::optional<TripleRange> triples_;
+  std::optional<QuadRange> quads_;
+};
+
+// An in-memory set of quads over interned terms. Copies are independent; the frozen part of the
+// term dictionary is shared between copies, so copying costs the indexes, not the terms.
+class Dataset {
+ public:
+  Dataset();
+
+  TermId intern(TermView term) { return terms_.intern(term); }
+  std::optional<TermId> find(TermView term) const { return terms_.find(term); }
+  TermView term(TermId id) const { return terms_.term(id); }
+  const TermDictionary& terms() const { return terms_; }
+
+  bool insert(const QuadIds& q);
+  bool insert(const QuadView& q);
+  // Inserts many quads at once; sorting them per index first makes a bulk load cheap.
+  void insert_all(std::vector<QuadIds>& quads);
+  bool erase(const QuadIds& q);
+  bool contains(const QuadIds& q) const;
+  bool contains(const QuadView& q) const;
+  std::optional<QuadIds> find(const QuadView& q) const;
+
+  std::size_t size() const { return default_spo_.size() + named_gspo_.size(); }
+  bool empty() const { return size() == 0; }
+  std::size_t default_graph_size() const { return default_spo_.size(); }
+  std::size_t named_graphs_size() const { return named_gspo_.size(); }
+
+  QuadCursor match(const QuadPattern& pattern) const;
+  QuadCursor all() const { return match({}); }
+  // The number of quads matching a pattern (a range scan; no quad is materialised).
+  std::size_t count(const QuadPattern& pattern) const;
+
+  template <typename F>
+  void for_each(const QuadPattern& pattern, F&& f) const {
+    QuadCursor c = match(pattern);
+    QuadIds q;
+    while (c.next(q)) f(q);
+  }
+
+  // The names of the graphs that hold at least one quad, in id order.
+  std::vector<TermId> graph_names() const;
+  QuadView quad(const QuadIds& q) const;
+  Quad owned_quad(const QuadIds& q) const;
+
+  // A blank node whose label no term of this dataset uses.
+  TermId fresh_blank_node();
+
+  // Freezes the term dictionary so later copies share it instead of copying it.
+  void freeze_terms() { terms_.freeze(); }
+
+ private:
+  using Triple = QuadCursor::Triple;
+  using Key = QuadCursor::Key;
+
+  TermDictionary terms_;
+  QuadCursor::TripleIndex default_spo_, default_pos_, default_osp_;
+  QuadCursor::QuadIndex named_gspo_, named_gpos_, named_gosp_, named_spog_, named_posg_,
+      named_ospg_;
+  std::uint64_t fresh_prefix_;
+  std::uint64_t fresh_counter_ = 0;
+};
+
+}  // namespace rdf

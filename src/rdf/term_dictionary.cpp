@@ -1,0 +1,234 @@
+#include "rdf/term_dictionary.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include <absl/hash/hash.h>
+
+namespace rdf {
+
+namespace {
+
+enum class Code : std::uint8_t { Iri, Blank, Simple, Tagged, Typed };
+
+constexpr std::size_t kChunkSize = 1 << 20;
+
+std::uint32_t load_u32(const char* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+}  // namespace
+
+// The lookup key of a term: typed literals refer to their datatype by id, which keeps each
+// literal's record short.
+struct TermDictionary::Encoded {
+  Code code;
+  TermId datatype = 0;
+  std::string_view text;
+  std::string_view language;
+
+  friend bool operator==(const Encoded&, const Encoded&) = default;
+  template <typename H>
+  friend H AbslHashValue(H h, const Encoded& e) {
+    return H::combine(std::move(h), static_cast<std::uint8_t>(e.code), e.datatype, e.text,
+                      e.language);
+  }
+};
+
+struct TermDictionary::Layer {
+  struct Hash {
+    const Layer* layer;
+    using is_transparent = void;
+    std::size_t operator()(TermId id) const { return absl::HashOf(layer->decode(id)); }
+    std::size_t operator()(const Encoded& e) const { return absl::HashOf(e); }
+  };
+  struct Eq {
+    const Layer* layer;
+    using is_transparent = void;
+    bool operator()(TermId a, TermId b) const { return a == b; }
+    bool operator()(TermId a, const Encoded& b) const { return layer->decode(a) == b; }
+    bool operator()(const Encoded& a, TermId b) const { return a == layer->decode(b); }
+  };
+
+  explicit Layer(TermId first) : first_id(first), index(0, Hash{this}, Eq{this}) {}
+
+  Layer(const Layer& other) : Layer(other.first_id) {
+    for (TermId id = first_id; id < other.end_id(); ++id) add(other.decode(id));
+  }
+
+  TermId end_id() const { return first_id + static_cast<TermId>(records.size()); }
+
+  Encoded decode(TermId id) const {
+    const char* p = records[id - first_id];
+    Encoded e;
+    e.code = static_cast<Code>(*p++);
+    if (e.code == Code::Typed) {
+      e.datatype = load_u32(p);
+      p += 4;
+    }
+    std::uint32_t n = load_u32(p);
+    p += 4;
+    e.text = {p, n};
+    p += n;
+    if (e.code == Code::Tagged) {
+      std::uint32_t m = load_u32(p);
+      e.language = {p + 4, m};
+    }
+    return e;
+  }
+
+  char* allocate(std::size_t n) {
+    if (n > kChunkSize / 4) {
+      chunks.push_back(std::make_unique<char[]>(n));
+      return chunks.back().get();
+    }
+    if (current == nullptr || used + n > kChunkSize) {
+      // Large records get a chunk of their own above; small ones share the current chunk.
+      chunks.push_back(std::make_unique<char[]>(kChunkSize));
+      current = chunks.back().get();
+      used = 0;
+    }
+    char* p = current + used;
+    used += n;
+    return p;
+  }
+
+  TermId add(const Encoded& e) {
+    std::size_t n = 1 + 4 + e.text.size() + (e.code == Code::Typed ? 4 : 0) +
+                    (e.code == Code::Tagged ? 4 + e.language.size() : 0);
+    char* p = allocate(n);
+    records.push_back(p);
+    *p++ = static_cast<char>(e.code);
+    if (e.code == Code::Typed) {
+      std::memcpy(p, &e.datatype, 4);
+      p += 4;
+    }
+    auto len = static_cast<std::uint32_t>(e.text.size());
+    std::memcpy(p, &len, 4);
+    std::memcpy(p + 4, e.text.data(), e.text.size());
+    p += 4 + e.text.size();
+    if (e.code == Code::Tagged) {
+      auto m = static_cast<std::uint32_t>(e.language.size());
+      std::memcpy(p, &m, 4);
+      std::memcpy(p + 4, e.language.data(), e.language.size());
+    }
+    TermId id = end_id() - 1;
+    index.insert(id);
+    return id;
+  }
+
+  std::optional<TermId> find(const Encoded& e) const {
+    auto it = index.find(e);
+    if (it == index.end()) return std::nullopt;
+    return *it;
+  }
+
+  TermId first_id;
+  std::vector<std::unique_ptr<char[]>> chunks;
+  char* current = nullptr;
+  std::size_t used = 0;
+  std::vector<const char*> records;
+  absl::flat_hash_set<TermId, Hash, Eq> index;
+};
+
+TermDictionary::TermDictionary() : top_(std::make_unique<Layer>(0)) {}
+
+TermDictionary::TermDictionary(const TermDictionary& other)
+    : frozen_(other.frozen_), top_(std::make_unique<Layer>(*other.top_)) {}
+
+TermDictionary& TermDictionary::operator=(const TermDictionary& other) {
+  if (this != &other) {
+    frozen_ = other.frozen_;
+    top_ = std::make_unique<Layer>(*other.top_);
+  }
+  return *this;
+}
+
+TermDictionary::TermDictionary(TermDictionary&&) noexcept = default;
+TermDictionary& TermDictionary::operator=(TermDictionary&&) noexcept = default;
+TermDictionary::~TermDictionary() = default;
+
+std::size_t TermDictionary::size() const { return top_->end_id(); }
+
+const TermDictionary::Layer* TermDictionary::layer_of(TermId id) const {
+  if (id >= top_->first_id) return top_.get();
+  auto it = std::upper_bound(frozen_.begin(), frozen_.end(), id,
+                             [](TermId v, const auto& layer) { return v < layer->first_id; });
+  return (it - 1)->get();
+}
+
+std::optional<TermId> TermDictionary::find_encoded(const Encoded& key) const {
+  if (auto id = top_->find(key)) return id;
+  for (auto it = frozen_.rbegin(); it != frozen_.rend(); ++it) {
+    if (auto id = (*it)->find(key)) return id;
+  }
+  return std::nullopt;
+}
+
+std::optional<TermId> TermDictionary::find(TermView term) const {
+  Encoded key;
+  key.text = term.value;
+  switch (term.kind) {
+    case TermKind::Iri: key.code = Code::Iri; break;
+    case TermKind::BlankNode: key.code = Code::Blank; break;
+    case TermKind::Literal:
+      if (!term.language.empty()) {
+        key.code = Code::Tagged;
+        key.language = term.language;
+      } else if (!term.datatype.empty()) {
+        auto dt = find(TermView::iri(term.datatype));
+        if (!dt) return std::nullopt;
+        key.code = Code::Typed;
+        key.datatype = *dt;
+      } else {
+        key.code = Code::Simple;
+      }
+      break;
+  }
+  return find_encoded(key);
+}
+
+TermId TermDictionary::intern(TermView term) {
+  Encoded key;
+  key.text = term.value;
+  switch (term.kind) {
+    case TermKind::Iri: key.code = Code::Iri; break;
+    case TermKind::BlankNode: key.code = Code::Blank; break;
+    case TermKind::Literal:
+      if (!term.language.empty()) {
+        key.code = Code::Tagged;
+        key.language = term.language;
+      } else if (!term.datatype.empty()) {
+        key.code = Code::Typed;
+        key.datatype = intern(TermView::iri(term.datatype));
+      } else {
+        key.code = Code::Simple;
+      }
+      break;
+  }
+  if (auto id = find_encoded(key)) return *id;
+  return top_->add(key);
+}
+
+TermView TermDictionary::term(TermId id) const {
+  Encoded e = layer_of(id)->decode(id);
+  switch (e.code) {
+    case Code::Iri: return TermView::iri(e.text);
+    case Code::Blank: return TermView::blank(e.text);
+    case Code::Simple: return TermView::literal(e.text);
+    case Code::Tagged: return TermView::tagged(e.text, e.language);
+    case Code::Typed: return TermView::typed(e.text, term(e.datatype).value);
+  }
+  return {};
+}
+
+void TermDictionary::freeze() {
+  if (top_->records.empty()) return;
+  TermId next = top_->end_id();
+  frozen_.push_back(std::shared_ptr<const Layer>(std::move(top_)));
+  top_ = std::make_unique<Layer>(next);
+}
+
+}  // namespace rdf

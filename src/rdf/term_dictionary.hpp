@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <absl/container/flat_hash_set.h>
+
+#include "rdf/term.hpp"
+
+namespace rdf {
+
+using TermId = std::uint32_t;
+
+// Interns terms into dense ids. A dictionary is a stack of layers: the layers below the top are
+// frozen and may be shared by several dictionaries (that is what makes a dataset copy cheap);
+// only the top layer grows. Ids are stable for the life of the dictionary and its copies.
+class TermDictionary {
+ public:
+  TermDictionary();
+  TermDictionary(const TermDictionary& other);
+  TermDictionary& operator=(const TermDictionary& other);
+  TermDictionary(TermDictionary&&) noexcept;
+  TermDictionary& operator=(TermDictionary&&) noexcept;
+  ~TermDictionary();
+
+  TermId intern(TermView term);
+  std::optional<TermId> find(TermView term) const;
+  // The view stays valid as long as this dictionary or any copy of it lives.
+  TermView term(TermId id) const;
+  std::size_t size() const;
+
+  // Moves the growing layer under the shared frozen stack, so later copies share it.
+  void freeze();
+
+ private:
+  struct Layer;
+  struct Encoded;
+
+  const Layer* layer_of(TermId id) const;
+  std::optional<TermId> find_encoded(const Encoded& key) const;
+
+  std::vector<std::shared_ptr<const Layer>> frozen_;
+  std::unique_ptr<Layer> top_;
+};
+
+}  // namespace rdf

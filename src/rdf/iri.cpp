@@ -1,5 +1,7 @@
 #include "rdf/iri.hpp"
 
+#include "rdf/utf8.hpp"
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -111,33 +113,15 @@ class IriParser {
   std::string describe(std::size_t offset) const {
     auto c = static_cast<unsigned char>(text_[offset]);
     if (c >= 0x21 && c < 0x7F) return std::string{'\'', static_cast<char>(c), '\''};
-    auto decoded = decode(offset);
+    auto decoded = decode_utf8(text_, offset);
     char buf[16];
     std::snprintf(buf, sizeof buf, "U+%04X",
-                  decoded ? static_cast<unsigned>(decoded->first) : static_cast<unsigned>(c));
+                  decoded ? static_cast<unsigned>(decoded->code_point) : static_cast<unsigned>(c));
     return buf;
   }
 
   void fail_at(std::size_t offset, std::string what) {
     error_ = std::move(what) + " at position " + std::to_string(position_of(offset));
-  }
-
-  // Decodes the UTF-8 sequence at offset into a code point and its length.
-  std::optional<std::pair<char32_t, std::size_t>> decode(std::size_t offset) const {
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text_[offset + k]); };
-    unsigned char c = byte(0);
-    std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
-    if (len == 0 || c > 0xF4 || offset + len > text_.size()) return std::nullopt;
-    char32_t cp = c & (0x7F >> len);
-    for (std::size_t k = 1; k < len; ++k) {
-      if ((byte(k) & 0xC0) != 0x80) return std::nullopt;
-      cp = (cp << 6) | (byte(k) & 0x3F);
-    }
-    constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMinimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return std::nullopt;
-    }
-    return std::pair{cp, len};
   }
 
   void parse_scheme() {
@@ -176,16 +160,17 @@ class IriParser {
         ++pos_;
         continue;
       }
-      auto decoded = decode(pos_);
+      auto decoded = decode_utf8(text_, pos_);
       if (!decoded) {
         fail_at(pos_, "Invalid UTF-8 in IRI");
         return false;
       }
-      if (!is_ucschar(decoded->first) && !(allowed.private_use && is_iprivate(decoded->first))) {
+      char32_t cp = decoded->code_point;
+      if (!is_ucschar(cp) && !(allowed.private_use && is_iprivate(cp))) {
         fail_at(pos_, "Invalid IRI character " + describe(pos_));
         return false;
       }
-      pos_ += decoded->second;
+      pos_ += decoded->length;
     }
     return true;
   }

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rdf/ntriples_writer.hpp"
+#include "rdf/reader.hpp"
+
+namespace rdf::testing {
+
+// Collects what a reader produced as N-Quads lines, in document order.
+class LineSink final : public QuadSink {
+ public:
+  void on_quad(const QuadView& quad) override {
+    std::string line;
+    write_quad(line, quad);
+    line.pop_back();
+    lines.push_back(std::move(line));
+  }
+  std::vector<std::string> lines;
+};
+
+struct ReadResult {
+  std::vector<std::string> lines;
+  Prefixes prefixes;
+};
+
+inline std::expected<ReadResult, std::string> read_lines(std::string_view text, Syntax syntax,
+                                                         ReaderOptions options = {}) {
+  LineSink sink;
+  auto read = read_rdf(text, syntax, options, sink);
+  if (!read) return std::unexpected(read.error().message);
+  return ReadResult{std::move(sink.lines), std::move(*read)};
+}
+
+// The error message of a read that must fail, or a marker when it succeeded.
+inline std::string read_error(std::string_view text, Syntax syntax, ReaderOptions options = {}) {
+  auto read = read_lines(text, syntax, options);
+  return read ? std::string("<no error>") : read.error();
+}
+
+}  // namespace rdf::testing

@@ -168,22 +168,19 @@ bool TermLexer::read_string_escape(std::string& out) {
 
 bool TermLexer::read_string(bool allow_long, std::string& scratch, std::string_view& out) {
   char quote = text_[pos_];
-  if (allow_long && peek(1) == quote && peek(2) == quote) {
-    return read_long_string(quote, scratch, out);
-  }
-  return read_short_string(quote, scratch, out);
-}
-
-bool TermLexer::read_short_string(char quote, std::string& scratch, std::string_view& out) {
-  std::size_t start = pos_++;
+  bool long_form = allow_long && peek(1) == quote && peek(2) == quote;
+  std::size_t delimiter = long_form ? 3 : 1;
+  std::size_t start = pos_;
+  pos_ += delimiter;
+  std::size_t body = pos_;
   bool escaped = false;
   while (true) {
     if (pos_ >= text_.size()) return fail(start, pos_, "unterminated string");
     char c = text_[pos_];
-    if (c == quote) break;
-    if (c == '\n' || c == '\r') return fail(start, pos_, "line break in a string");
+    if (c == quote && (!long_form || (peek(1) == quote && peek(2) == quote))) break;
+    if (!long_form && (c == '\n' || c == '\r')) return fail(start, pos_, "line break in a string");
     if (c == '\\') {
-      if (!escaped) scratch.assign(text_.substr(start + 1, pos_ - start - 1));
+      if (!escaped) scratch.assign(text_.substr(body, pos_ - body));
       escaped = true;
       if (!read_string_escape(scratch)) return false;
       continue;
@@ -196,33 +193,8 @@ bool TermLexer::read_short_string(char quote, std::string& scratch, std::string_
     }
     if (escaped) scratch.append(text_.substr(from, pos_ - from));
   }
-  out = escaped ? std::string_view(scratch) : text_.substr(start + 1, pos_ - start - 1);
-  ++pos_;
-  return true;
-}
-
-bool TermLexer::read_long_string(char quote, std::string& scratch, std::string_view& out) {
-  std::size_t start = pos_;
-  pos_ += 3;
-  scratch.clear();
-  while (true) {
-    if (pos_ >= text_.size()) return fail(start, pos_, "unterminated long string");
-    char c = text_[pos_];
-    if (c == quote && peek(1) == quote && peek(2) == quote) break;
-    if (c == '\\') {
-      if (!read_string_escape(scratch)) return false;
-      continue;
-    }
-    std::size_t from = pos_;
-    if (static_cast<unsigned char>(c) < 0x80) {
-      ++pos_;
-    } else if (!skip_non_ascii()) {
-      return false;
-    }
-    scratch.append(text_.substr(from, pos_ - from));
-  }
-  out = scratch;
-  pos_ += 3;
+  out = escaped ? std::string_view(scratch) : text_.substr(body, pos_ - body);
+  pos_ += delimiter;
   return true;
 }
 

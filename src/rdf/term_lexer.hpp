@@ -58,8 +58,6 @@ class TermLexer {
   bool read_uchar(std::string& out);
 
  private:
-  bool read_short_string(char quote, std::string& scratch, std::string_view& out);
-  bool read_long_string(char quote, std::string& scratch, std::string_view& out);
   bool read_string_escape(std::string& out);
   bool skip_non_ascii();
 

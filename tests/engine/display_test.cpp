@@ -1,0 +1,233 @@
+#include "engine/display.hpp"
+
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "hand_built.hpp"
+
+namespace engine {
+namespace {
+
+using namespace hand_built;
+
+const Namespaces kCommon = {{"ex", std::string(kEx)},
+                            {"rdf", std::string(rdf::kRdfNamespace)},
+                            {"xsd", std::string(rdf::kXsdNamespace)}};
+
+TEST(DisplayIri, CompactsWithTheLongestFittingNamespace) {
+  struct Case {
+    std::string iri;
+    Namespaces namespaces;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"http://example.org/a", kCommon, "ex:a"},
+      {"http://example.org/", kCommon, "<http://example.org/>"},  // empty rest
+      {"http://example.org/a/b", kCommon, "<http://example.org/a/b>"},
+      {"http://example.org/a#b", kCommon, "<http://example.org/a#b>"},
+      {"http://example.org/a?b", kCommon, "<http://example.org/a?b>"},
+      {"http://example.org/a%20", kCommon, "<http://example.org/a%20>"},
+      {"http://example.org/a b", kCommon, "<http://example.org/a b>"},
+      {"http://example.org/x_y-z.1:2", kCommon, "ex:x_y-z.1:2"},
+      {"http://example.org/a/b",
+       {{"ex", "http://example.org/"}, {"a", "http://example.org/a/"}},
+       "a:b"},
+      // A shorter namespace still serves when the longer one's rest does not fit.
+      {"http://example.org/a/b#c",
+       {{"ex", "http://"}, {"a", "http://example.org/a/"}},
+       "<http://example.org/a/b#c>"},
+      {"http://example.org/ab",
+       {{"long", "http://example.org/a"}, {"ex", "http://example.org/"}},
+       "long:b"},
+      {"http://example.org/ab",
+       {{"z", "http://example.org/"}, {"a", "http://example.org/"}},
+       "a:ab"},
+      {"http://example.org/ab", {{"", "http://example.org/"}}, ":ab"},
+      {"http://example.org/λόγος", kCommon, "ex:λόγος"},
+      {"http://example.org/x٣", kCommon, "ex:x٣"},                    // Arabic-Indic digit (Nd)
+      {"http://example.org/Ⅻ½", kCommon, "ex:Ⅻ½"},                    // Nl and No
+      {"http://example.org/a€", kCommon, "<http://example.org/a€>"},  // a symbol
+      {"http://example.org/a", {}, "<http://example.org/a>"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Display::iri_in(c.iri, c.namespaces), c.expected) << c.iri;
+  }
+}
+
+TEST(DisplayLiteral, QuotesAndShowsTagOrCompactedDatatype) {
+  struct Case {
+    rdf::Term literal;
+    Namespaces namespaces;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {literal("plain"), kCommon, R"("plain")"},
+      {typed("plain", "xsd:string"), kCommon, R"("plain")"},
+      {tagged("chat", "fr"), kCommon, R"("chat"@fr)"},
+      {typed("5", "xsd:integer"), kCommon, R"("5"^^xsd:integer)"},
+      {typed("5", "xsd:integer"), {}, R"("5"^^<http://www.w3.org/2001/XMLSchema#integer>)"},
+      {literal("line\nbreak"), kCommon, R"("line\nbreak")"},
+      {literal("\b\t\f\r\"\\"), kCommon, R"("\b\t\f\r\"\\")"},
+      {literal(std::string("\x01\x1F\x7F", 3)), kCommon, R"("\u0001\u001F\u007F")"},
+      {literal(std::string("\0", 1)), kCommon, R"("\u0000")"},
+      {literal("a\xEF\xBF\xBE"
+               "b\xEF\xBF\xBF"
+               "c\xEF\xBF\xBD"),
+       kCommon, "\"a\\uFFFEb\\uFFFFc\xEF\xBF\xBD\""},
+      {literal("é"), kCommon, R"("é")"},
+  };
+  const rdf::Dataset empty;
+  for (const Case& c : cases) {
+    EXPECT_EQ(Display::inner(c.literal, empty, rdf::kDefaultGraph, c.namespaces), c.expected);
+  }
+}
+
+std::string render(const rdf::Dataset& dataset, std::string_view node) {
+  return Display::inner(term(node), dataset, rdf::kDefaultGraph, kCommon);
+}
+
+TEST(DisplayBlankNode, WritesSortedDeduplicatedDescription) {
+  rdf::Dataset d;
+  add(d, "_:b", "ex:q", "\"z\"");
+  add(d, "_:b", "ex:q", "\"a\"");
+  add(d, "_:b", "ex:p", "ex:x");
+  add(d, "_:b", "ex:p", "_:c");
+  add(d, "_:b", "ex:p", "_:c2");  // renders like _:c and shows once
+  add(d, "_:c", "rdf:value", "\"1\"");
+  add(d, "_:c2", "rdf:value", "\"1\"");
+  add(d, "_:b", "ex:q", "\"late\"", "ex:g");  // other graphs are not read
+  EXPECT_EQ(render(d, "_:b"), R"([ ex:p [ rdf:value "1" ], ex:x ; ex:q "a", "z" ])");
+}
+
+TEST(DisplayBlankNode, EmptyCyclicAndDeepDescriptions) {
+  rdf::Dataset d;
+  add(d, "_:self", "ex:p", "_:self");
+  add(d, "_:a", "ex:p", "_:b");
+  add(d, "_:b", "ex:q", "_:a");
+  add(d, "ex:s", "ex:p", "_:object_only");
+  for (int i = 0; i < 24; ++i) {
+    add(d, "_:n" + std::to_string(i), "ex:next", "_:n" + std::to_string(i + 1));
+  }
+  EXPECT_EQ(render(d, "_:self"), "[ ex:p [ ... ] ]");
+  EXPECT_EQ(render(d, "_:a"), "[ ex:p [ ex:q [ ... ] ] ]");
+  EXPECT_EQ(render(d, "_:object_only"), "[  ]");
+  EXPECT_EQ(render(d, "_:unknown"), "[  ]");
+
+  std::string chain = "[ ... ]";
+  for (int i = 0; i < 20; ++i) chain = "[ ex:next " + chain + " ]";
+  EXPECT_EQ(render(d, "_:n0"), chain);  // n0 to n19 expanded, n20 elided
+  EXPECT_EQ(render(d, "_:n4"), chain);  // the cap counts from the rendered node
+  std::string to_end = "[  ]";
+  for (int i = 0; i < 19; ++i) to_end = "[ ex:next " + to_end + " ]";
+  EXPECT_EQ(render(d, "_:n5"), to_end);  // n5 to n24 all fit
+}
+
+TEST(DisplayBlankNode, NestedNodesAreDescribedFromTheSameGraph) {
+  rdf::Dataset d;
+  add(d, "_:b", "ex:p", "_:c", "ex:g");
+  add(d, "_:c", "ex:q", "\"in g\"", "ex:g");
+  add(d, "_:c", "ex:q", "\"default\"");
+  const rdf::TermId g = d.find(iri("ex:g")).value();
+  EXPECT_EQ(Display::inner(blank("b"), d, g, kCommon), R"([ ex:p [ ex:q "in g" ] ])");
+}
+
+TEST(DisplayTerm, ChoosesTheDescribingGraphAndTheSide) {
+  rdf::Dataset data, shapes;
+  const std::string inference = "<" + std::string(kInferenceGraph) + ">";
+  add(data, "_:d", "ex:p", "\"default\"");
+  add(data, "_:d", "ex:p", "\"inferred\"", kInferenceGraph);
+  add(data, "_:n", "ex:p", "\"inferred\"", kInferenceGraph);
+  add(data, "_:n", "ex:p", "\"z\"", "ex:z");
+  add(data, "_:n", "ex:p", "\"y\"", "ex:y");
+  add(data, "_:n", "ex:p", "\"blank graph\"", "_:g");
+  add(data, "_:i", "ex:p", "\"inferred\"", kInferenceGraph);
+  add(data, "_:k", "ex:p", "\"blank graph\"", "_:g");
+  add(shapes, "_:d", "ex:p", "\"shape\"");
+  const Display display{{{"sx", std::string(kEx)}}, kCommon, data, shapes};
+  using Side = Display::Side;
+  EXPECT_EQ(display.term(blank("d"), Side::Data), R"([ ex:p "default" ])");
+  EXPECT_EQ(display.term(blank("n"), Side::Data), R"([ ex:p "y" ])");
+  EXPECT_EQ(display.term(blank("i"), Side::Data), R"([ ex:p "inferred" ])");
+  EXPECT_EQ(display.term(blank("k"), Side::Data), R"([ ex:p "blank graph" ])");
+  EXPECT_EQ(display.term(blank("d"), Side::Shapes), R"([ sx:p "shape" ])");
+  EXPECT_EQ(display.term(iri("ex:a"), Side::Shapes), "sx:a");
+  EXPECT_EQ(display.term(iri("ex:a"), Side::Data), "ex:a");
+  EXPECT_EQ(display.term(blank("absent"), Side::Data), "[  ]");
+}
+
+// The rendering rule applied literally: every blank node is described again wherever it is met.
+std::string naive(const rdf::Dataset& d, rdf::TermId id, std::set<rdf::TermId>& on_path) {
+  const rdf::TermView t = d.term(id);
+  if (!t.is_blank()) return Display::inner(t, d, rdf::kDefaultGraph, kCommon);
+  if (on_path.size() > 19 || !on_path.insert(id).second) return "[ ... ]";
+  std::map<std::string, std::vector<std::string>> entries;
+  d.for_each({.s = id, .g = rdf::kDefaultGraph}, [&](const rdf::QuadIds& q) {
+    entries[Display::iri_in(d.term(q.p).value, kCommon)].push_back(naive(d, q.o, on_path));
+  });
+  on_path.erase(id);
+  std::vector<std::string> parts;
+  for (auto& [key, values] : entries) {
+    std::ranges::sort(values);
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    std::string part = key + " ";
+    for (std::size_t i = 0; i < values.size(); ++i) part += (i ? ", " : "") + values[i];
+    parts.push_back(part);
+  }
+  std::string text;
+  for (std::size_t i = 0; i < parts.size(); ++i) text += (i ? " ; " : "") + parts[i];
+  return "[ " + text + " ]";
+}
+
+// Random small graphs full of cycles and shared nodes, and long chains with a few shortcuts and
+// back links (so the depth cap and cycles meet): the shared descriptions must render exactly as
+// the literal rule does.
+TEST(DisplayBlankNode, SharedDescriptionsMatchTheLiteralRule) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 300; ++round) {
+    const bool chain = round % 2 == 1;
+    const int nodes = chain ? 26 : 7;
+    const int extra = chain ? 4 : 12;
+    rdf::Dataset d;
+    auto node = [&](int i) { return "_:n" + std::to_string(i); };
+    const char* predicates[] = {"ex:p", "ex:q"};
+    if (chain) {
+      for (int i = 0; i + 1 < nodes; ++i) add(d, node(i), "ex:p", node(i + 1));
+    }
+    for (int i = 0; i < extra; ++i) {
+      add(d, node(random() % nodes), predicates[random() % 2], node(random() % nodes));
+    }
+    add(d, node(random() % nodes), "ex:p", "\"leaf\"");
+    for (int start = 0; start < nodes; start += chain ? 5 : 1) {
+      const auto id = d.find(term(node(start)));
+      if (!id) continue;
+      std::set<rdf::TermId> on_path;
+      ASSERT_EQ(render(d, node(start)), naive(d, *id, on_path)) << "round " << round;
+    }
+  }
+}
+
+// Two nodes a level, each linking to both nodes of the next level: a million paths reach the
+// deepest level, yet the text stays small because equal values show once.
+TEST(DisplayBlankNode, ManyPathsToTheSameNodesRenderQuickly) {
+  rdf::Dataset d;
+  constexpr int kLevels = 24;
+  for (int level = 0; level + 1 < kLevels; ++level) {
+    for (const char* from : {"a", "b"}) {
+      for (const char* to : {"a", "b"}) {
+        add(d, "_:" + std::string(from) + std::to_string(level), "ex:p",
+            "_:" + std::string(to) + std::to_string(level + 1));
+      }
+    }
+  }
+  std::string expected = "[ ... ]";
+  for (int i = 0; i < 20; ++i) expected = "[ ex:p " + expected + " ]";
+  EXPECT_EQ(render(d, "_:a0"), expected);
+}
+
+}  // namespace
+}  // namespace engine

@@ -69,7 +69,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 20> kParents
     {"dateTimeStamp", "dateTime"},
 }};
 
-constexpr std::array<std::string_view, 5> kAnnotationProperties = {
+constexpr std::array<std::string_view, 5> kOwlAnnotationProperties = {
     "deprecated", "versionInfo", "priorVersion", "backwardCompatibleWith", "incompatibleWith"};
 constexpr std::array<std::string_view, 4> kRdfsAnnotationProperties = {"label", "comment",
                                                                        "seeAlso", "isDefinedBy"};
@@ -193,7 +193,7 @@ void add_declarations(const std::vector<std::string>& known, AxiomWriter& writer
   for (std::string_view local : kRdfsAnnotationProperties) {
     writer.add(name(rdf::kRdfsNamespace, local), type, annotation);
   }
-  for (std::string_view local : kAnnotationProperties) {
+  for (std::string_view local : kOwlAnnotationProperties) {
     writer.add(name(rdf::kOwlNamespace, local), type, annotation);
   }
 }

@@ -163,13 +163,13 @@ struct Schema {
   std::optional<rdf::TermId> type;
   IdSet classes, properties, individuals;
 
-  explicit Schema(const rdf::Dataset& ontology) : type(find_iri(ontology, rdf::kRdfType)) {
-    add_known(ontology, rdf::kRdfsNamespace, kRdfsSchemaClasses, classes);
-    add_known(ontology, rdf::kOwlNamespace, kOwlSchemaClasses, classes);
-    add_known(ontology, rdf::kRdfsNamespace, kRdfsSchemaProperties, properties);
-    add_known(ontology, rdf::kOwlNamespace, kOwlSchemaProperties, properties);
+  explicit Schema(const rdf::Dataset& ontology) : type(find_iri(ontology, rdf::vocab::kRdfType)) {
+    add_known(ontology, rdf::vocab::kRdfs, kRdfsSchemaClasses, classes);
+    add_known(ontology, rdf::vocab::kOwl, kOwlSchemaClasses, classes);
+    add_known(ontology, rdf::vocab::kRdfs, kRdfsSchemaProperties, properties);
+    add_known(ontology, rdf::vocab::kOwl, kOwlSchemaProperties, properties);
     const auto named_individual =
-        find_iri(ontology, std::string(rdf::kOwlNamespace) + "NamedIndividual");
+        find_iri(ontology, std::string(rdf::vocab::kOwl) + "NamedIndividual");
     if (!type || !named_individual) return;
     ontology.for_each({.p = *type, .o = *named_individual, .g = rdf::kDefaultGraph},
                       [&](const rdf::QuadIds& q) { individuals.insert(q.s); });

@@ -2,16 +2,21 @@
 
 #include <string_view>
 
-namespace rdf {
+// Namespaces and the few IRIs of the standard vocabularies that code names directly.
+namespace rdf::vocab {
 
-// The namespaces of the standard vocabularies; a name is the namespace text followed by the
-// local name.
-inline constexpr std::string_view kRdfNamespace = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
-inline constexpr std::string_view kRdfsNamespace = "http://www.w3.org/2000/01/rdf-schema#";
-inline constexpr std::string_view kOwlNamespace = "http://www.w3.org/2002/07/owl#";
-inline constexpr std::string_view kXsdNamespace = "http://www.w3.org/2001/XMLSchema#";
-inline constexpr std::string_view kShNamespace = "http://www.w3.org/ns/shacl#";
+inline constexpr std::string_view kRdf = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
+inline constexpr std::string_view kRdfs = "http://www.w3.org/2000/01/rdf-schema#";
+inline constexpr std::string_view kXsd = "http://www.w3.org/2001/XMLSchema#";
+inline constexpr std::string_view kOwl = "http://www.w3.org/2002/07/owl#";
+inline constexpr std::string_view kSh = "http://www.w3.org/ns/shacl#";
 
 inline constexpr std::string_view kRdfType = "http://www.w3.org/1999/02/22-rdf-syntax-ns#type";
+inline constexpr std::string_view kRdfFirst = "http://www.w3.org/1999/02/22-rdf-syntax-ns#first";
+inline constexpr std::string_view kRdfRest = "http://www.w3.org/1999/02/22-rdf-syntax-ns#rest";
+inline constexpr std::string_view kRdfNil = "http://www.w3.org/1999/02/22-rdf-syntax-ns#nil";
+inline constexpr std::string_view kRdfsSubClassOf =
+    "http://www.w3.org/2000/01/rdf-schema#subClassOf";
+inline constexpr std::string_view kXsdBoolean = "http://www.w3.org/2001/XMLSchema#boolean";
 
-}  // namespace rdf
+}  // namespace rdf::vocab

@@ -17,10 +17,10 @@ constexpr std::size_t kDatatypes = 36, kClasses = 2, kAnnotationProperties = 9;
 // The triples the axioms added, as "s p o" lines with prefixed names.
 std::set<std::string> added(const rdf::Dataset& before, const rdf::Dataset& after) {
   const std::pair<std::string_view, std::string_view> prefixes[] = {{"ex:", kEx},
-                                                                    {"rdf:", rdf::kRdfNamespace},
-                                                                    {"rdfs:", rdf::kRdfsNamespace},
-                                                                    {"owl:", rdf::kOwlNamespace},
-                                                                    {"xsd:", rdf::kXsdNamespace}};
+                                                                    {"rdf:", rdf::vocab::kRdf},
+                                                                    {"rdfs:", rdf::vocab::kRdfs},
+                                                                    {"owl:", rdf::vocab::kOwl},
+                                                                    {"xsd:", rdf::vocab::kXsd}};
   auto text = [&](rdf::TermView t) {
     for (const auto& [prefix, name_space] : prefixes) {
       if (t.is_iri() && t.value.starts_with(name_space)) {

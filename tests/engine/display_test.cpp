@@ -16,8 +16,8 @@ namespace {
 using namespace hand_built;
 
 const Namespaces kCommon = {{"ex", std::string(kEx)},
-                            {"rdf", std::string(rdf::kRdfNamespace)},
-                            {"xsd", std::string(rdf::kXsdNamespace)}};
+                            {"rdf", std::string(rdf::vocab::kRdf)},
+                            {"xsd", std::string(rdf::vocab::kXsd)}};
 
 TEST(DisplayIri, CompactsWithTheLongestFittingNamespace) {
   struct Case {

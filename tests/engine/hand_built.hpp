@@ -23,11 +23,11 @@ inline constexpr std::string_view kEx = "http://example.org/";
 // An IRI from a prefixed name with one of ex, rdf, rdfs, owl, xsd or sh; anything else as is.
 inline rdf::Term iri(std::string_view name) {
   const std::pair<std::string_view, std::string_view> prefixes[] = {{"ex:", kEx},
-                                                                    {"rdf:", rdf::kRdfNamespace},
-                                                                    {"rdfs:", rdf::kRdfsNamespace},
-                                                                    {"owl:", rdf::kOwlNamespace},
-                                                                    {"xsd:", rdf::kXsdNamespace},
-                                                                    {"sh:", rdf::kShNamespace}};
+                                                                    {"rdf:", rdf::vocab::kRdf},
+                                                                    {"rdfs:", rdf::vocab::kRdfs},
+                                                                    {"owl:", rdf::vocab::kOwl},
+                                                                    {"xsd:", rdf::vocab::kXsd},
+                                                                    {"sh:", rdf::vocab::kSh}};
   for (const auto& [prefix, name_space] : prefixes) {
     if (name.starts_with(prefix)) {
       return rdf::Term::iri(std::string(name_space) + std::string(name.substr(prefix.size())));

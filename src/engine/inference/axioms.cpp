@@ -82,10 +82,10 @@ std::string name(std::string_view name_space, std::string_view local) {
 // RDF ones.
 std::vector<std::string> known_datatypes() {
   std::vector<std::string> known;
-  for (std::string_view local : kXsdDatatypes) known.push_back(name(rdf::kXsdNamespace, local));
-  known.push_back(name(rdf::kRdfsNamespace, "Literal"));
+  for (std::string_view local : kXsdDatatypes) known.push_back(name(rdf::vocab::kXsd, local));
+  known.push_back(name(rdf::vocab::kRdfs, "Literal"));
   for (std::string_view local : {"XMLLiteral", "HTML", "langString", "PlainLiteral"}) {
-    known.push_back(name(rdf::kRdfNamespace, local));
+    known.push_back(name(rdf::vocab::kRdf, local));
   }
   return known;
 }
@@ -95,18 +95,18 @@ std::vector<std::string> disjointness_candidates() {
   std::vector<std::string> candidates;
   for (std::string_view local : {"anyURI", "base64Binary", "boolean", "dateTime", "decimal",
                                  "double", "float", "hexBinary", "string"}) {
-    candidates.push_back(name(rdf::kXsdNamespace, local));
+    candidates.push_back(name(rdf::vocab::kXsd, local));
   }
-  candidates.push_back(name(rdf::kRdfNamespace, "PlainLiteral"));
-  candidates.push_back(name(rdf::kRdfNamespace, "XMLLiteral"));
+  candidates.push_back(name(rdf::vocab::kRdf, "PlainLiteral"));
+  candidates.push_back(name(rdf::vocab::kRdf, "XMLLiteral"));
   return candidates;
 }
 
 // Plain literals are strings too, and XML literals are plain literals, so these pairs overlap.
 bool overlapping(std::string_view a, std::string_view b) {
-  const std::string plain = name(rdf::kRdfNamespace, "PlainLiteral");
-  return (a == name(rdf::kXsdNamespace, "string") && b == plain) ||
-         (a == plain && b == name(rdf::kRdfNamespace, "XMLLiteral"));
+  const std::string plain = name(rdf::vocab::kRdf, "PlainLiteral");
+  return (a == name(rdf::vocab::kXsd, "string") && b == plain) ||
+         (a == plain && b == name(rdf::vocab::kRdf, "XMLLiteral"));
 }
 
 class AxiomWriter {
@@ -141,8 +141,8 @@ DatatypeUse scan_datatypes(const rdf::Dataset& dataset,
                            const absl::flat_hash_set<std::string_view>& known) {
   DatatypeUse use;
   const std::optional<rdf::TermId> same_as =
-      dataset.find(rdf::TermView::iri(name(rdf::kOwlNamespace, "sameAs")));
-  const std::optional<rdf::TermId> type = dataset.find(rdf::TermView::iri(rdf::kRdfType));
+      dataset.find(rdf::TermView::iri(name(rdf::vocab::kOwl, "sameAs")));
+  const std::optional<rdf::TermId> type = dataset.find(rdf::TermView::iri(rdf::vocab::kRdfType));
   auto note = [&](std::optional<rdf::TermId> subject, std::string_view datatype) {
     use.used.emplace(datatype);
     if (subject) use.typed.emplace(*subject, std::string(datatype));
@@ -165,12 +165,12 @@ DatatypeUse scan_datatypes(const rdf::Dataset& dataset,
 void add_ancestors(DatatypeUse& use, AxiomWriter& writer) {
   auto ancestors = [](std::string_view datatype) {
     std::vector<std::string> found;
-    if (!datatype.starts_with(rdf::kXsdNamespace)) return found;
-    std::optional<std::string_view> local = datatype.substr(rdf::kXsdNamespace.size());
-    while ((local = datatype_parent(*local))) found.push_back(name(rdf::kXsdNamespace, *local));
+    if (!datatype.starts_with(rdf::vocab::kXsd)) return found;
+    std::optional<std::string_view> local = datatype.substr(rdf::vocab::kXsd.size());
+    while ((local = datatype_parent(*local))) found.push_back(name(rdf::vocab::kXsd, *local));
     return found;
   };
-  const std::string type = std::string(rdf::kRdfType);
+  const std::string type = std::string(rdf::vocab::kRdfType);
   for (const auto& [subject, datatype] : use.typed) {
     writer.add(subject, type, datatype);
     for (const std::string& ancestor : ancestors(datatype)) writer.add(subject, type, ancestor);
@@ -182,25 +182,25 @@ void add_ancestors(DatatypeUse& use, AxiomWriter& writer) {
 }
 
 void add_declarations(const std::vector<std::string>& known, AxiomWriter& writer) {
-  const std::string type = std::string(rdf::kRdfType);
+  const std::string type = std::string(rdf::vocab::kRdfType);
   for (const std::string& datatype : known) {
-    writer.add(datatype, type, name(rdf::kRdfsNamespace, "Datatype"));
+    writer.add(datatype, type, name(rdf::vocab::kRdfs, "Datatype"));
   }
   for (std::string_view local : {"Thing", "Nothing"}) {
-    writer.add(name(rdf::kOwlNamespace, local), type, name(rdf::kOwlNamespace, "Class"));
+    writer.add(name(rdf::vocab::kOwl, local), type, name(rdf::vocab::kOwl, "Class"));
   }
-  const std::string annotation = name(rdf::kOwlNamespace, "AnnotationProperty");
+  const std::string annotation = name(rdf::vocab::kOwl, "AnnotationProperty");
   for (std::string_view local : kRdfsAnnotationProperties) {
-    writer.add(name(rdf::kRdfsNamespace, local), type, annotation);
+    writer.add(name(rdf::vocab::kRdfs, local), type, annotation);
   }
   for (std::string_view local : kOwlAnnotationProperties) {
-    writer.add(name(rdf::kOwlNamespace, local), type, annotation);
+    writer.add(name(rdf::vocab::kOwl, local), type, annotation);
   }
 }
 
 void add_disjointness(const absl::btree_set<std::string>& used, AxiomWriter& writer) {
   const std::vector<std::string> candidates = disjointness_candidates();
-  const std::string disjoint = name(rdf::kOwlNamespace, "disjointWith");
+  const std::string disjoint = name(rdf::vocab::kOwl, "disjointWith");
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     if (!used.contains(candidates[i])) continue;
     for (std::size_t j = i + 1; j < candidates.size(); ++j) {
@@ -212,11 +212,10 @@ void add_disjointness(const absl::btree_set<std::string>& used, AxiomWriter& wri
 }
 
 void add_equivalences(AxiomWriter& writer) {
-  const std::string equivalent = name(rdf::kOwlNamespace, "equivalentClass");
-  writer.add(name(rdf::kOwlNamespace, "Thing"), equivalent, name(rdf::kRdfsNamespace, "Resource"));
-  writer.add(name(rdf::kRdfsNamespace, "Class"), equivalent, name(rdf::kOwlNamespace, "Class"));
-  writer.add(name(rdf::kOwlNamespace, "DataRange"), equivalent,
-             name(rdf::kRdfsNamespace, "Datatype"));
+  const std::string equivalent = name(rdf::vocab::kOwl, "equivalentClass");
+  writer.add(name(rdf::vocab::kOwl, "Thing"), equivalent, name(rdf::vocab::kRdfs, "Resource"));
+  writer.add(name(rdf::vocab::kRdfs, "Class"), equivalent, name(rdf::vocab::kOwl, "Class"));
+  writer.add(name(rdf::vocab::kOwl, "DataRange"), equivalent, name(rdf::vocab::kRdfs, "Datatype"));
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include "rdf/iri.hpp"
 #include "rdf/ntriples_writer.hpp"
-#include "rdf/reader.hpp"
 #include "rdf/utf8.hpp"
 
 namespace engine::graph {
@@ -33,20 +32,26 @@ class DatasetSink final : public rdf::QuadSink {
 
 }  // namespace
 
-Result<rdf::Dataset> parse_with_graphs(std::string_view source, rdf::Syntax syntax,
-                                       std::optional<std::string_view> base,
-                                       bool keep_named_graphs, bool snapshot) {
+std::expected<rdf::ReaderOptions, std::string> reader_options(rdf::Syntax syntax,
+                                                              std::optional<std::string_view> base,
+                                                              bool keep_named_graphs) {
   rdf::ReaderOptions options;
   options.keep_named_graphs = keep_named_graphs;
   if (base && rdf::uses_base(syntax)) {
-    if (auto parsed = rdf::parse_iri(*base); !parsed) {
-      return fail(Error::invalid("Invalid base IRI: " + parsed.error()));
-    }
+    if (auto parsed = rdf::parse_iri(*base); !parsed) return std::unexpected(parsed.error());
     options.base = base;
   }
+  return options;
+}
+
+Result<rdf::Dataset> parse_with_graphs(std::string_view source, rdf::Syntax syntax,
+                                       std::optional<std::string_view> base, bool keep_named_graphs,
+                                       bool snapshot) {
+  auto options = reader_options(syntax, base, keep_named_graphs);
+  if (!options) return fail(Error::invalid("Invalid base IRI: " + options.error()));
   rdf::Dataset dataset;
   DatasetSink sink(dataset, snapshot);
-  if (auto read = rdf::read_rdf(source, syntax, options, sink); !read) {
+  if (auto read = rdf::read_rdf(source, syntax, *options, sink); !read) {
     return fail(Error::invalid("RDF parse error: " + read.error().message));
   }
   sink.finish();
@@ -76,16 +81,19 @@ rdf::QuadView store_quad(const rdf::QuadView& quad) {
 
 rdf::Dataset with_union(const rdf::Dataset& dataset) {
   rdf::Dataset copy = dataset;
+  add_union(copy);
+  return copy;
+}
+
+void add_union(rdf::Dataset& dataset) {
   std::vector<rdf::QuadIds> lifted;
   dataset.for_each({.g = rdf::kAnyNamedGraph}, [&](const rdf::QuadIds& q) {
     lifted.push_back({q.s, q.p, q.o, rdf::kDefaultGraph});
   });
-  copy.insert_all(lifted);
-  return copy;
+  dataset.insert_all(lifted);
 }
 
-void commit_additions(rdf::Dataset& target, const rdf::Dataset& before,
-                      const rdf::Dataset& after) {
+void commit_additions(rdf::Dataset& target, const rdf::Dataset& before, const rdf::Dataset& after) {
   after.for_each({}, [&](const rdf::QuadIds& q) {
     rdf::QuadView quad = after.quad(q);
     if (!before.contains(quad)) target.insert(quad);
@@ -95,11 +103,15 @@ void commit_additions(rdf::Dataset& target, const rdf::Dataset& before,
 Result<std::string> serialize(const rdf::Dataset& dataset) {
   std::string out;
   dataset.for_each({}, [&](const rdf::QuadIds& q) { rdf::write_quad(out, dataset.quad(q)); });
-  if (auto bad = rdf::find_invalid_utf8(out)) {
-    return fail(Error::runtime("invalid utf-8 sequence of 1 bytes from index " +
-                               std::to_string(*bad)));
-  }
+  if (auto checked = check_utf8(out); !checked) return fail(std::move(checked.error()));
   return out;
+}
+
+Result<void> check_utf8(std::string_view text) {
+  if (auto bad = rdf::find_invalid_utf8(text)) {
+    return fail(Error::runtime("invalid utf-8 sequence from index " + std::to_string(*bad)));
+  }
+  return {};
 }
 
 }  // namespace engine::graph

@@ -1,0 +1,35 @@
+#include "engine/graph.hpp"
+#include "python/call.hpp"
+#include "python/functions.hpp"
+
+namespace native {
+
+namespace {
+
+const Parameters<Text, Text, Text> kParameters{"additions()", {"before", "rdf_format", "after"}};
+
+// The quads of `after` that `before` lacks. `after` is always N-Quads, never a snapshot, so a
+// simple string literal there does not match the explicit form a snapshot `before` holds.
+engine::Result<std::string> added_quads(Text before, RdfFormat format, Text after) {
+  auto old_data = parse_data(before, format, std::nullopt);
+  if (!old_data) return engine::fail(std::move(old_data.error()));
+  auto new_data = engine::graph::parse_dataset(after, rdf::Syntax::NQuads, std::nullopt);
+  if (!new_data) return engine::fail(std::move(new_data.error()));
+  rdf::Dataset added;
+  engine::graph::commit_additions(added, *old_data, *new_data);
+  return engine::graph::serialize(added);
+}
+
+}  // namespace
+
+PyObject* additions(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return fenced([&] {
+    return with_format(kParameters, CallArguments::from_vector(args, nargs, kwnames),
+                       [](RdfFormat format, Text before, Text, Text after) {
+                         return run_engine([&] { return added_quads(before, format, after); },
+                                           nquads_to_python);
+                       });
+  });
+}
+
+}  // namespace native

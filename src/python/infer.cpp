@@ -1,0 +1,37 @@
+#include "engine/graph.hpp"
+#include "python/call.hpp"
+#include "python/functions.hpp"
+#include "rdf/iri.hpp"
+
+namespace native {
+
+namespace {
+
+const Parameters<Text, Text, Text, OptionalText> kParameters{
+    "infer()", {"source", "rdf_format", "mode", "destination"}, 3};
+
+engine::Result<std::string> inferred(Text source, RdfFormat format) {
+  auto data = parse_data(source, format, std::nullopt);
+  if (!data) return engine::fail(std::move(data.error()));
+  return engine::fail(engine::Error::unsupported("RDFS and OWL RL inference"));
+}
+
+}  // namespace
+
+PyObject* infer(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return fenced([&] {
+    return with_format(
+        kParameters, CallArguments::from_vector(args, nargs, kwnames),
+        [](RdfFormat format, Text source, Text, Text mode, OptionalText destination) -> PyObject* {
+          // A bad destination is the caller's mistake, reported before any data is read.
+          if (destination) {
+            if (auto iri = rdf::parse_iri(*destination); !iri) {
+              return raise_message(PyExc_ValueError, iri.error());
+            }
+          }
+          return run_engine([&] { return inferred(source, format); }, nquads_to_python);
+        });
+  });
+}
+
+}  // namespace native

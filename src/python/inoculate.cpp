@@ -1,0 +1,32 @@
+#include "engine/graph.hpp"
+#include "python/call.hpp"
+#include "python/functions.hpp"
+
+namespace native {
+
+namespace {
+
+const Parameters<Text, Text, Text> kParameters{"inoculate()", {"source", "rdf_format", "ontology"}};
+
+// The ontology is always N-Triples, whatever format the data has.
+engine::Result<std::string> inoculated(Text source, RdfFormat format, Text ontology) {
+  auto data = parse_data(source, format, std::nullopt);
+  if (!data) return engine::fail(std::move(data.error()));
+  auto declarations = engine::graph::parse(ontology, rdf::Syntax::NTriples, std::nullopt);
+  if (!declarations) return engine::fail(std::move(declarations.error()));
+  return engine::fail(engine::Error::unsupported("ontology inoculation"));
+}
+
+}  // namespace
+
+PyObject* inoculate(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return fenced([&] {
+    return with_format(kParameters, CallArguments::from_vector(args, nargs, kwnames),
+                       [](RdfFormat format, Text source, Text, Text ontology) {
+                         return run_engine([&] { return inoculated(source, format, ontology); },
+                                           nquads_to_python);
+                       });
+  });
+}
+
+}  // namespace native

@@ -6,8 +6,19 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
-jobs=$(nproc)
+jobs=${VB_JOBS:-$(nproc)}
 PY=${PYTHON:-python3}
+
+# The W3C suites sit beside the checkout (../shared/testsuites). A clone made elsewhere from a local
+# checkout finds them beside its origin instead; $VB_TESTSUITES overrides both.
+if [ -z "${VB_TESTSUITES:-}" ] && [ ! -d ../shared/testsuites ]; then
+  origin=$(git remote get-url origin 2>/dev/null || true)
+  if [ -n "$origin" ] && [ -d "$origin/../shared/testsuites" ]; then
+    export VB_TESTSUITES="$(cd "$origin/../shared/testsuites" && pwd)"
+  fi
+fi
+[ -d "${VB_TESTSUITES:-../shared/testsuites}" ] ||
+  echo "note: W3C test suites not found; conformance runners will skip"
 
 cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVB_SANITIZE=ON \
   -DVB_BUILD_PYTHON=OFF -DPython3_EXECUTABLE="$(command -v $PY)" >/dev/null

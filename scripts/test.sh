@@ -21,7 +21,7 @@ fi
   echo "note: W3C test suites not found; conformance runners will skip"
 
 cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVB_SANITIZE=ON \
-  -DVB_BUILD_PYTHON=OFF -DPython3_EXECUTABLE="$(command -v $PY)" >/dev/null
+  -DVB_BUILD_PYTHON=OFF >/dev/null
 cmake --build build/debug -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/debug -j "$jobs" --output-on-failure

@@ -18,7 +18,7 @@ class NTriplesParser {
       : lex_(text), quads_(quads), options_(options), sink_(sink) {}
 
   std::expected<void, ParseError> parse() {
-    while (skip_blank_lines() && !lex_.at_end()) {
+    while (lex_.skip_whitespace() && !lex_.at_end()) {
       if (!statement()) break;
     }
     if (lex_.failed()) return std::unexpected(lex_.take_error());
@@ -28,20 +28,6 @@ class NTriplesParser {
  private:
   void skip_spaces() {
     while (lex_.peek() == ' ' || lex_.peek() == '\t') lex_.advance();
-  }
-
-  bool skip_blank_lines() {
-    while (!lex_.at_end()) {
-      char c = lex_.peek();
-      if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-        lex_.advance();
-      } else if (c == '#') {
-        if (!lex_.skip_comment()) return false;
-      } else {
-        break;
-      }
-    }
-    return true;
   }
 
   bool statement() {
@@ -88,7 +74,7 @@ class NTriplesParser {
 
   bool blank(TermView& out) {
     std::string_view label;
-    if (!lex_.read_blank_label(true, label)) return false;
+    if (!lex_.read_blank_label(label)) return false;
     out = TermView::blank(label);
     return true;
   }

@@ -1,6 +1,7 @@
 #include "rdf/reader.hpp"
 
 #include "rdf/ntriples_reader.hpp"
+#include "rdf/turtle_parser.hpp"
 
 namespace rdf {
 
@@ -20,6 +21,12 @@ std::expected<Prefixes, ParseError> read_rdf(std::string_view text, Syntax synta
       return without_prefixes(read_ntriples(text, false, options, sink));
     case Syntax::NQuads:
       return without_prefixes(read_ntriples(text, true, options, sink));
+    case Syntax::Turtle:
+      return read_turtle(text, TurtleDialect::Turtle, options, sink);
+    case Syntax::TriG:
+      return read_turtle(text, TurtleDialect::TriG, options, sink);
+    case Syntax::N3:
+      return read_turtle(text, TurtleDialect::N3, options, sink);
     default:
       return std::unexpected(ParseError{"no reader for this syntax yet"});
   }

@@ -87,6 +87,20 @@ bool TermLexer::skip_comment() {
   return true;
 }
 
+bool TermLexer::skip_whitespace() {
+  while (pos_ < text_.size()) {
+    char c = text_[pos_];
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      ++pos_;
+    } else if (c == '#') {
+      if (!skip_comment()) return false;
+    } else {
+      break;
+    }
+  }
+  return true;
+}
+
 bool TermLexer::read_uchar(std::string& out) {
   std::size_t start = pos_;
   std::size_t digits = peek(1) == 'u' ? 4 : peek(1) == 'U' ? 8 : 0;
@@ -198,19 +212,18 @@ bool TermLexer::read_string(bool allow_long, std::string& scratch, std::string_v
   return true;
 }
 
-bool TermLexer::read_blank_label(bool allow_colon, std::string_view& out) {
+bool TermLexer::read_blank_label(std::string_view& out) {
   std::size_t start = pos_;
   pos_ += 2;
   auto first = code_point();
-  if (!first || !(is_pn_chars_u(first->code_point) || is_ascii_digit(peek()) ||
-                  (allow_colon && peek() == ':'))) {
+  if (!first || !(is_pn_chars_u(first->code_point) || is_ascii_digit(peek()))) {
     return fail_expected("a blank node label");
   }
   pos_ += first->length;
   std::size_t end = pos_;  // a label may not end with '.'
   while (auto next = code_point()) {
     char32_t c = next->code_point;
-    if (!(is_pn_chars(c) || c == '.' || (allow_colon && c == ':'))) break;
+    if (!(is_pn_chars(c) || c == '.')) break;
     pos_ += next->length;
     if (c != '.') end = pos_;
   }

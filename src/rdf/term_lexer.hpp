@@ -42,6 +42,8 @@ class TermLexer {
   bool failed() const { return error_.has_value(); }
   ParseError take_error() { return std::move(*error_); }
 
+  // Skips spaces, tabs, line breaks and comments.
+  bool skip_whitespace();
   // Skips to the end of a comment line (the cursor is on '#'), leaving the line break.
   bool skip_comment();
 
@@ -49,8 +51,8 @@ class TermLexer {
   bool read_iriref(std::string& scratch, std::string_view& out);
   // A string in single or double quotes, with long (triple-quoted) forms when allowed.
   bool read_string(bool allow_long, std::string& scratch, std::string_view& out);
-  // "_:" label; with colons allowed as N-Triples admits them.
-  bool read_blank_label(bool allow_colon, std::string_view& out);
+  // "_:" label.
+  bool read_blank_label(std::string_view& out);
   // '@' language tag (without the '@').
   bool read_langtag(std::string_view& out);
 

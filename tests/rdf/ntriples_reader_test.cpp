@@ -45,13 +45,8 @@ TEST(NQuadsReader, ReadsGraphNamesAndRefusesThemWhenAsked) {
             "Parser error at line 1 column 40: expected '.', found '<'");
 }
 
-struct BadInput {
-  const char* text;
-  const char* message;
-};
-
 TEST(NTriplesReader, RejectsBadInputWithLocatedMessages) {
-  constexpr BadInput kCases[] = {
+  constexpr testing::BadInput kCases[] = {
       {"<s> <http://a/p> <http://a/o> .",
        "Parser error at line 1 between columns 1 and 4: invalid IRI <s>: No scheme found in an "
        "absolute IRI"},
@@ -89,9 +84,7 @@ TEST(NTriplesReader, RejectsBadInputWithLocatedMessages) {
        "Parser error at line 1 between columns 27 and 44: invalid IRI <http://a/ >: Invalid IRI "
        "character U+0020 at position 10"},
   };
-  for (const auto& [text, message] : kCases) {
-    EXPECT_EQ(read_error(text, Syntax::NTriples), message) << text;
-  }
+  testing::expect_errors(kCases, Syntax::NTriples);
 }
 
 TEST(NTriplesReader, IgnoresTheBase) {

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "rdf/ntriples_writer.hpp"
 #include "rdf/reader.hpp"
 
@@ -39,6 +41,17 @@ inline std::expected<ReadResult, std::string> read_lines(std::string_view text, 
 inline std::string read_error(std::string_view text, Syntax syntax, ReaderOptions options = {}) {
   auto read = read_lines(text, syntax, options);
   return read ? std::string("<no error>") : read.error();
+}
+
+// A document that must fail, with the exact message.
+struct BadInput {
+  const char* text;
+  const char* message;
+};
+
+template <std::size_t N>
+void expect_errors(const BadInput (&cases)[N], Syntax syntax) {
+  for (const auto& [text, message] : cases) EXPECT_EQ(read_error(text, syntax), message) << text;
 }
 
 }  // namespace rdf::testing

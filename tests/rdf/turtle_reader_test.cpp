@@ -1,0 +1,139 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "read_support.hpp"
+
+namespace rdf {
+namespace {
+
+using testing::read_error;
+using testing::read_lines;
+
+TEST(TurtleReader, ReportsEachPrefixOnceWithItsLastNamespace) {
+  auto read = read_lines(
+      "@prefix ex: <http://one/> .\nPREFIX a: <http://a/>\n@prefix ex: <http://two/> .\n"
+      "ex:s a:p ex:o .",
+      Syntax::Turtle);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->prefixes, (Prefixes{{"ex", "http://two/"}, {"a", "http://a/"}}));
+  EXPECT_EQ(read->lines, std::vector<std::string>{"<http://two/s> <http://a/p> <http://two/o> ."});
+}
+
+TEST(TurtleReader, KeepsLexicalFormsAndDropsOnlyExplicitXsdString) {
+  auto read = read_lines(
+      "@prefix xsd: <http://www.w3.org/2001/XMLSchema#> .\n"
+      "<http://a/s> <http://a/p> \"x\"^^xsd:string, \"abc\"^^xsd:integer, 1.0, -05, 1e3, true,"
+      " \"t\"@EN-gb .",
+      Syntax::Turtle);
+  ASSERT_TRUE(read) << read.error();
+  const std::string x = "<http://a/s> <http://a/p> ";
+  const std::string xsd = "^^<http://www.w3.org/2001/XMLSchema#";
+  EXPECT_EQ(read->lines, (std::vector<std::string>{
+                             x + "\"x\" .",
+                             x + "\"abc\"" + xsd + "integer> .",
+                             x + "\"1.0\"" + xsd + "decimal> .",
+                             x + "\"-05\"" + xsd + "integer> .",
+                             x + "\"1e3\"" + xsd + "double> .",
+                             x + "\"true\"" + xsd + "boolean> .",
+                             x + "\"t\"@EN-gb .",
+                         }));
+}
+
+TEST(TurtleReader, ResolvesAgainstTheOptionBaseAndBaseDirectives) {
+  ReaderOptions options;
+  options.base = "http://host/dir/doc";
+  auto read =
+      read_lines("<s> <#p> <../o> .\n@base <sub/> .\n<s> <p> <> .", Syntax::Turtle, options);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->lines, (std::vector<std::string>{
+                             "<http://host/dir/s> <http://host/dir/doc#p> <http://host/o> .",
+                             "<http://host/dir/sub/s> <http://host/dir/sub/p> "
+                             "<http://host/dir/sub/> .",
+                         }));
+  EXPECT_EQ(read_error("<s> <http://a/p> <http://a/o> .", Syntax::Turtle),
+            "Parser error at line 1 between columns 1 and 4: invalid IRI <s>: No base IRI to "
+            "resolve the relative IRI <s> against");
+}
+
+TEST(TurtleReader, GivesAnonymousNodesFreshLabelsApartFromTheDocumentLabels) {
+  auto read = read_lines("_:b0 <http://a/p> [ <http://a/q> ( _:b0 ) ] .", Syntax::Turtle);
+  ASSERT_TRUE(read) << read.error();
+  ASSERT_EQ(read->lines.size(), 4u);
+  // The property list's node, the list cell and the document's _:b0 are three nodes.
+  std::set<std::string> labels;
+  for (const std::string& line : read->lines) {
+    for (std::size_t at = line.find("_:"); at != std::string::npos; at = line.find("_:", at + 1)) {
+      labels.insert(line.substr(at, line.find(' ', at) - at));
+    }
+  }
+  EXPECT_EQ(labels.size(), 3u);
+  EXPECT_TRUE(labels.contains("_:b0"));
+}
+
+TEST(TriGReader, KeepsOrRefusesNamedGraphs) {
+  std::string_view text =
+      "<http://a/g> { <http://a/s> <http://a/p> <http://a/o> }\n"
+      "{ <http://a/s> <http://a/p> <http://a/o2> }";
+  auto read = read_lines(text, Syntax::TriG);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->lines, (std::vector<std::string>{
+                             "<http://a/s> <http://a/p> <http://a/o> <http://a/g> .",
+                             "<http://a/s> <http://a/p> <http://a/o2> .",
+                         }));
+  ReaderOptions refuse;
+  refuse.keep_named_graphs = false;
+  EXPECT_EQ(read_error(text, Syntax::TriG, refuse), "Named graphs are not allowed");
+  EXPECT_TRUE(read_lines("{ <http://a/s> <http://a/p> <http://a/o> }", Syntax::TriG, refuse));
+}
+
+TEST(TurtleReader, BoundsNestingDepthWithAnError) {
+  for (std::string_view open : {"[ <http://a/p> ", "( "}) {
+    std::string deep = "<http://a/s> <http://a/p> ";
+    for (int i = 0; i < 100000; ++i) deep += open;
+    EXPECT_EQ(read_error(deep, Syntax::Turtle).find("Parser error at line 1 column "), 0u);
+    EXPECT_NE(read_error(deep, Syntax::Turtle).find(": nesting deeper than 1000 levels"),
+              std::string::npos);
+  }
+  std::string fine = "<http://a/s> <http://a/p> ";
+  for (int i = 0; i < 500; ++i) fine += "[ <http://a/p> ";
+  fine += "1" + std::string(500, ']') + " .";
+  EXPECT_TRUE(read_lines(fine, Syntax::Turtle));
+}
+
+TEST(TurtleReader, RejectsBadInputWithLocatedMessages) {
+  constexpr testing::BadInput kCases[] = {
+      {"ex:s <http://a/p> <http://a/o> .",
+       "Parser error at line 1 between columns 1 and 4: undefined prefix 'ex'"},
+      {"<http://a/s> <http://a/p> <http://a/o>",
+       "Parser error at line 1 column 39: expected '.', found the end of the input"},
+      {"<http://a/s> <http://a/p> .",
+       "Parser error at line 1 column 27: expected an object, "
+       "found '.'"},
+      {"<http://a/s> <http://a/p> \"\"\"a\nb",
+       "Parser error between line 1 column 27 and line 2 column 2: unterminated string"},
+      {"@prefix ex <http://a/> .", "Parser error at line 1 column 11: expected ':', found U+0020"},
+      {"@keywords a .",
+       "Parser error at line 1 column 1: expected a directive or a triple, "
+       "found '@'"},
+      {"<http://a/s> <http://a/p> ( 1 2 .",
+       "Parser error at line 1 column 33: expected an "
+       "object, found '.'"},
+      {"<http://a/s> <http://a/p> [ <http://a/q> 1 .",
+       "Parser error at line 1 column 44: expected ']', found '.'"},
+      {"\"lit\" <http://a/p> <http://a/o> .",
+       "Parser error at line 1 column 1: expected a subject, found '\"'"},
+      {"<http://a/s> <http://a/p> <http://a/o> } .",
+       "Parser error at line 1 column 40: expected '.', found '}'"},
+      {"<http://a/s> <http://a/p> ex:a\\b .",
+       "Parser error at line 1 between columns 27 and 30: undefined prefix 'ex'"},
+  };
+  testing::expect_errors(kCases, Syntax::Turtle);
+  EXPECT_EQ(read_error("<http://a/g> { <http://a/s> <http://a/p> <http://a/o> }", Syntax::Turtle),
+            "Parser error at line 1 column 14: expected a predicate, found '{'");
+  EXPECT_EQ(read_error("{ <http://a/g> { } }", Syntax::TriG),
+            "Parser error at line 1 column 16: expected a predicate, found '{'");
+}
+
+}  // namespace
+}  // namespace rdf

@@ -197,7 +197,10 @@ class Renderer {
 };
 
 std::string graph_name_text(rdf::TermView name) {
-  return name.is_blank() ? "_:" + std::string(name.value) : "<" + std::string(name.value) + ">";
+  std::string text = name.is_blank() ? "_:" : "<";
+  text += name.value;
+  if (!name.is_blank()) text += '>';
+  return text;
 }
 
 // The default graph when it describes the node; otherwise the named graph with the smallest
@@ -249,8 +252,11 @@ std::string Display::iri_in(std::string_view iri, const Namespaces& namespaces) 
       best_text = std::move(text);
     }
   }
-  if (best == nullptr) return "<" + std::string(iri) + ">";
-  return best_text;
+  if (best != nullptr) return best_text;
+  std::string bracketed = "<";
+  bracketed += iri;
+  bracketed += '>';
+  return bracketed;
 }
 
 }  // namespace engine

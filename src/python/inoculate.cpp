@@ -1,4 +1,5 @@
 #include "engine/graph.hpp"
+#include "engine/ontology.hpp"
 #include "python/call.hpp"
 #include "python/functions.hpp"
 
@@ -14,7 +15,8 @@ engine::Result<std::string> inoculated(Text source, RdfFormat format, Text ontol
   if (!data) return engine::fail(std::move(data.error()));
   auto declarations = engine::graph::parse(ontology, rdf::Syntax::NTriples, std::nullopt);
   if (!declarations) return engine::fail(std::move(declarations.error()));
-  return engine::fail(engine::Error::unsupported("ontology inoculation"));
+  engine::ontology::inoculate(*data, *declarations);
+  return engine::graph::serialize(*data);
 }
 
 }  // namespace

@@ -1,0 +1,103 @@
+#include "rdf/xsd/datatype.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+namespace rdf::xsd {
+namespace {
+
+struct Entry {
+  std::string_view iri;
+  Datatype datatype;
+};
+
+#define VB_XSD(name) "http://www.w3.org/2001/XMLSchema#" name
+
+// Indexed by the enum's value; from_iri searches a sorted copy.
+constexpr std::array<Entry, 39> kEntries{{
+    {VB_XSD("integer"), Datatype::Integer},
+    {VB_XSD("long"), Datatype::Long},
+    {VB_XSD("int"), Datatype::Int},
+    {VB_XSD("short"), Datatype::Short},
+    {VB_XSD("byte"), Datatype::Byte},
+    {VB_XSD("unsignedLong"), Datatype::UnsignedLong},
+    {VB_XSD("unsignedInt"), Datatype::UnsignedInt},
+    {VB_XSD("unsignedShort"), Datatype::UnsignedShort},
+    {VB_XSD("unsignedByte"), Datatype::UnsignedByte},
+    {VB_XSD("positiveInteger"), Datatype::PositiveInteger},
+    {VB_XSD("nonNegativeInteger"), Datatype::NonNegativeInteger},
+    {VB_XSD("negativeInteger"), Datatype::NegativeInteger},
+    {VB_XSD("nonPositiveInteger"), Datatype::NonPositiveInteger},
+    {VB_XSD("decimal"), Datatype::Decimal},
+    {VB_XSD("float"), Datatype::Float},
+    {VB_XSD("double"), Datatype::Double},
+    {VB_XSD("boolean"), Datatype::Boolean},
+    {VB_XSD("dateTime"), Datatype::DateTime},
+    {VB_XSD("dateTimeStamp"), Datatype::DateTimeStamp},
+    {VB_XSD("date"), Datatype::Date},
+    {VB_XSD("time"), Datatype::Time},
+    {VB_XSD("gYear"), Datatype::GYear},
+    {VB_XSD("gYearMonth"), Datatype::GYearMonth},
+    {VB_XSD("gMonth"), Datatype::GMonth},
+    {VB_XSD("gMonthDay"), Datatype::GMonthDay},
+    {VB_XSD("gDay"), Datatype::GDay},
+    {VB_XSD("duration"), Datatype::Duration},
+    {VB_XSD("dayTimeDuration"), Datatype::DayTimeDuration},
+    {VB_XSD("yearMonthDuration"), Datatype::YearMonthDuration},
+    {VB_XSD("string"), Datatype::String},
+    {VB_XSD("normalizedString"), Datatype::NormalizedString},
+    {VB_XSD("token"), Datatype::Token},
+    {VB_XSD("language"), Datatype::Language},
+    {VB_XSD("Name"), Datatype::Name},
+    {VB_XSD("NCName"), Datatype::NCName},
+    {VB_XSD("NMTOKEN"), Datatype::NMTOKEN},
+    {VB_XSD("hexBinary"), Datatype::HexBinary},
+    {VB_XSD("base64Binary"), Datatype::Base64Binary},
+    {VB_XSD("anyURI"), Datatype::AnyURI},
+}};
+
+#undef VB_XSD
+
+constexpr bool entries_follow_enum() {
+  for (std::size_t i = 0; i < kEntries.size(); ++i) {
+    if (static_cast<std::size_t>(kEntries[i].datatype) != i) return false;
+  }
+  return true;
+}
+static_assert(entries_follow_enum());
+
+constexpr std::array<Entry, kEntries.size()> sorted_by_iri() {
+  auto sorted = kEntries;
+  std::sort(sorted.begin(), sorted.end(),
+            [](const Entry& a, const Entry& b) { return a.iri < b.iri; });
+  return sorted;
+}
+
+constexpr auto kByIri = sorted_by_iri();
+
+}  // namespace
+
+std::string_view iri(Datatype d) {
+  return kEntries[static_cast<std::size_t>(d)].iri;
+}
+
+std::string_view local_name(Datatype d) {
+  return iri(d).substr(kNamespace.size());
+}
+
+std::optional<Datatype> from_iri(std::string_view text) {
+  auto it = std::lower_bound(kByIri.begin(), kByIri.end(), text,
+                             [](const Entry& e, std::string_view t) { return e.iri < t; });
+  if (it == kByIri.end() || it->iri != text) return std::nullopt;
+  return it->datatype;
+}
+
+std::optional<Datatype> from_local_name(std::string_view name) {
+  if (name.size() > 64) return std::nullopt;
+  std::string full(kNamespace);
+  full.append(name);
+  return from_iri(full);
+}
+
+}  // namespace rdf::xsd

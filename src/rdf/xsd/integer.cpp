@@ -1,0 +1,254 @@
+#include "rdf/xsd/integer.hpp"
+
+#include <gmp.h>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace rdf::xsd {
+
+struct Integer::Big {
+  mpz_t value;
+  Big() { mpz_init(value); }
+  explicit Big(std::int64_t v) {
+    mpz_init(value);
+    set(v);
+  }
+  Big(const Big&) = delete;
+  Big& operator=(const Big&) = delete;
+  ~Big() { mpz_clear(value); }
+
+  // GMP's long is 64 bits on the platforms we build for; the static_assert keeps it honest.
+  void set(std::int64_t v) { mpz_set_si(value, static_cast<long>(v)); }
+};
+
+static_assert(sizeof(long) == sizeof(std::int64_t));
+
+namespace {
+
+// The GMP view of an integer, borrowing the big value or materialising a small one.
+class Operand {
+ public:
+  Operand(std::int64_t small, const mpz_t* big) {
+    if (big) {
+      view_ = big;
+    } else {
+      mpz_init_set_si(own_, static_cast<long>(small));
+      owned_ = true;
+      view_ = &own_;
+    }
+  }
+  Operand(const Operand&) = delete;
+  Operand& operator=(const Operand&) = delete;
+  ~Operand() {
+    if (owned_) mpz_clear(own_);
+  }
+  const __mpz_struct* get() const { return *view_; }
+
+ private:
+  mpz_t own_;
+  bool owned_ = false;
+  const mpz_t* view_ = nullptr;
+};
+
+}  // namespace
+
+void Integer::BigDeleter::operator()(Big* big) const {
+  delete big;
+}
+
+Integer::~Integer() = default;
+
+Integer& Integer::operator=(const Integer& other) {
+  if (this == &other) return *this;
+  small_ = other.small_;
+  big_.reset();
+  if (other.big_) copy_big(other);
+  return *this;
+}
+
+void Integer::copy_big(const Integer& other) {
+  big_.reset(new Big);
+  mpz_set(big_->value, other.big_->value);
+}
+
+Integer Integer::from_big(Big&& big) {
+  Integer result;
+  if (mpz_fits_slong_p(big.value)) {
+    result.small_ = mpz_get_si(big.value);
+    return result;
+  }
+  result.big_.reset(new Big);
+  mpz_swap(result.big_->value, big.value);
+  return result;
+}
+
+#define VB_OPERAND(name, integer) \
+  Operand name((integer).small_, (integer).big_ ? &(integer).big_->value : nullptr)
+
+std::optional<Integer> Integer::parse(std::string_view text) {
+  std::size_t pos = 0;
+  bool negative = false;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    negative = text[0] == '-';
+    pos = 1;
+  }
+  if (pos == text.size()) return std::nullopt;
+  std::uint64_t magnitude = 0;
+  bool fits = true;
+  for (std::size_t i = pos; i < text.size(); ++i) {
+    char c = text[i];
+    if (c < '0' || c > '9') return std::nullopt;
+    if (fits && (__builtin_mul_overflow(magnitude, 10u, &magnitude) ||
+                 __builtin_add_overflow(magnitude, static_cast<unsigned>(c - '0'), &magnitude))) {
+      fits = false;
+    }
+  }
+  constexpr std::uint64_t kMaxPositive = std::numeric_limits<std::int64_t>::max();
+  if (fits && magnitude <= kMaxPositive) {
+    auto v = static_cast<std::int64_t>(magnitude);
+    return Integer(negative ? -v : v);
+  }
+  if (fits && negative && magnitude == kMaxPositive + 1) {
+    return Integer(std::numeric_limits<std::int64_t>::min());
+  }
+  Big big;
+  std::string digits(text.substr(pos));
+  mpz_set_str(big.value, digits.c_str(), 10);
+  if (negative) mpz_neg(big.value, big.value);
+  return from_big(std::move(big));
+}
+
+Integer Integer::pow10(std::uint32_t exponent) {
+  if (exponent <= 18) {
+    std::int64_t v = 1;
+    for (std::uint32_t i = 0; i < exponent; ++i) v *= 10;
+    return Integer(v);
+  }
+  Big big;
+  mpz_ui_pow_ui(big.value, 10, exponent);
+  return from_big(std::move(big));
+}
+
+Integer Integer::from_double_truncated(double value) {
+  double truncated = std::trunc(value);
+  if (std::fabs(truncated) < 9.0e18) return Integer(static_cast<std::int64_t>(truncated));
+  Big big;
+  mpz_set_d(big.value, truncated);
+  return from_big(std::move(big));
+}
+
+int Integer::sign() const {
+  if (big_) return mpz_sgn(big_->value);
+  return (small_ > 0) - (small_ < 0);
+}
+
+std::size_t Integer::bit_length() const {
+  if (big_) return mpz_sizeinbase(big_->value, 2);
+  if (small_ == 0) return 0;
+  std::uint64_t magnitude =
+      small_ < 0 ? 0 - static_cast<std::uint64_t>(small_) : static_cast<std::uint64_t>(small_);
+  return 64 - static_cast<std::size_t>(__builtin_clzll(magnitude));
+}
+
+std::string Integer::to_string() const {
+  if (!big_) {
+    char buffer[24];
+    auto end = std::to_chars(buffer, buffer + sizeof buffer, small_).ptr;
+    return std::string(buffer, end);
+  }
+  std::string text(mpz_sizeinbase(big_->value, 10) + 2, '\0');
+  mpz_get_str(text.data(), 10, big_->value);
+  text.resize(std::char_traits<char>::length(text.c_str()));
+  return text;
+}
+
+double Integer::to_double() const {
+  if (!big_) return static_cast<double>(small_);
+  // mpz_get_d truncates; going through the decimal text rounds to nearest like any literal.
+  std::string text = to_string();
+  double result = 0;
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), result);
+  if (ec == std::errc::result_out_of_range) {
+    return sign() < 0 ? -std::numeric_limits<double>::infinity()
+                      : std::numeric_limits<double>::infinity();
+  }
+  return result;
+}
+
+Integer Integer::operator-() const {
+  if (!big_ && small_ != std::numeric_limits<std::int64_t>::min()) return Integer(-small_);
+  VB_OPERAND(a, *this);
+  Big big;
+  mpz_neg(big.value, a.get());
+  return from_big(std::move(big));
+}
+
+Integer operator+(const Integer& a, const Integer& b) {
+  std::int64_t sum;
+  if (!a.big_ && !b.big_ && !__builtin_add_overflow(a.small_, b.small_, &sum)) return sum;
+  VB_OPERAND(x, a);
+  VB_OPERAND(y, b);
+  Integer::Big big;
+  mpz_add(big.value, x.get(), y.get());
+  return Integer::from_big(std::move(big));
+}
+
+Integer operator-(const Integer& a, const Integer& b) {
+  std::int64_t difference;
+  if (!a.big_ && !b.big_ && !__builtin_sub_overflow(a.small_, b.small_, &difference)) {
+    return difference;
+  }
+  VB_OPERAND(x, a);
+  VB_OPERAND(y, b);
+  Integer::Big big;
+  mpz_sub(big.value, x.get(), y.get());
+  return Integer::from_big(std::move(big));
+}
+
+Integer operator*(const Integer& a, const Integer& b) {
+  std::int64_t product;
+  if (!a.big_ && !b.big_ && !__builtin_mul_overflow(a.small_, b.small_, &product)) return product;
+  VB_OPERAND(x, a);
+  VB_OPERAND(y, b);
+  Integer::Big big;
+  mpz_mul(big.value, x.get(), y.get());
+  return Integer::from_big(std::move(big));
+}
+
+void Integer::divide(const Integer& dividend, const Integer& divisor, Integer& quotient,
+                     Integer& remainder) {
+  constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
+  if (!dividend.big_ && !divisor.big_ && !(dividend.small_ == kMin && divisor.small_ == -1)) {
+    std::int64_t q = dividend.small_ / divisor.small_;
+    std::int64_t r = dividend.small_ % divisor.small_;
+    quotient = Integer(q);
+    remainder = Integer(r);
+    return;
+  }
+  VB_OPERAND(x, dividend);
+  VB_OPERAND(y, divisor);
+  Big q;
+  Big r;
+  mpz_tdiv_qr(q.value, r.value, x.get(), y.get());
+  quotient = from_big(std::move(q));
+  remainder = from_big(std::move(r));
+}
+
+bool operator==(const Integer& a, const Integer& b) {
+  if (!a.big_ && !b.big_) return a.small_ == b.small_;
+  if (!a.big_ || !b.big_) return false;
+  return mpz_cmp(a.big_->value, b.big_->value) == 0;
+}
+
+std::strong_ordering operator<=>(const Integer& a, const Integer& b) {
+  if (!a.big_ && !b.big_) return a.small_ <=> b.small_;
+  VB_OPERAND(x, a);
+  VB_OPERAND(y, b);
+  return mpz_cmp(x.get(), y.get()) <=> 0;
+}
+
+#undef VB_OPERAND
+
+}  // namespace rdf::xsd

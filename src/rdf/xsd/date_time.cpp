@@ -202,17 +202,6 @@ bool day_fits_month(const DateTime& value) {
   return value.day <= days_in_month(year, value.month);
 }
 
-// Days since 1970-01-01 of a proleptic Gregorian date; wide enough for every 64-bit year.
-__int128 days_from_civil(__int128 year, int month, int day) {
-  year -= month <= 2;
-  __int128 era = (year >= 0 ? year : year - 399) / 400;
-  __int128 year_of_era = year - era * 400;
-  int shifted_month = month > 2 ? month - 3 : month + 9;
-  __int128 day_of_year = (153 * shifted_month + 2) / 5 + day - 1;
-  __int128 day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-  return era * 146097 + day_of_era - 719468;
-}
-
 struct TimelinePoint {
   __int128 seconds;
   std::uint64_t attoseconds;
@@ -295,6 +284,16 @@ int days_in_month(std::int64_t year, int month) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month == 2 && is_leap(year)) return 29;
   return kDays[month - 1];
+}
+
+__int128 days_from_civil(__int128 year, int month, int day) {
+  year -= month <= 2;
+  __int128 era = (year >= 0 ? year : year - 399) / 400;
+  __int128 year_of_era = year - era * 400;
+  int shifted_month = month > 2 ? month - 3 : month + 9;
+  __int128 day_of_year = (153 * shifted_month + 2) / 5 + day - 1;
+  __int128 day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return era * 146097 + day_of_era - 719468;
 }
 
 std::optional<DateTime> parse_date_time(Datatype type, std::string_view text) {

@@ -47,5 +47,7 @@ std::partial_ordering compare(const DateTime& a, const DateTime& b);
 
 // Days in a month of the proleptic Gregorian calendar (year 0 is a leap year).
 int days_in_month(std::int64_t year, int month);
+// Days from 1970-01-01 to a proleptic Gregorian date, for years of any 64-bit size.
+__int128 days_from_civil(__int128 year, int month, int day);
 
 }  // namespace rdf::xsd

@@ -1,7 +1,9 @@
 #include "rdf/xsd/duration.hpp"
 
 #include <charconv>
+
 #include <limits>
+#include "rdf/xsd/date_time.hpp"
 
 namespace rdf::xsd {
 namespace {
@@ -114,6 +116,19 @@ void append_item(std::string& out, __int128 count, char designator) {
   out.push_back(designator);
 }
 
+// The first days of the months XML Schema uses to order durations.
+constexpr std::pair<int, int> kReferenceMonths[] = {{1696, 9}, {1697, 2}, {1903, 3}, {1903, 7}};
+
+// The reference instant, the first of the given month at midnight UTC, plus the duration, as
+// attoseconds on the time line. Whole months land on a first of a month, so no day is clamped.
+__int128 shifted(int year, int month, const Duration& d) {
+  __int128 months = static_cast<__int128>(year) * 12 + (month - 1) + d.months;
+  __int128 shifted_year = months >= 0 ? months / 12 : (months - 11) / 12;
+  int shifted_month = static_cast<int>(months - shifted_year * 12) + 1;
+  __int128 seconds = days_from_civil(shifted_year, shifted_month, 1) * 86400;
+  return seconds * kAttosPerSecond + d.attoseconds;
+}
+
 }  // namespace
 
 std::optional<Duration> parse_duration(Datatype type, std::string_view text) {
@@ -164,15 +179,19 @@ std::string canonical(const Duration& v) {
 }
 
 std::partial_ordering compare(const Duration& a, const Duration& b) {
-  if ((a.attoseconds == 0 && b.attoseconds == 0) || (a.months == 0 && b.months == 0)) {
-    return a.months != b.months ? a.months <=> b.months : a.attoseconds <=> b.attoseconds;
+  if (a.months == b.months) return a.attoseconds <=> b.attoseconds;
+  if (a.attoseconds == b.attoseconds) return a.months <=> b.months;
+  std::partial_ordering result = std::partial_ordering::equivalent;
+  bool first = true;
+  for (auto [year, month] : kReferenceMonths) {
+    auto order = shifted(year, month, a) <=> shifted(year, month, b);
+    if (!first && order != result) return std::partial_ordering::unordered;
+    result = order;
+    first = false;
   }
-  auto months = a.months <=> b.months;
-  auto seconds = a.attoseconds <=> b.attoseconds;
-  if (months == seconds) return months;
-  if (months == 0) return seconds;
-  if (seconds == 0) return months;
-  return std::partial_ordering::unordered;
+  // Equal durations have equal parts; P2Y and P1Y365D only land on the same instants.
+  if (result == 0) return std::partial_ordering::unordered;
+  return result;
 }
 
 }  // namespace rdf::xsd

@@ -29,8 +29,9 @@ std::optional<Duration> parse_duration(Datatype type, std::string_view text);
 // The canonical form: zero fields left out, "PT0S" (or "P0M" for xsd:yearMonthDuration) for zero.
 std::string canonical(const Duration& value);
 
-// Durations with only months, or only seconds, on both sides are totally ordered; otherwise
-// they are equal when both parts are, ordered when both parts agree, and unordered else.
+// The order of XML Schema: a duration is less than another when it is so added to each of the
+// four reference instants 1696-09-01, 1697-02-01, 1903-03-01 and 1903-07-01; when the four
+// disagree the two are unordered (P1M against P30D). Equality needs equal months and seconds.
 std::partial_ordering compare(const Duration& a, const Duration& b);
 
 }  // namespace rdf::xsd

@@ -1,19 +1,13 @@
 #include "engine/value.hpp"
 
+#include "rdf/vocabulary.hpp"
 #include "rdf/xsd/datatype.hpp"
 #include "rdf/xsd/lexical.hpp"
 
 namespace engine::value {
-namespace {
-
-constexpr std::string_view kRdfsLiteral = "http://www.w3.org/2000/01/rdf-schema#Literal";
-constexpr std::string_view kRdfsDatatype = "http://www.w3.org/2000/01/rdf-schema#Datatype";
-
-}  // namespace
-
 bool datatype(rdf::TermView term, std::string_view required) {
   if (!term.is_literal()) return false;
-  if (required == kRdfsLiteral || required == kRdfsDatatype) return true;
+  if (required == rdf::vocab::kRdfsLiteral || required == rdf::vocab::kRdfsDatatype) return true;
   if (term.effective_datatype() != required) return false;
   // Datatypes outside XSD, and XSD names without a lexical rule, take any lexical form as stored.
   auto known = rdf::xsd::from_iri(required);

@@ -6,14 +6,13 @@
 #include "rdf/xsd/cast.hpp"
 #include "rdf/xsd/floating.hpp"
 #include "rdf/xsd/value.hpp"
+#include "xsd_support.hpp"
 
 namespace rdf::xsd {
 namespace {
 
 Value v(Datatype d, std::string_view text) {
-  auto value = parse(d, text);
-  EXPECT_TRUE(value.has_value()) << local_name(d) << " " << text;
-  return value.value_or(Value{});
+  return test_support::value_of(d, text);
 }
 
 // "type canonical-form" of a cast result, or "error".

@@ -6,6 +6,7 @@
 #include "rdf/xsd/date_time.hpp"
 #include "rdf/xsd/duration.hpp"
 #include "rdf/xsd/value.hpp"
+#include "xsd_support.hpp"
 
 namespace rdf::xsd {
 namespace {
@@ -13,9 +14,7 @@ namespace {
 using std::partial_ordering;
 
 Value v(Datatype d, std::string_view text) {
-  auto value = parse(d, text);
-  EXPECT_TRUE(value.has_value()) << local_name(d) << " " << text;
-  return value.value_or(Value{});
+  return test_support::value_of(d, text);
 }
 
 TEST(XsdDateTime, CanonicalForms) {

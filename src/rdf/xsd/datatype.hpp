@@ -4,9 +4,11 @@
 #include <optional>
 #include <string_view>
 
+#include "rdf/vocabulary.hpp"
+
 namespace rdf::xsd {
 
-inline constexpr std::string_view kNamespace = "http://www.w3.org/2001/XMLSchema#";
+inline constexpr std::string_view kNamespace = vocab::kXsd;
 
 // The XML Schema datatypes RDF can use. The order groups the families that the value layer
 // treats alike; the family tests below rely on it.

@@ -1,7 +1,8 @@
 #include "rdf/xsd/decimal.hpp"
 
+#include "rdf/xsd/floating.hpp"
+
 #include <charconv>
-#include <limits>
 #include <string>
 
 namespace rdf::xsd {
@@ -139,27 +140,12 @@ Integer Decimal::truncated() const {
   return quotient;
 }
 
+// Through the decimal text, so the result is correctly rounded like any literal.
 double Decimal::to_double() const {
-  if (scale_ == 0) return unscaled_.to_double();
-  std::string text = canonical();
-  double result = 0;
-  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), result);
-  if (ec == std::errc::result_out_of_range) {
-    return sign() < 0 ? -std::numeric_limits<double>::infinity()
-                      : std::numeric_limits<double>::infinity();
-  }
-  return result;
+  return *parse_double(canonical());
 }
-
 float Decimal::to_float() const {
-  std::string text = canonical();
-  float result = 0;
-  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), result);
-  if (ec == std::errc::result_out_of_range) {
-    return sign() < 0 ? -std::numeric_limits<float>::infinity()
-                      : std::numeric_limits<float>::infinity();
-  }
-  return result;
+  return *parse_float(canonical());
 }
 
 std::string Decimal::to_plain_string() const {

@@ -2,6 +2,8 @@
 
 #include <gmp.h>
 
+#include "rdf/xsd/floating.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -166,15 +168,8 @@ std::string Integer::to_string() const {
 
 double Integer::to_double() const {
   if (!big_) return static_cast<double>(small_);
-  // mpz_get_d truncates; going through the decimal text rounds to nearest like any literal.
-  std::string text = to_string();
-  double result = 0;
-  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), result);
-  if (ec == std::errc::result_out_of_range) {
-    return sign() < 0 ? -std::numeric_limits<double>::infinity()
-                      : std::numeric_limits<double>::infinity();
-  }
-  return result;
+  // mpz_get_d truncates; the decimal text rounds to nearest like any literal.
+  return *parse_double(to_string());
 }
 
 Integer Integer::operator-() const {

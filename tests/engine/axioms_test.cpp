@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "hand_built.hpp"
+#include "graph_fixtures.hpp"
 
 namespace engine::inference::axioms {
 namespace {
 
-using namespace hand_built;
+using namespace fixtures;
 
 constexpr std::size_t kDatatypes = 36, kClasses = 2, kAnnotationProperties = 9;
 

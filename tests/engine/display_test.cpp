@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "hand_built.hpp"
+#include "graph_fixtures.hpp"
 
 namespace engine {
 namespace {
 
-using namespace hand_built;
+using namespace fixtures;
 
 const Namespaces kCommon = {{"ex", std::string(kEx)},
                             {"rdf", std::string(rdf::vocab::kRdf)},
@@ -92,15 +92,12 @@ std::string render(const rdf::Dataset& dataset, std::string_view node) {
 }
 
 TEST(DisplayBlankNode, WritesSortedDeduplicatedDescription) {
-  rdf::Dataset d;
-  add(d, "_:b", "ex:q", "\"z\"");
-  add(d, "_:b", "ex:q", "\"a\"");
-  add(d, "_:b", "ex:p", "ex:x");
-  add(d, "_:b", "ex:p", "_:c");
-  add(d, "_:b", "ex:p", "_:c2");  // renders like _:c and shows once
-  add(d, "_:c", "rdf:value", "\"1\"");
-  add(d, "_:c2", "rdf:value", "\"1\"");
-  add(d, "_:b", "ex:q", "\"late\"", "ex:g");  // other graphs are not read
+  const rdf::Dataset d = trig(R"(
+    _:b ex:q "z", "a" ; ex:p ex:x, _:c, _:c2 .
+    _:c rdf:value "1" .
+    _:c2 rdf:value "1" .                 # renders like _:c and shows once
+    ex:g { _:b ex:q "other graph" . }    # not read
+  )");
   EXPECT_EQ(render(d, "_:b"), R"([ ex:p [ rdf:value "1" ], ex:x ; ex:q "a", "z" ])");
 }
 
@@ -128,26 +125,23 @@ TEST(DisplayBlankNode, EmptyCyclicAndDeepDescriptions) {
 }
 
 TEST(DisplayBlankNode, NestedNodesAreDescribedFromTheSameGraph) {
-  rdf::Dataset d;
-  add(d, "_:b", "ex:p", "_:c", "ex:g");
-  add(d, "_:c", "ex:q", "\"in g\"", "ex:g");
-  add(d, "_:c", "ex:q", "\"default\"");
+  const rdf::Dataset d = trig(R"(
+    ex:g { _:b ex:p _:c . _:c ex:q "in g" . }
+    _:c ex:q "default" .
+  )");
   const rdf::TermId g = d.find(iri("ex:g")).value();
   EXPECT_EQ(Display::inner(blank("b"), d, g, kCommon), R"([ ex:p [ ex:q "in g" ] ])");
 }
 
 TEST(DisplayTerm, ChoosesTheDescribingGraphAndTheSide) {
-  rdf::Dataset data, shapes;
-  const std::string inference = "<" + std::string(kInferenceGraph) + ">";
-  add(data, "_:d", "ex:p", "\"default\"");
-  add(data, "_:d", "ex:p", "\"inferred\"", kInferenceGraph);
-  add(data, "_:n", "ex:p", "\"inferred\"", kInferenceGraph);
-  add(data, "_:n", "ex:p", "\"z\"", "ex:z");
-  add(data, "_:n", "ex:p", "\"y\"", "ex:y");
-  add(data, "_:n", "ex:p", "\"blank graph\"", "_:g");
-  add(data, "_:i", "ex:p", "\"inferred\"", kInferenceGraph);
-  add(data, "_:k", "ex:p", "\"blank graph\"", "_:g");
-  add(shapes, "_:d", "ex:p", "\"shape\"");
+  const rdf::Dataset data = trig(R"(
+    _:d ex:p "default" .
+    <urn:vexilo:inference> { _:d ex:p "inferred" . _:n ex:p "inferred" . _:i ex:p "inferred" . }
+    ex:z { _:n ex:p "z" . }
+    ex:y { _:n ex:p "y" . }
+    _:g { _:n ex:p "blank graph" . _:k ex:p "blank graph" . }
+  )");
+  const rdf::Dataset shapes = trig(R"(_:d ex:p "shape" .)");
   const Display display{{{"sx", std::string(kEx)}}, kCommon, data, shapes};
   using Side = Display::Side;
   EXPECT_EQ(display.term(blank("d"), Side::Data), R"([ ex:p "default" ])");

@@ -2,123 +2,94 @@
 
 #include <gtest/gtest.h>
 
-#include "hand_built.hpp"
+#include "graph_fixtures.hpp"
 
 namespace engine::ontology {
 namespace {
 
-using namespace hand_built;
+using namespace fixtures;
 
-rdf::Dataset inoculated(const rdf::Dataset& ontology) {
-  rdf::Dataset data;
+rdf::Dataset inoculated(const rdf::Dataset& ontology, rdf::Dataset data = {}) {
   inoculate(data, ontology);
   return data;
 }
 
-TEST(Inoculate, SchemaDeclarationsAreSelectedByExactVocabulary) {
-  rdf::Dataset ontology;
-  add(ontology, "ex:P", "rdf:type", "rdf:Property");  // rdf: names select nothing
-  add(ontology, "ex:Q", "rdf:type", "owl:ObjectProperty");
-  add(ontology, "ex:C", "rdf:type", "rdfs:Class");
-  add(ontology, "ex:D", "rdfs:label", "\"D\"");
-  add(ontology, "ex:D", "owl:versionIRI", "ex:v2");
-  add(ontology, "ex:D", "ex:note", "\"not schema\"");
-  add(ontology, "ex:E", "rdf:type", "ex:Thing");
-  add(ontology, "ex:F", "rdf:type", "owl:class");  // names match exactly
-  rdf::Dataset expected;
-  add(expected, "ex:Q", "rdf:type", "owl:ObjectProperty");
-  add(expected, "ex:C", "rdf:type", "rdfs:Class");
-  add(expected, "ex:D", "rdfs:label", "\"D\"");
-  add(expected, "ex:D", "owl:versionIRI", "ex:v2");
-  const rdf::Dataset data = inoculated(ontology);
-  EXPECT_TRUE(isomorphic(data, expected)) << dump(data);
+TEST(Inoculate, SchemaStatementsAreSelectedByExactVocabulary) {
+  const rdf::Dataset ontology = trig(R"(
+    ex:P a rdf:Property .             # no rdf: name selects a triple
+    ex:Q a owl:ObjectProperty .
+    ex:C a rdfs:Class .
+    ex:D rdfs:label "D" ; owl:versionIRI ex:v2 ; ex:note "not schema" .
+    ex:E a ex:Thing .
+    ex:F a owl:class .                # names match exactly
+  )");
+  EXPECT_TRUE(same_quads(inoculated(ontology), trig(R"(
+    ex:Q a owl:ObjectProperty .
+    ex:C a rdfs:Class .
+    ex:D rdfs:label "D" ; owl:versionIRI ex:v2 .
+  )")));
 }
 
 TEST(Inoculate, NothingToCopyAddsNothing) {
-  rdf::Dataset ontology;
-  add(ontology, "ex:a", "ex:p", "ex:b");
-  add(ontology, "ex:b", "rdf:type", "ex:C");
-  EXPECT_TRUE(inoculated(ontology).empty());
+  EXPECT_TRUE(inoculated(trig("ex:a ex:p ex:b . ex:b a ex:C .")).empty());
 }
 
 TEST(Inoculate, BlankNodeStructuresAreCopiedWhole) {
-  rdf::Dataset ontology;
-  add(ontology, "ex:C", "rdfs:subClassOf", "_:r");
-  add(ontology, "_:r", "rdf:type", "owl:Restriction");
-  add(ontology, "_:r", "owl:onProperty", "ex:p");
-  add(ontology, "_:r", "owl:someValuesFrom", "ex:D");
-  add(ontology, "ex:U", "owl:unionOf", "_:l1");
-  add(ontology, "_:l1", "rdf:first", "ex:A");
-  add(ontology, "_:l1", "rdf:rest", "_:l2");
-  add(ontology, "_:l2", "rdf:first", "ex:B");
-  add(ontology, "_:l2", "rdf:rest", "rdf:nil");
-  add(ontology, "ex:A", "ex:note", "\"member classes are copied as IRIs only\"");
-  const rdf::Dataset data = inoculated(ontology);
-  rdf::Dataset expected = ontology;
-  expected.erase(*expected.find(rdf::QuadView{iri("ex:A"), iri("ex:note"),
-                                              literal("member classes are copied as IRIs only"),
-                                              std::nullopt}));
-  EXPECT_TRUE(isomorphic(data, expected)) << dump(data);
-  EXPECT_FALSE(data.find(blank("r")));  // every blank node is relabelled
+  const rdf::Dataset ontology = trig(R"(
+    ex:C rdfs:subClassOf [ a owl:Restriction ; owl:onProperty ex:p ; owl:someValuesFrom ex:D ] .
+    ex:U owl:unionOf ( ex:A ex:B ) .
+    ex:A ex:note "member classes are copied as IRIs only" .
+  )");
+  EXPECT_TRUE(same_quads(inoculated(ontology), trig(R"(
+    ex:C rdfs:subClassOf [ a owl:Restriction ; owl:onProperty ex:p ; owl:someValuesFrom ex:D ] .
+    ex:U owl:unionOf ( ex:A ex:B ) .
+  )")));
 }
 
 TEST(Inoculate, NamedIndividualsBringWhatTheyReachThroughIris) {
-  rdf::Dataset ontology;
-  add(ontology, "ex:Alice", "rdf:type", "owl:NamedIndividual");
-  add(ontology, "ex:Alice", "ex:knows", "ex:Bob");
-  add(ontology, "ex:Bob", "ex:name", "\"Bob\"");
-  add(ontology, "ex:Bob", "ex:worksFor", "ex:Acme");
-  add(ontology, "ex:Acme", "ex:city", "\"Oslo\"");
-  add(ontology, "ex:Alice", "ex:address", "_:addr");
-  add(ontology, "_:addr", "ex:street", "\"Main\"");
-  add(ontology, "_:addr", "ex:country", "ex:Norway");  // reached through a blank node only
-  add(ontology, "ex:Norway", "ex:capital", "ex:Oslo");
-  add(ontology, "ex:x", "ex:mentions", "ex:Alice");  // pointing at an individual is copied
-  add(ontology, "ex:x", "ex:other", "ex:y");         // the rest of ex:x is not
-  rdf::Dataset expected = ontology;
-  expected.erase(*expected.find(
-      rdf::QuadView{iri("ex:Norway"), iri("ex:capital"), iri("ex:Oslo"), std::nullopt}));
-  expected.erase(
-      *expected.find(rdf::QuadView{iri("ex:x"), iri("ex:other"), iri("ex:y"), std::nullopt}));
-  const rdf::Dataset data = inoculated(ontology);
-  EXPECT_TRUE(isomorphic(data, expected)) << dump(data);
+  const rdf::Dataset ontology = trig(R"(
+    ex:Alice a owl:NamedIndividual ; ex:knows ex:Bob ;
+      ex:address [ ex:street "Main" ; ex:country ex:Norway ] .
+    ex:Bob ex:name "Bob" ; ex:worksFor ex:Acme .
+    ex:Acme ex:city "Oslo" .
+    ex:Norway ex:capital ex:Oslo .   # reached through a blank node only
+    ex:x ex:mentions ex:Alice ;      # a triple pointing at an individual is copied
+      ex:other ex:y .                # the rest of its subject is not
+  )");
+  EXPECT_TRUE(same_quads(inoculated(ontology), trig(R"(
+    ex:Alice a owl:NamedIndividual ; ex:knows ex:Bob ;
+      ex:address [ ex:street "Main" ; ex:country ex:Norway ] .
+    ex:Bob ex:name "Bob" ; ex:worksFor ex:Acme .
+    ex:Acme ex:city "Oslo" .
+    ex:x ex:mentions ex:Alice .
+  )")));
 }
 
 TEST(Inoculate, BlankIndividualsAndCyclesEnd) {
-  rdf::Dataset ontology;
-  add(ontology, "_:i", "rdf:type", "owl:NamedIndividual");
-  add(ontology, "_:i", "ex:p", "ex:a");
-  add(ontology, "ex:a", "ex:p", "ex:b");
-  add(ontology, "ex:b", "ex:p", "ex:a");
-  add(ontology, "ex:b", "ex:q", "_:i");
-  const rdf::Dataset data = inoculated(ontology);
-  EXPECT_TRUE(isomorphic(data, ontology)) << dump(data);
+  const rdf::Dataset ontology = trig(R"(
+    _:i a owl:NamedIndividual ; ex:p ex:a .
+    ex:a ex:p ex:b .
+    ex:b ex:p ex:a ; ex:q _:i .
+  )");
+  EXPECT_TRUE(same_quads(inoculated(ontology), ontology));
 }
 
 TEST(Inoculate, OntologyBlankNodesNeverMergeWithDataBlankNodes) {
-  rdf::Dataset ontology, data;
-  add(ontology, "ex:C", "rdfs:subClassOf", "_:b0");
-  add(ontology, "_:b0", "owl:onProperty", "ex:p");
-  add(data, "_:b0", "ex:value", "\"data\"");
-  inoculate(data, ontology);
-  rdf::Dataset expected;
-  add(expected, "_:b0", "ex:value", "\"data\"");
-  add(expected, "ex:C", "rdfs:subClassOf", "_:f");
-  add(expected, "_:f", "owl:onProperty", "ex:p");
-  EXPECT_TRUE(isomorphic(data, expected)) << dump(data);
+  const rdf::Dataset ontology = trig("ex:C rdfs:subClassOf _:b0 . _:b0 owl:onProperty ex:p .");
+  const rdf::Dataset data = inoculated(ontology, trig(R"(_:b0 ex:value "data" .)"));
+  EXPECT_TRUE(same_quads(data, trig(R"(
+    _:b0 ex:value "data" .
+    ex:C rdfs:subClassOf _:fresh .
+    _:fresh owl:onProperty ex:p .
+  )")));
 }
 
 TEST(Inoculate, NamedGraphsOfTheOntologyCountAndLandInTheDefaultGraph) {
-  rdf::Dataset ontology;
-  add(ontology, "ex:C", "rdf:type", "owl:Class", "ex:g");
-  add(ontology, "ex:C", "rdfs:subClassOf", "ex:D", "ex:g");
-  add(ontology, "ex:C", "rdfs:subClassOf", "ex:D");
-  rdf::Dataset data = inoculated(ontology);
-  EXPECT_EQ(data.named_graphs_size(), 0u);
-  rdf::Dataset expected;
-  add(expected, "ex:C", "rdf:type", "owl:Class");
-  add(expected, "ex:C", "rdfs:subClassOf", "ex:D");
-  EXPECT_TRUE(isomorphic(data, expected)) << dump(data);
+  const rdf::Dataset ontology = trig(R"(
+    ex:g { ex:C a owl:Class ; rdfs:subClassOf ex:D . }
+    ex:C rdfs:subClassOf ex:D .
+  )");
+  EXPECT_TRUE(same_quads(inoculated(ontology), trig("ex:C a owl:Class ; rdfs:subClassOf ex:D .")));
 }
 
 }  // namespace

@@ -2,16 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include "hand_built.hpp"
+#include "graph_fixtures.hpp"
 
 namespace engine::graph {
 namespace {
 
-using namespace hand_built;
+using namespace fixtures;
+
+// The number of report triples whose subject is the term.
+std::size_t described(const rdf::Dataset& report, const rdf::Term& node) {
+  const auto id = report.find(node);
+  return id ? report.count({.s = *id}) : 0;
+}
 
 TEST(ReportClones, NamedTermsAreReturnedAndNeverRecorded) {
-  rdf::Dataset source, report;
-  add(source, "ex:a", "ex:p", "ex:b");
+  const rdf::Dataset source = trig("ex:a ex:p ex:b .");
+  rdf::Dataset report;
   ReportClones clones;
   EXPECT_EQ(clones.copy(source, report, iri("ex:a")), iri("ex:a"));
   EXPECT_EQ(clones.copy(source, report, literal("x")), literal("x"));
@@ -19,72 +25,77 @@ TEST(ReportClones, NamedTermsAreReturnedAndNeverRecorded) {
 }
 
 TEST(ReportClones, CopiesOncePerSourceWithFreshNestedLabels) {
-  rdf::Dataset source, report;
-  add(source, "_:b1", "ex:p", "_:b2");
-  add(source, "_:b2", "ex:q", "_:b1");
-  add(source, "_:b2", "ex:r", "\"v\"", "ex:g");  // named graphs are copied too
+  const rdf::Dataset source = trig(R"(
+    _:b1 ex:p _:b2 .
+    _:b2 ex:q _:b1 .
+    ex:g { _:b2 ex:r "from a named graph" . }
+  )");
+  rdf::Dataset report;
   ReportClones clones;
   EXPECT_EQ(clones.copy(source, report, blank("b1")), blank("b1"));
-  rdf::Dataset expected;
-  add(expected, "_:b1", "ex:p", "_:f");
-  add(expected, "_:f", "ex:q", "_:b1");
-  add(expected, "_:f", "ex:r", "\"v\"");
-  EXPECT_TRUE(isomorphic(report, expected)) << dump(report);
-  EXPECT_FALSE(report.find(blank("b2")));  // nested nodes never keep their label
+  EXPECT_TRUE(same_quads(report, trig(R"(
+    _:b1 ex:p _:f .
+    _:f ex:q _:b1 ; ex:r "from a named graph" .
+  )")));
+  EXPECT_EQ(described(report, blank("b1")), 1u);  // the root keeps its label
+  EXPECT_FALSE(report.find(blank("b2")));         // nested nodes never do
 
   EXPECT_EQ(clones.copy(source, report, blank("b1")), blank("b1"));
   EXPECT_EQ(report.size(), 3u);
 }
 
 TEST(ReportClones, NodesReachedFromTwoRootsAreCopiedUnderEachRoot) {
-  rdf::Dataset source, report;
-  add(source, "_:r1", "ex:p", "_:shared");
-  add(source, "_:r2", "ex:p", "_:shared");
-  add(source, "_:shared", "ex:q", "\"v\"");
+  const rdf::Dataset source = trig(R"(
+    _:r1 ex:p _:shared .
+    _:r2 ex:p _:shared .
+    _:shared ex:q "v" .
+  )");
+  rdf::Dataset report;
   ReportClones clones;
-  clones.copy(source, report, blank("r1"));
-  clones.copy(source, report, blank("r2"));
-  clones.copy(source, report, blank("shared"));
-  rdf::Dataset expected;
-  add(expected, "_:r1", "ex:p", "_:f1");
-  add(expected, "_:f1", "ex:q", "\"v\"");
-  add(expected, "_:r2", "ex:p", "_:f2");
-  add(expected, "_:f2", "ex:q", "\"v\"");
-  add(expected, "_:shared", "ex:q", "\"v\"");
-  EXPECT_TRUE(isomorphic(report, expected)) << dump(report);
+  for (const char* root : {"r1", "r2", "shared"}) clones.copy(source, report, blank(root));
+  EXPECT_TRUE(same_quads(report, trig(R"(
+    _:r1 ex:p [ ex:q "v" ] .
+    _:r2 ex:p [ ex:q "v" ] .
+    _:shared ex:q "v" .
+  )")));
+  EXPECT_EQ(described(report, blank("shared")), 1u);
 }
 
 // Labels come from the documents: the data's _:b0 and the shapes' _:b0 are unrelated nodes and
 // must not merge into one report node.
 TEST(ReportClones, EqualLabelsFromTwoSourcesStayDistinct) {
-  rdf::Dataset data, shapes, report;
-  add(data, "_:b0", "ex:name", "\"data\"");
-  add(shapes, "_:b0", "sh:path", "ex:p");
+  const rdf::Dataset data = trig(R"(_:b0 ex:name "data" .)");
+  const rdf::Dataset shapes = trig("_:b0 sh:path ex:p .");
+  rdf::Dataset report;
   ReportClones clones;
   const rdf::Term from_data = clones.copy(data, report, blank("b0"));
   const rdf::Term from_shapes = clones.copy(shapes, report, blank("b0"));
   EXPECT_EQ(from_data, blank("b0"));
-  ASSERT_TRUE(from_shapes.is_blank());
+  EXPECT_TRUE(from_shapes.is_blank());
   EXPECT_NE(from_shapes, from_data);
-  rdf::Dataset expected;
-  add(expected, from_data, iri("ex:name"), literal("data"));
-  add(expected, from_shapes, iri("sh:path"), iri("ex:p"));
-  EXPECT_TRUE(isomorphic(report, expected)) << dump(report);
+  EXPECT_TRUE(same_quads(report, trig(R"(_:x ex:name "data" . _:y sh:path ex:p .)")));
+  EXPECT_EQ(described(report, from_shapes), 1u);
   EXPECT_EQ(clones.copy(shapes, report, blank("b0")), from_shapes);
   EXPECT_EQ(report.size(), 2u);
 }
 
 TEST(ReportClones, ARootNeverTakesALabelTheReportAlreadyUses) {
-  rdf::Dataset data, report;
-  add(report, "_:result", "ex:focus", "ex:x");
-  add(data, "_:result", "ex:p", "\"v\"");
+  const rdf::Dataset data = trig(R"(_:result ex:p "v" .)");
+  rdf::Dataset report = trig("_:result ex:focus ex:x .");
   ReportClones clones;
   const rdf::Term copied = clones.copy(data, report, blank("result"));
   EXPECT_NE(copied, blank("result"));
-  EXPECT_EQ(report.size(), 2u);
-  // A node without triples is recorded and adds nothing.
-  EXPECT_EQ(clones.copy(data, report, blank("nothing")), blank("nothing"));
-  EXPECT_EQ(report.size(), 2u);
+  EXPECT_EQ(described(report, copied), 1u);
+  EXPECT_EQ(described(report, blank("result")), 1u);
+}
+
+TEST(ReportClones, ANodeWithoutTriplesIsRecordedAndAddsNothing) {
+  const rdf::Dataset data = trig("ex:s ex:p _:object_only .");
+  rdf::Dataset report;
+  ReportClones clones;
+  EXPECT_EQ(clones.copy(data, report, blank("object_only")), blank("object_only"));
+  EXPECT_EQ(clones.copy(data, report, blank("object_only")), blank("object_only"));
+  EXPECT_TRUE(report.empty());
 }
 
 }  // namespace

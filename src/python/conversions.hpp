@@ -43,18 +43,20 @@ PyObject* to_python(std::string_view text);
 PyObject* to_python(const std::vector<std::string>& texts);
 PyObject* to_python(const std::vector<std::pair<std::string, std::string>>& pairs);
 
-// A tuple made of new references, which it takes over; null if any item is null.
-template <typename... Items>
-PyObject* tuple_of(Items... items) {
-  PyObject* parts[] = {items...};
-  bool complete = ((items != nullptr) && ...);
-  PyObject* tuple = complete ? PyTuple_New(sizeof...(Items)) : nullptr;
+// A tuple of the values the makers return (new references). A maker runs only once every maker
+// before it has succeeded, so none runs while an exception is pending.
+template <typename... Makers>
+PyObject* tuple_of(Makers&&... makers) {
+  PyObject* parts[sizeof...(Makers)] = {};
+  std::size_t made = 0;
+  bool complete = ((parts[made] = makers(), parts[made++] != nullptr) && ...);
+  PyObject* tuple = complete ? PyTuple_New(sizeof...(Makers)) : nullptr;
   if (tuple == nullptr) {
     for (PyObject* part : parts) Py_XDECREF(part);
     return nullptr;
   }
-  for (Py_ssize_t i = 0; i < static_cast<Py_ssize_t>(sizeof...(Items)); ++i) {
-    PyTuple_SetItem(tuple, i, parts[i]);
+  for (std::size_t i = 0; i < sizeof...(Makers); ++i) {
+    PyTuple_SetItem(tuple, static_cast<Py_ssize_t>(i), parts[i]);
   }
   return tuple;
 }

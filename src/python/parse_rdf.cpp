@@ -59,7 +59,8 @@ PyObject* parse_rdf(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject
                          auto parsed = without_interpreter_lock(
                              [&] { return parse_to_nquads(source, format, base); });
                          if (!parsed) return raise_message(PyExc_ValueError, parsed.error());
-                         return tuple_of(to_python(parsed->nquads), to_python(parsed->prefixes));
+                         return tuple_of([&] { return to_python(parsed->nquads); },
+                                         [&] { return to_python(parsed->prefixes); });
                        });
   });
 }

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <limits>
+#include <tuple>
 
 namespace rdf::xsd {
 namespace {
@@ -286,14 +287,29 @@ int days_in_month(std::int64_t year, int month) {
   return kDays[month - 1];
 }
 
-__int128 days_from_civil(__int128 year, int month, int day) {
+namespace {
+
+// The civil-to-days algorithm over 400-year eras, in whichever integer width the year needs.
+template <typename Int>
+Int days_from_civil_in(Int year, int month, int day) {
   year -= month <= 2;
-  __int128 era = (year >= 0 ? year : year - 399) / 400;
-  __int128 year_of_era = year - era * 400;
+  Int era = (year >= 0 ? year : year - 399) / 400;
+  Int year_of_era = year - era * 400;
   int shifted_month = month > 2 ? month - 3 : month + 9;
-  __int128 day_of_year = (153 * shifted_month + 2) / 5 + day - 1;
-  __int128 day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  Int day_of_year = (153 * shifted_month + 2) / 5 + day - 1;
+  Int day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
   return era * 146097 + day_of_era - 719468;
+}
+
+}  // namespace
+
+__int128 days_from_civil(__int128 year, int month, int day) {
+  // 128-bit division is a library call; years of everyday size take the machine-word route.
+  constexpr __int128 kWordSafeYears = std::int64_t{1} << 40;
+  if (year > -kWordSafeYears && year < kWordSafeYears) {
+    return days_from_civil_in<std::int64_t>(static_cast<std::int64_t>(year), month, day);
+  }
+  return days_from_civil_in<__int128>(year, month, day);
 }
 
 std::optional<DateTime> parse_date_time(Datatype type, std::string_view text) {
@@ -342,6 +358,11 @@ std::string canonical(const DateTime& v) {
 
 std::partial_ordering compare(const DateTime& a, const DateTime& b) {
   if (a.type != b.type) return std::partial_ordering::unordered;
+  if (a.timezone == b.timezone) {
+    // The same offset on both sides: the fields alone decide, without the calendar arithmetic.
+    return std::tie(a.year, a.month, a.day, a.hour, a.minute, a.second, a.attoseconds) <=>
+           std::tie(b.year, b.month, b.day, b.hour, b.minute, b.second, b.attoseconds);
+  }
   if (a.timezone.has_value() == b.timezone.has_value()) {
     return order_of(timeline(a, a.timezone.value_or(0)), timeline(b, b.timezone.value_or(0)));
   }

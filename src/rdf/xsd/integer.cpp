@@ -27,34 +27,30 @@ struct Integer::Big {
 
 static_assert(sizeof(long) == sizeof(std::int64_t));
 
-namespace {
-
 // The GMP view of an integer, borrowing the big value or materialising a small one.
-class Operand {
+class GmpOperand {
  public:
-  Operand(std::int64_t small, const mpz_t* big) {
-    if (big) {
-      view_ = big;
+  explicit GmpOperand(const Integer& integer) {
+    if (integer.big_) {
+      view_ = integer.big_->value;
     } else {
-      mpz_init_set_si(own_, static_cast<long>(small));
+      mpz_init_set_si(own_, static_cast<long>(integer.small_));
       owned_ = true;
-      view_ = &own_;
+      view_ = own_;
     }
   }
-  Operand(const Operand&) = delete;
-  Operand& operator=(const Operand&) = delete;
-  ~Operand() {
+  GmpOperand(const GmpOperand&) = delete;
+  GmpOperand& operator=(const GmpOperand&) = delete;
+  ~GmpOperand() {
     if (owned_) mpz_clear(own_);
   }
-  const __mpz_struct* get() const { return *view_; }
+  mpz_srcptr get() const { return view_; }
 
  private:
   mpz_t own_;
   bool owned_ = false;
-  const mpz_t* view_ = nullptr;
+  mpz_srcptr view_ = nullptr;
 };
-
-}  // namespace
 
 void Integer::BigDeleter::operator()(Big* big) const {
   delete big;
@@ -85,9 +81,6 @@ Integer Integer::from_big(Big&& big) {
   mpz_swap(result.big_->value, big.value);
   return result;
 }
-
-#define VB_OPERAND(name, integer) \
-  Operand name((integer).small_, (integer).big_ ? &(integer).big_->value : nullptr)
 
 std::optional<Integer> Integer::parse(std::string_view text) {
   std::size_t pos = 0;
@@ -174,7 +167,7 @@ double Integer::to_double() const {
 
 Integer Integer::operator-() const {
   if (!big_ && small_ != std::numeric_limits<std::int64_t>::min()) return Integer(-small_);
-  VB_OPERAND(a, *this);
+  GmpOperand a(*this);
   Big big;
   mpz_neg(big.value, a.get());
   return from_big(std::move(big));
@@ -183,8 +176,8 @@ Integer Integer::operator-() const {
 Integer operator+(const Integer& a, const Integer& b) {
   std::int64_t sum;
   if (!a.big_ && !b.big_ && !__builtin_add_overflow(a.small_, b.small_, &sum)) return sum;
-  VB_OPERAND(x, a);
-  VB_OPERAND(y, b);
+  GmpOperand x(a);
+  GmpOperand y(b);
   Integer::Big big;
   mpz_add(big.value, x.get(), y.get());
   return Integer::from_big(std::move(big));
@@ -195,8 +188,8 @@ Integer operator-(const Integer& a, const Integer& b) {
   if (!a.big_ && !b.big_ && !__builtin_sub_overflow(a.small_, b.small_, &difference)) {
     return difference;
   }
-  VB_OPERAND(x, a);
-  VB_OPERAND(y, b);
+  GmpOperand x(a);
+  GmpOperand y(b);
   Integer::Big big;
   mpz_sub(big.value, x.get(), y.get());
   return Integer::from_big(std::move(big));
@@ -205,8 +198,8 @@ Integer operator-(const Integer& a, const Integer& b) {
 Integer operator*(const Integer& a, const Integer& b) {
   std::int64_t product;
   if (!a.big_ && !b.big_ && !__builtin_mul_overflow(a.small_, b.small_, &product)) return product;
-  VB_OPERAND(x, a);
-  VB_OPERAND(y, b);
+  GmpOperand x(a);
+  GmpOperand y(b);
   Integer::Big big;
   mpz_mul(big.value, x.get(), y.get());
   return Integer::from_big(std::move(big));
@@ -222,8 +215,8 @@ void Integer::divide(const Integer& dividend, const Integer& divisor, Integer& q
     remainder = Integer(r);
     return;
   }
-  VB_OPERAND(x, dividend);
-  VB_OPERAND(y, divisor);
+  GmpOperand x(dividend);
+  GmpOperand y(divisor);
   Big q;
   Big r;
   mpz_tdiv_qr(q.value, r.value, x.get(), y.get());
@@ -239,11 +232,9 @@ bool operator==(const Integer& a, const Integer& b) {
 
 std::strong_ordering operator<=>(const Integer& a, const Integer& b) {
   if (!a.big_ && !b.big_) return a.small_ <=> b.small_;
-  VB_OPERAND(x, a);
-  VB_OPERAND(y, b);
+  GmpOperand x(a);
+  GmpOperand y(b);
   return mpz_cmp(x.get(), y.get()) <=> 0;
 }
-
-#undef VB_OPERAND
 
 }  // namespace rdf::xsd

@@ -55,6 +55,7 @@ class Integer {
   friend std::strong_ordering operator<=>(const Integer& a, const Integer& b);
 
  private:
+  friend class GmpOperand;
   struct Big;
   struct BigDeleter {
     void operator()(Big* big) const;

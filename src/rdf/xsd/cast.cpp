@@ -142,7 +142,7 @@ std::optional<Value> cast(const Value& value, Datatype target) {
     return std::nullopt;
   }
   if (const auto* dt = std::get_if<DateTime>(&value.data)) {
-    if (!is_date_time(target) && target != Datatype::DateTimeStamp) return std::nullopt;
+    if (!is_date_time(target)) return std::nullopt;
     return to_date_time_type(*dt, target);
   }
   if (const auto* d = std::get_if<Duration>(&value.data)) {

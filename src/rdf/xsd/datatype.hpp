@@ -31,7 +31,7 @@ enum class Datatype : std::uint8_t {
   Float,
   Double,
   Boolean,
-  // date and time family
+  // date and time family (xsd:dateTimeStamp included)
   DateTime,
   DateTimeStamp,
   Date,

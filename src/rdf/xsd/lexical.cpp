@@ -106,7 +106,7 @@ bool is_valid(Datatype type, std::string_view text) {
     auto value = Integer::parse(text);
     return value && in_value_range(type, *value);
   }
-  if (is_date_time(type) || type == Datatype::DateTimeStamp) {
+  if (is_date_time(type)) {
     return parse_date_time(type, text).has_value();
   }
   if (is_duration(type)) return parse_duration(type, text).has_value();

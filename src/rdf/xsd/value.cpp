@@ -25,7 +25,7 @@ std::optional<Value> parse(Datatype datatype, std::string_view lexical) {
     if (!value || !in_value_range(datatype, *value)) return std::nullopt;
     return Value{datatype, std::move(*value)};
   }
-  if (is_date_time(datatype) || datatype == Datatype::DateTimeStamp) {
+  if (is_date_time(datatype)) {
     return wrap(datatype, parse_date_time(datatype, lexical));
   }
   if (is_duration(datatype)) return wrap(datatype, parse_duration(datatype, lexical));

@@ -65,6 +65,47 @@ TEST(OwlAxioms, EmptyDatasetGetsTheDeclarationsOnly) {
   EXPECT_TRUE(lines.contains("owl:incompatibleWith rdf:type owl:AnnotationProperty"));
   EXPECT_TRUE(lines.contains("rdfs:isDefinedBy rdf:type owl:AnnotationProperty"));
   EXPECT_TRUE(with_predicate(lines, "owl:disjointWith").empty());
+  std::set<std::string> declared;
+  for (std::string_view local : {"integer",
+                                 "decimal",
+                                 "nonNegativeInteger",
+                                 "nonPositiveInteger",
+                                 "negativeInteger",
+                                 "positiveInteger",
+                                 "long",
+                                 "int",
+                                 "short",
+                                 "byte",
+                                 "unsignedLong",
+                                 "unsignedInt",
+                                 "unsignedShort",
+                                 "unsignedByte",
+                                 "float",
+                                 "double",
+                                 "string",
+                                 "normalizedString",
+                                 "token",
+                                 "language",
+                                 "Name",
+                                 "NCName",
+                                 "NMTOKEN",
+                                 "boolean",
+                                 "hexBinary",
+                                 "base64Binary",
+                                 "anyURI",
+                                 "dateTimeStamp",
+                                 "dateTime",
+                                 "time",
+                                 "date"}) {
+    declared.insert("xsd:" + std::string(local) + " rdf:type rdfs:Datatype");
+  }
+  for (std::string_view name :
+       {"rdfs:Literal", "rdf:XMLLiteral", "rdf:HTML", "rdf:langString", "rdf:PlainLiteral"}) {
+    declared.insert(std::string(name) + " rdf:type rdfs:Datatype");
+  }
+  EXPECT_EQ(with_predicate(lines, "rdf:type").size() - kClasses - kAnnotationProperties,
+            kDatatypes);
+  for (const std::string& line : declared) EXPECT_TRUE(lines.contains(line)) << line;
 
   const std::set<std::string> both = axioms_of(empty, true);
   EXPECT_EQ(both.size(), lines.size() + 3);

@@ -99,6 +99,8 @@ TEST(DisplayBlankNode, WritesSortedDeduplicatedDescription) {
     ex:g { _:b ex:q "other graph" . }    # not read
   )");
   EXPECT_EQ(render(d, "_:b"), R"([ ex:p [ rdf:value "1" ], ex:x ; ex:q "a", "z" ])");
+  EXPECT_EQ(Display::inner(blank("c"), d, rdf::kDefaultGraph, {}),
+            R"([ <http://www.w3.org/1999/02/22-rdf-syntax-ns#value> "1" ])");
 }
 
 TEST(DisplayBlankNode, EmptyCyclicAndDeepDescriptions) {

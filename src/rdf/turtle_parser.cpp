@@ -1,5 +1,7 @@
 #include "rdf/turtle_parser.hpp"
 
+#include "rdf/vocabulary.hpp"
+
 #include <cstring>
 #include <random>
 
@@ -7,14 +9,14 @@ namespace rdf {
 
 namespace {
 
-constexpr std::string_view kRdfType = "http://www.w3.org/1999/02/22-rdf-syntax-ns#type";
-constexpr std::string_view kRdfFirst = "http://www.w3.org/1999/02/22-rdf-syntax-ns#first";
-constexpr std::string_view kRdfRest = "http://www.w3.org/1999/02/22-rdf-syntax-ns#rest";
-constexpr std::string_view kRdfNil = "http://www.w3.org/1999/02/22-rdf-syntax-ns#nil";
+using vocab::kRdfFirst;
+using vocab::kRdfNil;
+using vocab::kRdfRest;
+using vocab::kRdfType;
+using vocab::kXsdBoolean;
 constexpr std::string_view kXsdInteger = "http://www.w3.org/2001/XMLSchema#integer";
 constexpr std::string_view kXsdDecimal = "http://www.w3.org/2001/XMLSchema#decimal";
 constexpr std::string_view kXsdDouble = "http://www.w3.org/2001/XMLSchema#double";
-constexpr std::string_view kXsdBoolean = "http://www.w3.org/2001/XMLSchema#boolean";
 
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
@@ -111,15 +113,24 @@ bool TurtleParser::enter(int depth) {
 
 // ---- Statements ----
 
-bool TurtleParser::statement() {
+bool TurtleParser::directive(bool& handled) {
+  handled = true;
   if (lex_.peek() == '@') {
     if (keyword_ahead("@prefix", false)) return prefix_directive(false);
     if (keyword_ahead("@base", false)) return base_directive(false);
-    if (dialect_ == TurtleDialect::N3) return n3_refuse_unrepresentable();
+    if (dialect_ == TurtleDialect::N3) return n3_refuse_directive();
     return lex_.fail_expected("a directive or a triple");
   }
   if (keyword_ahead("PREFIX", true)) return prefix_directive(true);
   if (keyword_ahead("BASE", true)) return base_directive(true);
+  handled = false;
+  return true;
+}
+
+bool TurtleParser::statement() {
+  bool handled = false;
+  if (!directive(handled)) return false;
+  if (handled) return true;
   if (dialect_ == TurtleDialect::TriG) {
     if (keyword_ahead("GRAPH", true)) {
       lex_.advance(5);
@@ -135,7 +146,7 @@ bool TurtleParser::statement() {
     if (lex_.peek() == '{') return graph_block(nullptr);
   }
   bool was_graph = false;
-  if (!triples_statement(was_graph)) return false;
+  if (!triples_statement(0, was_graph)) return false;
   return was_graph || (skip_ws() && expect('.', "'.'"));
 }
 
@@ -161,6 +172,10 @@ bool TurtleParser::prefix_directive(bool sparql_form) {
   TermSlot ns;
   if (!iriref(ns)) return false;
   auto [it, inserted] = prefix_order_.try_emplace(prefix, prefixes_.size());
+  if (!inserted && dialect_ == TurtleDialect::N3 && prefixes_[it->second].second != ns.value) {
+    return lex_.fail(start, lex_.pos(),
+                     "N3 does not allow redeclaring the prefix '" + prefix + "'");
+  }
   if (inserted) {
     prefixes_.emplace_back(prefix, ns.value);
   } else {
@@ -190,16 +205,16 @@ bool TurtleParser::anonymous_ahead() {
   return anonymous;
 }
 
-bool TurtleParser::triples_statement(bool& was_graph) {
+bool TurtleParser::triples_statement(int depth, bool& was_graph) {
   was_graph = false;
-  if (!enter(0)) return false;
-  Level& level = levels_[0];
+  if (!enter(depth)) return false;
+  Level& level = levels_[depth];
   level.inverse = false;
   bool graph_label_allowed = dialect_ == TurtleDialect::TriG && !in_graph_;
   char first = lex_.peek();
   if (first == '[') {
     bool anonymous = anonymous_ahead();
-    if (!blank_node_property_list(0, level.subject) || !skip_ws()) return false;
+    if (!blank_node_property_list(depth, level.subject) || !skip_ws()) return false;
     if (graph_label_allowed && anonymous && lex_.peek() == '{') {
       was_graph = true;
       return graph_block(&level.subject);
@@ -207,14 +222,17 @@ bool TurtleParser::triples_statement(bool& was_graph) {
     // A property list may stand alone as a statement; "[]" alone may not.
     char next = lex_.peek();
     if (!anonymous && (next == '.' || next == '}' || lex_.at_end())) return true;
-    return predicate_object_list(0, level);
+    return predicate_object_list(depth, level);
   }
-  if (!subject_term(0, level.subject) || !skip_ws()) return false;
+  if (!subject_term(depth, level.subject) || !skip_ws()) return false;
   if (graph_label_allowed && first != '(' && lex_.peek() == '{') {
     was_graph = true;
     return graph_block(&level.subject);
   }
-  return predicate_object_list(0, level);
+  // N3 lets a subject stand alone.
+  char next = lex_.peek();
+  if (dialect_ == TurtleDialect::N3 && (next == '.' || next == '}' || lex_.at_end())) return true;
+  return predicate_object_list(depth, level);
 }
 
 bool TurtleParser::graph_block(const TermSlot* label) {
@@ -225,18 +243,22 @@ bool TurtleParser::graph_block(const TermSlot* label) {
     graph_.reset();
   }
   in_graph_ = true;
-  bool ok = triples_block_until('}');
+  bool ok = triples_block_until(0, '}');
   in_graph_ = false;
   graph_.reset();
   return ok && expect('}', "'}'");
 }
 
-bool TurtleParser::triples_block_until(char close) {
+bool TurtleParser::triples_block_until(int depth, char close) {
   while (true) {
     if (!skip_ws()) return false;
     if (lex_.peek() == close) return true;
+    // N3 formulae may declare prefixes; TriG graph blocks may not.
+    bool handled = false;
+    if (dialect_ == TurtleDialect::N3 && !directive(handled)) return false;
+    if (handled) continue;
     bool was_graph = false;
-    if (!triples_statement(was_graph) || !skip_ws()) return false;
+    if (!triples_statement(depth, was_graph) || !skip_ws()) return false;
     if (lex_.peek() == '.') {
       lex_.advance();
       continue;
@@ -269,6 +291,7 @@ bool TurtleParser::predicate_object_list(int depth, Level& level) {
 bool TurtleParser::verb(int depth, Level& level, bool& found) {
   found = true;
   level.inverse = false;
+  if (dialect_ == TurtleDialect::N3) return n3_verb(depth, level, found);
   char c = lex_.peek();
   if (c == 'a' && keyword_ahead("a", false)) {
     lex_.advance();
@@ -314,6 +337,11 @@ bool TurtleParser::emit(const TermSlot& subject, const TermSlot& predicate, Term
 // ---- Terms ----
 
 bool TurtleParser::subject_term(int depth, TermSlot& out) {
+  if (dialect_ == TurtleDialect::N3) return n3_expression(depth, out);
+  return turtle_subject_item(depth, out);
+}
+
+bool TurtleParser::turtle_subject_item(int depth, TermSlot& out) {
   char c = lex_.peek();
   if (c == '<') return iriref(out);
   if (c == '_' && lex_.peek(1) == ':') {
@@ -328,13 +356,22 @@ bool TurtleParser::subject_term(int depth, TermSlot& out) {
 }
 
 bool TurtleParser::object_term(int depth, TermSlot& out) {
+  if (dialect_ == TurtleDialect::N3) return n3_expression(depth, out);
+  return path_item(depth, out);
+}
+
+bool TurtleParser::path_item(int depth, TermSlot& out) {
   char c = lex_.peek();
+  if (dialect_ == TurtleDialect::N3) {
+    if (c == '{') return n3_formula(depth, out);
+    if (c == '?') return lex_.fail_here("N3 variables cannot be represented in an RDF dataset");
+  }
   switch (c) {
     case '<':
     case '(':
-      return subject_term(depth, out);
+      return turtle_subject_item(depth, out);
     case '_':
-      if (lex_.peek(1) == ':') return subject_term(depth, out);
+      if (lex_.peek(1) == ':') return turtle_subject_item(depth, out);
       break;
     case '[':
       return blank_node_property_list(depth, out);
@@ -368,8 +405,13 @@ bool TurtleParser::blank_node_property_list(int depth, TermSlot& out) {
   if (!skip_ws()) return false;
   Level& inner = levels_[depth + 1];
   inner.inverse = false;
-  fresh_blank(inner.subject);
-  if (lex_.peek() != ']' && !predicate_object_list(depth + 1, inner)) return false;
+  bool named = dialect_ == TurtleDialect::N3 && keyword_ahead("id", false);
+  if (named) {
+    if (!n3_property_list_name(inner.subject)) return false;
+  } else {
+    fresh_blank(inner.subject);
+  }
+  if ((named || lex_.peek() != ']') && !predicate_object_list(depth + 1, inner)) return false;
   if (!skip_ws() || !expect(']', "']'")) return false;
   out.assign(inner.subject);
   return true;
@@ -441,6 +483,11 @@ bool TurtleParser::prefixed_name(TermSlot& out) {
   }
   std::string_view prefix = lex_.text().substr(start, lex_.pos() - start);
   auto ns = namespaces_.find(absl::string_view(prefix.data(), prefix.size()));
+  if (ns == namespaces_.end() && prefix.empty() && dialect_ == TurtleDialect::N3) {
+    // N3 gives the empty prefix the document's own namespace, <#>, unless it is declared.
+    auto local = base_.resolve("#", resolve_scratch_);
+    if (local) ns = namespaces_.emplace("", *local).first;
+  }
   if (ns == namespaces_.end()) {
     return lex_.fail(start, lex_.pos() + 1, "undefined prefix '" + std::string(prefix) + "'");
   }
@@ -555,12 +602,6 @@ bool TurtleParser::fresh_blank(TermSlot& out) {
   out.set(TermKind::BlankNode, fresh_prefix_);
   out.value += std::to_string(fresh_counter_++);
   return true;
-}
-
-// ---- N3 (until the N3 subset is written, its additions are refused) ----
-
-bool TurtleParser::n3_refuse_unrepresentable() {
-  return lex_.fail_here("this N3 construct cannot be represented in an RDF dataset");
 }
 
 std::expected<Prefixes, ParseError> read_turtle(std::string_view text, TurtleDialect dialect,

@@ -69,12 +69,13 @@ class TurtleParser {
 
   // Statements.
   bool statement();
+  bool directive(bool& handled);
   bool prefix_directive(bool sparql_form);
   bool base_directive(bool sparql_form);
-  bool triples_statement(bool& was_graph);
+  bool triples_statement(int depth, bool& was_graph);
   bool anonymous_ahead();
   bool graph_block(const TermSlot* label);
-  bool triples_block_until(char close);
+  bool triples_block_until(int depth, char close);
 
   // Triples.
   bool predicate_object_list(int depth, Level& level);
@@ -85,7 +86,9 @@ class TurtleParser {
 
   // Terms.
   bool subject_term(int depth, TermSlot& out);
+  bool turtle_subject_item(int depth, TermSlot& out);
   bool object_term(int depth, TermSlot& out);
+  bool path_item(int depth, TermSlot& out);
   bool blank_node_property_list(int depth, TermSlot& out);
   bool collection(int depth, TermSlot& out);
   bool iri_term(TermSlot& out);
@@ -98,9 +101,12 @@ class TurtleParser {
   bool at_name_start() const;
 
   // N3 additions.
-  bool n3_path(int depth, TermSlot& inout);
+  bool n3_expression(int depth, TermSlot& out);
   bool n3_formula(int depth, TermSlot& out);
-  bool n3_refuse_unrepresentable();
+  bool n3_verb(int depth, Level& level, bool& found);
+  bool n3_property_list_name(TermSlot& out);
+  bool n3_iriref_ahead() const;
+  bool n3_refuse_directive();
 
   TermLexer lex_;
   TurtleDialect dialect_;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -125,8 +126,9 @@ struct Suite {
   fs::path dir;
   std::string base;
   Syntax syntax;
-  // Tests outside what this reader supports, by name; everything else must pass.
-  std::set<std::string> outside_subset;
+  // What this reader refuses by design: a failure whose message holds one of these texts is
+  // counted apart; everything else must pass.
+  std::vector<std::string> refusals;
 };
 
 Syntax result_syntax(const fs::path& result, Syntax action_syntax) {
@@ -165,11 +167,15 @@ void run_suite(const Suite& suite, std::size_t expected_count) {
     std::string failure = run(suite, test);
     if (failure.empty()) {
       ++passed;
-    } else if (suite.outside_subset.contains(test.name)) {
+    } else if (std::ranges::any_of(suite.refusals, [&](const std::string& refusal) {
+                 return failure.find(refusal) != std::string::npos;
+               })) {
       ++outside;
     } else {
       ++failed;
-      ADD_FAILURE() << suite.label << " " << test.type << " " << test.name << ": " << failure;
+      ADD_FAILURE() << suite.label << " " << test.type << " "
+                    << test.action.lexically_relative(suite.dir).generic_string() << ": "
+                    << failure;
     }
   }
   std::cout << suite.label << ": " << passed << " passed, " << failed << " failed";
@@ -211,6 +217,17 @@ TEST(Conformance, TriG) {
   run_suite(
       {"trig", kSuites / "rdf-tests/rdf/rdf11/rdf-trig", kRdf11 + "rdf-trig/", Syntax::TriG, {}},
       356);
+}
+
+TEST(Conformance, N3) {
+  run_suite({"n3",
+             kSuites / "n3/tests/N3Tests",
+             "https://w3c.github.io/N3/tests/N3Tests/",
+             Syntax::N3,
+             {"N3 variables cannot be represented", "N3 quantifiers cannot be represented",
+              "a literal cannot be the subject", "the predicate of an RDF triple must be an IRI",
+              "nesting deeper than 1000 levels"}},
+            224);
 }
 
 }  // namespace

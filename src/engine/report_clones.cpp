@@ -8,10 +8,20 @@ namespace engine::graph {
 
 namespace {
 
-// Writes the triples of `root` and of every blank node it reaches, each described once.
+// Writes the triples of `root` and of every blank node it reaches, each described once. Every
+// source term is mapped once: blank nodes below the root to fresh report nodes, other terms to
+// their report ids.
 void copy_description(const rdf::Dataset& source, rdf::TermId root, rdf::Dataset& report,
                       rdf::TermId root_label) {
-  absl::flat_hash_map<rdf::TermId, rdf::TermId> labels{{root, root_label}};
+  absl::flat_hash_map<rdf::TermId, rdf::TermId> in_report{{root, root_label}};
+  auto report_id = [&](rdf::TermId id) {
+    auto [it, added] = in_report.try_emplace(id);
+    if (added) {
+      const rdf::TermView term = source.term(id);
+      it->second = term.is_blank() ? report.fresh_blank_node() : report.intern(term);
+    }
+    return it->second;
+  };
   absl::flat_hash_set<rdf::TermId> described;
   std::deque<rdf::TermId> queue{root};
   std::vector<rdf::QuadIds> triples;
@@ -19,19 +29,10 @@ void copy_description(const rdf::Dataset& source, rdf::TermId root, rdf::Dataset
     const rdf::TermId node = queue.front();
     queue.pop_front();
     if (!described.insert(node).second) continue;
-    const rdf::TermId label = labels.at(node);
+    const rdf::TermId subject = in_report.at(node);
     source.for_each({.s = node}, [&](const rdf::QuadIds& q) {
-      const rdf::TermView object = source.term(q.o);
-      rdf::TermId written;
-      if (object.is_blank()) {
-        queue.push_back(q.o);
-        auto [it, added] = labels.try_emplace(q.o);
-        if (added) it->second = report.fresh_blank_node();
-        written = it->second;
-      } else {
-        written = report.intern(object);
-      }
-      triples.push_back({label, report.intern(source.term(q.p)), written, rdf::kDefaultGraph});
+      if (source.term(q.o).is_blank()) queue.push_back(q.o);
+      triples.push_back({subject, report_id(q.p), report_id(q.o), rdf::kDefaultGraph});
     });
   }
   report.insert_all(triples);

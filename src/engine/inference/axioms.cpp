@@ -133,7 +133,7 @@ class AxiomWriter {
 // What the data says about datatypes: the known datatypes it uses (with their XSD ancestors) and
 // the nodes it gives a datatype, through owl:sameAs a literal or rdf:type a datatype.
 struct DatatypeUse {
-  absl::btree_set<std::string> used;
+  absl::btree_set<std::string, std::less<>> used;
   absl::btree_set<std::pair<rdf::TermId, std::string>> typed;
 };
 
@@ -144,7 +144,7 @@ DatatypeUse scan_datatypes(const rdf::Dataset& dataset,
       dataset.find(rdf::TermView::iri(name(rdf::vocab::kOwl, "sameAs")));
   const std::optional<rdf::TermId> type = dataset.find(rdf::TermView::iri(rdf::vocab::kRdfType));
   auto note = [&](std::optional<rdf::TermId> subject, std::string_view datatype) {
-    use.used.emplace(datatype);
+    if (!use.used.contains(datatype)) use.used.emplace(datatype);
     if (subject) use.typed.emplace(*subject, std::string(datatype));
   };
   dataset.for_each({}, [&](const rdf::QuadIds& q) {
@@ -198,7 +198,7 @@ void add_declarations(const std::vector<std::string>& known, AxiomWriter& writer
   }
 }
 
-void add_disjointness(const absl::btree_set<std::string>& used, AxiomWriter& writer) {
+void add_disjointness(const absl::btree_set<std::string, std::less<>>& used, AxiomWriter& writer) {
   const std::vector<std::string> candidates = disjointness_candidates();
   const std::string disjoint = name(rdf::vocab::kOwl, "disjointWith");
   for (std::size_t i = 0; i < candidates.size(); ++i) {

@@ -1,0 +1,283 @@
+#include "engine/pattern.hpp"
+
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace engine {
+namespace {
+
+using namespace std::string_view_literals;
+
+struct PythonSearchCase {
+  std::string_view pattern;
+  std::string_view flags;  // letters of i, m, s, x, a
+  std::string_view text;
+  bool found;
+};
+
+struct PythonReplaceCase {
+  std::string_view pattern;
+  std::string_view flags;
+  std::string_view replacement;
+  std::string_view text;
+  std::size_t maximum_count;
+  std::string_view expected;
+};
+
+#include "pattern_python_cases.inc"
+
+Flags flags_of(std::string_view letters) {
+  Flags flags;
+  flags.ignore_case = letters.contains('i');
+  flags.multi_line = letters.contains('m');
+  flags.dot_all = letters.contains('s');
+  flags.verbose = letters.contains('x');
+  flags.ascii = letters.contains('a');
+  return flags;
+}
+
+Pattern compiled(std::string_view pattern, std::string_view letters = "") {
+  auto result = Pattern::compile_flags(pattern, flags_of(letters));
+  if (!result) ADD_FAILURE() << pattern << ": " << result.error().display();
+  return std::move(*result);
+}
+
+TEST(Pattern, SearchesAsPythonReDoes) {
+  for (const PythonSearchCase& c : kPythonSearchCases) {
+    auto pattern = Pattern::compile_flags(c.pattern, flags_of(c.flags));
+    ASSERT_TRUE(pattern) << c.pattern << ": " << pattern.error().display();
+    auto found = pattern->is_match(c.text);
+    ASSERT_TRUE(found) << c.pattern << ": " << found.error().display();
+    EXPECT_EQ(*found, c.found) << "pattern " << c.pattern << " flags " << c.flags << " text "
+                               << c.text << " translated " << pattern->translated();
+  }
+}
+
+TEST(Pattern, ReplacesAsPythonReSubDoes) {
+  for (const PythonReplaceCase& c : kPythonReplaceCases) {
+    auto replaced = compiled(c.pattern, c.flags).replace(c.text, c.replacement, c.maximum_count);
+    ASSERT_TRUE(replaced) << c.pattern << ": " << replaced.error().display();
+    EXPECT_EQ(*replaced, c.expected) << c.pattern << " / " << c.replacement;
+  }
+}
+
+TEST(Pattern, TranslatesIntoTheEngineSpelling) {
+  struct Case {
+    std::string_view pattern;
+    std::string_view flags;
+    std::string_view translated;
+  };
+  const Case cases[] = {
+      {"", "", "(?-ims)"},
+      {"", "ims", "(?ims-)"},
+      {"", "ia", "(?i-ms)"},
+      {"a", "i", "(?i-ms)(?-i:[\\x{41}\\x{61}])"},
+      {"k", "i", "(?i-ms)(?-i:[\\x{4b}\\x{6b}\\x{212a}])"},
+      {"i", "i", "(?i-ms)(?-i:[\\x{49}\\x{69}\\x{130}-\\x{131}])"},
+      {"k", "ia", "(?i-ms)(?-i:[\\x{4b}\\x{6b}])"},
+      {"1", "i", "(?i-ms)1"},
+      {"a{,3}", "", "(?-ims)a{0,3}"},
+      {"a{,}", "", "(?-ims)a{0,}"},
+      {"a{}", "", "(?-ims)a\\{}"},
+      {"a{x}", "", "(?-ims)a\\{x}"},
+      {"a$", "", "(?-ims)a(?=\\n?\\z)"},
+      {"a$", "m", "(?m-is)a$"},
+      {"\\Z", "", "(?-ims)\\z"},
+      {"\\v", "", "(?-ims)\\x{b}"},
+      {"(a)\\1", "", "(?-ims)(a)\\g{1}"},
+      {"(?P<name>a)(?P=name)", "", "(?-ims)(a)\\g{1}"},
+      {"(?P<R>a)(?(R)b)", "", "(?-ims)(a)(?(1)b)"},
+      {"(?i:a)", "", "(?-ims)(?i-ms:(?-i:[\\x{41}\\x{61}]))"},
+      {"(?s)(?x) a", "", "(?-ims)(?s-im)(?s-im)a"},
+      {"\\d\\W", "a", "(?-ims)[0-9][^a-zA-Z0-9_]"},
+      {"[^\\x00-\\U0010FFFF]", "", "(?-ims)[^\\x{0}-\\x{10ffff}]"},
+      {"[^a]", "", "(?-ims)[\\x{0}-\\x{60}\\x{62}-\\x{d7ff}\\x{e000}-\\x{10ffff}]"},
+      {"\\.", "", "(?-ims)\\x{2e}"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(compiled(c.pattern, c.flags).translated(), c.translated) << c.pattern;
+  }
+}
+
+TEST(Pattern, RefusesWithPositionedMessages) {
+  struct Case {
+    std::string_view pattern;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {"^*", "Invalid sh:pattern at character 2: nothing to repeat"},
+      {"\\b+", "Invalid sh:pattern at character 3: nothing to repeat"},
+      {"^{2}", "Invalid sh:pattern at character 2: nothing to repeat"},
+      {"^(?#note)*", "Invalid sh:pattern at character 10: nothing to repeat"},
+      {"(*ACCEPT)", "Invalid sh:pattern at character 2: nothing to repeat"},
+      {"a(?i)b", "Invalid sh:pattern at character 5: invalid inline flags"},
+      {"(?-i)", "Invalid sh:pattern at character 5: invalid inline flags"},
+      {"(?i-)", "Invalid sh:pattern at character 5: invalid inline flags"},
+      {"(?L)", "Invalid sh:pattern at character 3: invalid inline flags"},
+      {"(?i-a:x)", "Invalid sh:pattern at character 5: invalid inline flags"},
+      {"(?i--m:x)", "Invalid sh:pattern at character 5: invalid inline flags"},
+      {"(?i", "Invalid sh:pattern at character 3: invalid inline flags"},
+      {"(?i-:x)", "Invalid sh:pattern at character 5: missing disabled flags"},
+      {"(?i-i:x)", "Invalid sh:pattern at character 5: flag is both enabled and disabled"},
+      {"(?au)", "Invalid sh:pattern at character 4: ASCII and Unicode flags are incompatible"},
+      {"(?a)(?u)", "Invalid sh:pattern at character 8: ASCII and Unicode flags are incompatible"},
+      {"\u00e9(", "Invalid sh:pattern at character 2: unterminated group"},
+      {"(?i:a", "Invalid sh:pattern at character 5: unterminated group"},
+      {"\u00e9\u00e9)", "Invalid sh:pattern at character 3: unmatched ')'"},
+      {"(?#abc", "Invalid sh:pattern at character 6: unterminated comment"},
+      {"(?", "Invalid sh:pattern at character 1: unknown group extension"},
+      {"(?Px)", "Invalid sh:pattern at character 1: unknown group extension"},
+      {"(?<n>a)", "Invalid sh:pattern at character 1: unknown group extension"},
+      {"(?|a)", "Invalid sh:pattern at character 1: unknown group extension"},
+      {"(?P<1>a)", "Invalid sh:pattern at character 6: invalid or duplicate group name"},
+      {"(?P<>a)", "Invalid sh:pattern at character 5: invalid or duplicate group name"},
+      {"(?P<a>x)(?P<a>y)", "Invalid sh:pattern at character 14: invalid or duplicate group name"},
+      {"(?P<a", "Invalid sh:pattern at character 5: unterminated group header"},
+      {"(?P=a", "Invalid sh:pattern at character 5: unterminated group header"},
+      {"(?(1", "Invalid sh:pattern at character 4: unterminated group header"},
+      {"(?(x)a)", "Invalid sh:pattern at character 5: unknown conditional group name"},
+      {"[abc", "Invalid sh:pattern at character 4: unterminated character class"},
+      {"[]", "Invalid sh:pattern at character 2: unterminated character class"},
+      {"[a-", "Invalid sh:pattern at character 3: unterminated character class"},
+      {"[a-\\d]", "Invalid sh:pattern at character 4: character class cannot end a range"},
+      {"[a-b-\\w]", "Invalid sh:pattern at character 6: character class cannot end a range"},
+      {"[\\d-z]", "Invalid sh:pattern at character 4: character class cannot start a range"},
+      {"[z-a]", "Invalid sh:pattern at character 5: bad character range z-a"},
+      {"[\\x7a-a]", "Invalid sh:pattern at character 8: bad character range \\x7a-a"},
+      {"a\\", "Invalid sh:pattern at character 2: trailing backslash"},
+      {"[a\\", "Invalid sh:pattern at character 3: trailing backslash"},
+      {"\\q", "Invalid sh:pattern at character 2: unknown escape"},
+      {"\\K", "Invalid sh:pattern at character 2: unknown escape"},
+      {"[\\A]", "Invalid sh:pattern at character 3: unknown escape"},
+      {"[\\Z]", "Invalid sh:pattern at character 3: unknown escape"},
+      {"[\\8]", "Invalid sh:pattern at character 3: invalid octal escape"},
+      {"\\400", "Invalid sh:pattern at character 4: octal escape is outside 0o377"},
+      {"[\\777]", "Invalid sh:pattern at character 5: octal escape is outside 0o377"},
+      {"\\x4g", "Invalid sh:pattern at character 4: incomplete hexadecimal escape"},
+      {"\\u12", "Invalid sh:pattern at character 4: incomplete hexadecimal escape"},
+      {"\\ud800", "Invalid sh:pattern at character 6: invalid Unicode scalar value"},
+      {"\\U00110000", "Invalid sh:pattern at character 10: invalid Unicode scalar value"},
+      {"\\N", "Invalid sh:pattern at character 2: missing Unicode character name"},
+      {"\\Nx", "Invalid sh:pattern at character 3: missing Unicode character name"},
+      {"\\N{EM DASH", "Invalid sh:pattern at character 10: unterminated Unicode character name"},
+      {"\\N{NO SUCH NAME}", "Invalid sh:pattern at character 16: unknown Unicode character name"},
+      {"\\N{}", "Invalid sh:pattern at character 4: unknown Unicode character name"},
+      {"(a)\\2", "Invalid sh:pattern: reference to non-existent subpattern"},
+      {"(?P=missing)", "Invalid sh:pattern: reference to non-existent subpattern"},
+      {"a{2,1}", "Invalid sh:pattern: numbers out of order in {} quantifier"},
+  };
+  for (const Case& c : cases) {
+    auto result = Pattern::compile_flags(c.pattern, Flags{});
+    ASSERT_FALSE(result) << c.pattern;
+    EXPECT_EQ(result.error().kind(), Error::Kind::Invalid) << c.pattern;
+    EXPECT_EQ(result.error().display(), c.message) << c.pattern;
+  }
+}
+
+TEST(Pattern, ReadsShaclAndSparqlFlagTexts) {
+  struct Case {
+    bool sparql;
+    std::string_view flags;
+    std::string_view pattern;
+    std::string_view text;
+    bool found;
+  };
+  const Case cases[] = {
+      {false, "i", "B", "abc", true},   {false, "I", "B", "abc", true},
+      {false, "qxi", "B", "abc", true}, {false, "s", "a.b", "a\nb", false},
+      {false, "M", "^b", "a\nb", true}, {true, "i", "B", "abc", true},
+      {true, "I", "B", "abc", false},   {true, "s", "a.b", "a\nb", true},
+      {true, "m", "^b", "a\nb", true},  {true, "x", "a b", "ab", false},
+  };
+  for (const Case& c : cases) {
+    auto pattern = c.sparql ? Pattern::compile_sparql(c.pattern, c.flags)
+                            : Pattern::compile(c.pattern, c.flags);
+    ASSERT_TRUE(pattern);
+    EXPECT_EQ(pattern->is_match(c.text), c.found) << c.flags << " " << c.pattern;
+  }
+}
+
+TEST(Pattern, SparqlMessagesNameTheSparqlPattern) {
+  EXPECT_EQ(Pattern::compile_sparql("^*", "").error().display(),
+            "Invalid SPARQL pattern at character 2: nothing to repeat");
+  EXPECT_EQ(Pattern::compile_sparql("(a)\\2", "").error().display(),
+            "Invalid SPARQL pattern: reference to non-existent subpattern");
+}
+
+TEST(Pattern, ReplacesEmptyMatchesAsSpecified) {
+  struct Case {
+    std::string_view pattern;
+    std::string_view text;
+    std::size_t maximum_count;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {"", "abc", 0, "-a-b-c-"},
+      // After the empty match at the start the next match is the first non-empty one, so the
+      // empty place between "a" and "b" is passed over (Python itself gives "-a-b--d-").
+      {"x*", "abxd", 0, "-ab--d-"},
+      {"x*", "abxd", 1, "-abxd"},
+      {"", "\u00e9a", 0, "-\u00e9-a-"},
+      {"(?=a)|a", "aa", 0, "----"},
+      {"\\b", "ab cd", 0, "-ab- -cd-"},
+      {"b", "abcb", 1, "a-cb"},
+      {"z", "abc", 0, "abc"},
+  };
+  for (const Case& c : cases) {
+    auto replaced = compiled(c.pattern).replace(c.text, "-", c.maximum_count);
+    ASSERT_TRUE(replaced) << c.pattern;
+    EXPECT_EQ(*replaced, c.expected) << c.pattern << " in " << c.text;
+  }
+}
+
+TEST(Pattern, ReplaceHandsBackReplacementErrors) {
+  auto replaced = compiled("(a)").replace("a", "\\2", 0);
+  ASSERT_FALSE(replaced);
+  EXPECT_EQ(replaced.error().kind(), Error::Kind::Invalid);
+  EXPECT_EQ(replaced.error().display(),
+            "Invalid SPARQL REPLACE replacement: invalid group reference");
+}
+
+TEST(Pattern, CatastrophicBacktrackingEndsInAMatchingFailure) {
+  const std::string text = std::string(50'000, 'a') + "b";
+  auto pattern = compiled("(a+)+$");
+  auto found = pattern.is_match(text);
+  ASSERT_FALSE(found);
+  EXPECT_EQ(found.error().kind(), Error::Kind::Runtime);
+  EXPECT_EQ(found.error().display(), "sh:pattern matching failed: match limit exceeded");
+  auto replaced = pattern.replace(text, "x", 0);
+  ASSERT_FALSE(replaced);
+  EXPECT_EQ(replaced.error().display(), "SPARQL REPLACE matching failed: match limit exceeded");
+}
+
+TEST(Pattern, RefusesTextThatIsNotUtf8WhenMatching) {
+  auto found = compiled("a").is_match("a\xff");
+  ASSERT_FALSE(found);
+  EXPECT_EQ(found.error().kind(), Error::Kind::Runtime);
+  EXPECT_TRUE(found.error().display().starts_with("sh:pattern matching failed: UTF-8 error"))
+      << found.error().display();
+}
+
+TEST(Pattern, OnePatternServesSeveralThreadsAtOnce) {
+  const Pattern pattern = compiled("(?P<w>\\w+)@(\\w+)\\.org", "i");
+  std::vector<std::thread> threads;
+  std::vector<int> mismatches(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 500; ++i) {
+        const std::string name = "user" + std::to_string(t * 1000 + i);
+        if (pattern.is_match(name + "@Example.ORG") != true) ++mismatches[t];
+        if (pattern.replace(name + "@x.org", "\\2:\\g<w>", 0) != "x:" + name) ++mismatches[t];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(mismatches, std::vector<int>(4, 0));
+}
+
+}  // namespace
+}  // namespace engine

@@ -95,11 +95,28 @@ TEST(Pattern, TranslatesIntoTheEngineSpelling) {
       {"(?s)(?x) a", "", "(?-ims)(?s-im)(?s-im)a"},
       {"\\d\\W", "a", "(?-ims)[0-9][^a-zA-Z0-9_]"},
       {"[^\\x00-\\U0010FFFF]", "", "(?-ims)[^\\x{0}-\\x{10ffff}]"},
-      {"[^a]", "", "(?-ims)[\\x{0}-\\x{60}\\x{62}-\\x{d7ff}\\x{e000}-\\x{10ffff}]"},
+      {"[^a]", "", "(?-ims)[^\\x{61}]"},
+      {"[^a]", "i", "(?i-ms)(?-i:[^\\x{41}\\x{61}])"},
+      {"[\\w.-]", "", "(?-ims)[\\p{L}\\p{N}\\x{2d}-\\x{2e}\\x{5f}]"},
+      {"[^\\w]", "", "(?-ims)[^\\p{L}\\p{N}\\x{5f}]"},
+      {"[\\d]", "", "(?-ims)[\\p{Nd}]"},
       {"\\.", "", "(?-ims)\\x{2e}"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(compiled(c.pattern, c.flags).translated(), c.translated) << c.pattern;
+  }
+}
+
+TEST(Pattern, ManyUnicodeClassesStayWithinTheEnginesSizeLimit) {
+  std::string words;
+  std::string letters;
+  for (int i = 0; i < 100; ++i) {
+    words += "[\\w.-]+@";
+    letters += "[^\\W\\d]";
+  }
+  for (auto [pattern, flags] : {std::pair{words, "i"}, {words, ""}, {letters, ""}}) {
+    auto compiled = Pattern::compile(pattern, flags);
+    EXPECT_TRUE(compiled) << compiled.error().display();
   }
 }
 

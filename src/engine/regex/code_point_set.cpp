@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 
 namespace engine::regex {
 
@@ -26,13 +27,26 @@ CodePointSet::CodePointSet(std::vector<Range> ranges) : ranges_(std::move(ranges
   normalize();
 }
 
+namespace {
+
+bool by_first(const CodePointSet::Range& a, const CodePointSet::Range& b) {
+  return a.first < b.first;
+}
+
+}  // namespace
+
 void CodePointSet::add_range(char32_t first, char32_t last) {
-  ranges_.push_back({first, last});
+  const Range added{first, last};
+  ranges_.insert(std::upper_bound(ranges_.begin(), ranges_.end(), added, by_first), added);
   normalize();
 }
 
 void CodePointSet::add_set(const CodePointSet& other) {
-  ranges_.insert(ranges_.end(), other.ranges_.begin(), other.ranges_.end());
+  std::vector<Range> both;
+  both.reserve(ranges_.size() + other.ranges_.size());
+  std::merge(ranges_.begin(), ranges_.end(), other.ranges_.begin(), other.ranges_.end(),
+             std::back_inserter(both), by_first);
+  ranges_ = std::move(both);
   normalize();
 }
 
@@ -45,8 +59,10 @@ bool CodePointSet::contains(char32_t c) const {
 // Sorts and merges touching ranges, and cuts the surrogate block out so that the engine, which
 // refuses surrogate code points in UTF mode, accepts every class written from the set.
 void CodePointSet::normalize() {
-  std::sort(ranges_.begin(), ranges_.end(),
-            [](const Range& a, const Range& b) { return a.first < b.first; });
+  // Most sets arrive sorted: from set operations, or from an insertion in place.
+  if (!std::is_sorted(ranges_.begin(), ranges_.end(), by_first)) {
+    std::sort(ranges_.begin(), ranges_.end(), by_first);
+  }
   std::vector<Range> merged;
   for (Range r : ranges_) {
     if (!merged.empty() && r.first <= merged.back().last + 1) {
@@ -75,6 +91,33 @@ CodePointSet CodePointSet::complement() const {
   }
   if (next <= kLastScalar) gaps.push_back({next, kLastScalar});
   return CodePointSet(std::move(gaps));
+}
+
+// Merged ranges cover another set's range only when one of them holds it whole.
+bool CodePointSet::includes(const CodePointSet& other) const {
+  auto mine = ranges_.begin();
+  for (Range r : other.ranges_) {
+    while (mine != ranges_.end() && mine->last < r.first) ++mine;
+    if (mine == ranges_.end() || mine->first > r.first || mine->last < r.last) return false;
+  }
+  return true;
+}
+
+CodePointSet CodePointSet::intersection(const CodePointSet& other) const {
+  std::vector<Range> common;
+  auto mine = ranges_.begin();
+  auto theirs = other.ranges_.begin();
+  while (mine != ranges_.end() && theirs != other.ranges_.end()) {
+    const char32_t first = std::max(mine->first, theirs->first);
+    const char32_t last = std::min(mine->last, theirs->last);
+    if (first <= last) common.push_back({first, last});
+    if (mine->last < theirs->last) {
+      ++mine;
+    } else {
+      ++theirs;
+    }
+  }
+  return CodePointSet(std::move(common));
 }
 
 std::string CodePointSet::class_body() const {

@@ -30,6 +30,9 @@ class CodePointSet {
 
   // Every scalar value not in this set; surrogates are never members.
   CodePointSet complement() const;
+  CodePointSet intersection(const CodePointSet& other) const;
+  CodePointSet minus(const CodePointSet& other) const { return intersection(other.complement()); }
+  bool includes(const CodePointSet& other) const;
 
   // The set as the body of an engine character class: "\x{41}-\x{5a}\x{61}".
   std::string class_body() const;

@@ -84,6 +84,40 @@ void add_turkish_i(CodePointSet& set) {
   }
 }
 
+// The class text for a set: the engine's own \p{...} for every Unicode category the set holds
+// whole, and ranges for the rest. Spelled out as ranges, the letters alone would make a handful of
+// classes overrun the engine's limit on the size of a compiled pattern.
+std::string class_text(const CodePointSet& set, bool negated) {
+  struct Category {
+    std::string_view name;
+    const CodePointSet& members;
+  };
+  const Category categories[] = {{"\\p{L}", letters()},
+                                 {"\\p{N}", numbers()},
+                                 {"\\p{Nd}", decimal_digits()},
+                                 {"\\p{Nl}", letter_numbers()},
+                                 {"\\p{No}", other_numbers()}};
+  std::string text = negated ? "[^" : "[";
+  CodePointSet rest = set;
+  for (const Category& category : categories) {
+    if (!rest.includes(category.members)) continue;
+    text += category.name;
+    rest = rest.minus(category.members);
+  }
+  text += rest.class_body();
+  text += ']';
+  return text;
+}
+
+// The shorter of the class of the set and the negated class of its complement.
+std::string shortest_class(const CodePointSet& set) {
+  std::string plain = class_text(set, false);
+  const CodePointSet complement = set.complement();
+  if (complement.empty()) return plain;
+  std::string negated = class_text(complement, true);
+  return negated.size() < plain.size() ? negated : plain;
+}
+
 }  // namespace
 
 Translator::Step Translator::escape() {
@@ -270,7 +304,7 @@ void Translator::fold_class(CodePointSet set, bool negated) {
              set.ranges()[0].first == set.ranges()[0].last) {
     out_ += set.class_body();
   } else {
-    out_ += case_insensitive_safe("[" + set.class_body() + "]");
+    out_ += case_insensitive_safe(shortest_class(set));
   }
 }
 

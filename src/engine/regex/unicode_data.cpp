@@ -59,8 +59,28 @@ std::optional<char32_t> character_named(const std::string& name) {
   return std::nullopt;
 }
 
+const CodePointSet& letters() {
+  static const CodePointSet set = general_categories(U_GC_L_MASK);
+  return set;
+}
+
+const CodePointSet& numbers() {
+  static const CodePointSet set = general_categories(U_GC_N_MASK);
+  return set;
+}
+
 const CodePointSet& decimal_digits() {
   static const CodePointSet set = general_categories(U_GC_ND_MASK);
+  return set;
+}
+
+const CodePointSet& letter_numbers() {
+  static const CodePointSet set = general_categories(U_GC_NL_MASK);
+  return set;
+}
+
+const CodePointSet& other_numbers() {
+  static const CodePointSet set = general_categories(U_GC_NO_MASK);
   return set;
 }
 

@@ -112,13 +112,13 @@ class ReplacementParser {
   Result<void> group(std::uint64_t number) {
     if (number > groups_.count) return failure("invalid group reference");
     flush_literal();
-    parts_.push_back(GroupReference{static_cast<std::size_t>(number)});
+    parts_.emplace_back(std::in_place_type<GroupReference>, static_cast<std::size_t>(number));
     return {};
   }
 
   void flush_literal() {
     if (literal_.empty()) return;
-    parts_.push_back(std::move(literal_));
+    parts_.emplace_back(std::in_place_type<std::string>, std::move(literal_));
     literal_.clear();
   }
 

@@ -36,6 +36,12 @@ CodePointSet general_categories(uint32_t mask) {
   });
 }
 
+template <uint32_t kMask>
+const CodePointSet& general_category() {
+  static const CodePointSet set = general_categories(kMask);
+  return set;
+}
+
 }  // namespace
 
 bool is_alphabetic(char32_t c) {
@@ -60,33 +66,22 @@ std::optional<char32_t> character_named(const std::string& name) {
 }
 
 const CodePointSet& letters() {
-  static const CodePointSet set = general_categories(U_GC_L_MASK);
-  return set;
+  return general_category<U_GC_L_MASK>();
 }
-
 const CodePointSet& numbers() {
-  static const CodePointSet set = general_categories(U_GC_N_MASK);
-  return set;
+  return general_category<U_GC_N_MASK>();
 }
-
 const CodePointSet& decimal_digits() {
-  static const CodePointSet set = general_categories(U_GC_ND_MASK);
-  return set;
+  return general_category<U_GC_ND_MASK>();
 }
-
 const CodePointSet& letter_numbers() {
-  static const CodePointSet set = general_categories(U_GC_NL_MASK);
-  return set;
+  return general_category<U_GC_NL_MASK>();
 }
-
 const CodePointSet& other_numbers() {
-  static const CodePointSet set = general_categories(U_GC_NO_MASK);
-  return set;
+  return general_category<U_GC_NO_MASK>();
 }
-
 const CodePointSet& letters_and_numbers() {
-  static const CodePointSet set = general_categories(U_GC_L_MASK | U_GC_N_MASK);
-  return set;
+  return general_category<U_GC_L_MASK | U_GC_N_MASK>();
 }
 
 const CodePointSet& white_space() {

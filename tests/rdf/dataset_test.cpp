@@ -70,12 +70,12 @@ TEST(Dataset, EveryPatternIsAnsweredExactly) {
 
 TEST(Dataset, CopiesAreIndependentAndShareFrozenTerms) {
   Dataset d;
-  d.insert(QuadView{TermView::iri("http://s"), TermView::iri("http://p"),
-                    TermView::literal("v"), std::nullopt});
+  d.insert(QuadView{TermView::iri("http://s"), TermView::iri("http://p"), TermView::literal("v"),
+                    std::nullopt});
   d.freeze_terms();
   Dataset copy = d;
-  copy.insert(QuadView{TermView::iri("http://s"), TermView::iri("http://p"),
-                       TermView::literal("w"), std::nullopt});
+  copy.insert(QuadView{TermView::iri("http://s"), TermView::iri("http://p"), TermView::literal("w"),
+                       std::nullopt});
   EXPECT_EQ(d.size(), 1u);
   EXPECT_EQ(copy.size(), 2u);
   EXPECT_FALSE(d.find(TermView::literal("w")));

@@ -142,6 +142,15 @@ TEST(XsdArithmetic, BigIntegersStayExact) {
   EXPECT_EQ(shown(negate(v(Datatype::Boolean, "1"))), "error 0");
 }
 
+TEST(XsdArithmetic, LongDecimalsNormaliseInOnePass) {
+  // x / x is 1 with as many trailing zeros as x has digits; they must not be removed one by one.
+  std::string digits = "1." + std::string(200000, '0') + "1";
+  Value x = decimal(digits);
+  EXPECT_EQ(shown(divide(x, x)), "decimal 1.0");
+  EXPECT_EQ(shown(subtract(x, x)), "decimal 0.0");
+  EXPECT_EQ(shown(add(decimal("0.5"), decimal("0.5"))), "decimal 1.0");
+}
+
 TEST(XsdArithmetic, ExactResultsPastTheSupportedRangeOverflow) {
   Value big = integer("1" + std::string(5000, '0'));
   auto squared = multiply(big, big);

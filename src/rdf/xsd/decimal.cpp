@@ -26,22 +26,8 @@ std::uint32_t larger_scale(const Decimal& a, const Decimal& b) {
 Decimal Decimal::from_parts(Integer unscaled, std::uint32_t scale) {
   Decimal result;
   if (unscaled.is_zero()) return result;
-  const Integer ten(10);
-  Integer quotient;
-  Integer remainder;
-  while (scale > 0) {
-    if (unscaled.fits_int64()) {
-      if (unscaled.int64() % 10 != 0) break;
-      unscaled = Integer(unscaled.int64() / 10);
-    } else {
-      Integer::divide(unscaled, ten, quotient, remainder);
-      if (!remainder.is_zero()) break;
-      unscaled = std::move(quotient);
-    }
-    --scale;
-  }
+  result.scale_ = scale - unscaled.remove_trailing_zeros(scale);
   result.unscaled_ = std::move(unscaled);
-  result.scale_ = scale;
   return result;
 }
 

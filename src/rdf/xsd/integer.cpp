@@ -147,6 +147,33 @@ std::size_t Integer::bit_length() const {
   return 64 - static_cast<std::size_t>(__builtin_clzll(magnitude));
 }
 
+std::uint32_t Integer::remove_trailing_zeros(std::uint32_t at_most) {
+  if (is_zero()) return 0;
+  if (!big_) {
+    std::uint32_t removed = 0;
+    while (removed < at_most && small_ % 10 == 0) {
+      small_ /= 10;
+      ++removed;
+    }
+    return removed;
+  }
+  // One pass over all factors of ten, then the surplus put back: a loop of single divisions
+  // would be quadratic in the digits of a long run of zeros.
+  Big stripped;
+  mpz_t ten;
+  mpz_init_set_ui(ten, 10);
+  auto removed = mpz_remove(stripped.value, big_->value, ten);
+  mpz_clear(ten);
+  if (removed > at_most) {
+    Big surplus;
+    mpz_ui_pow_ui(surplus.value, 10, removed - at_most);
+    mpz_mul(stripped.value, stripped.value, surplus.value);
+    removed = at_most;
+  }
+  *this = from_big(std::move(stripped));
+  return static_cast<std::uint32_t>(removed);
+}
+
 std::string Integer::to_string() const {
   if (!big_) {
     char buffer[24];

@@ -39,6 +39,9 @@ class Integer {
   // Bits of the magnitude (0 for zero).
   std::size_t bit_length() const;
 
+  // Divides by ten as often as the value allows, at most `at_most` times; returns how often.
+  std::uint32_t remove_trailing_zeros(std::uint32_t at_most);
+
   std::string to_string() const;
   double to_double() const;
 

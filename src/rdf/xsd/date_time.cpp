@@ -5,11 +5,10 @@
 #include <limits>
 #include <tuple>
 
+#include "rdf/xsd/second_fraction.hpp"
+
 namespace rdf::xsd {
 namespace {
-
-constexpr std::uint64_t kAttosPerSecond = 1'000'000'000'000'000'000ull;
-constexpr int kFractionDigits = 18;
 
 bool is_leap(std::int64_t year) {
   return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
@@ -104,11 +103,7 @@ bool read_fraction(Cursor& in, std::uint64_t& attos) {
   if (!in.take('.')) return true;
   std::string_view digits = in.digit_run();
   if (digits.empty()) return false;
-  std::uint64_t scale = kAttosPerSecond;
-  for (std::size_t i = 0; i < digits.size() && i < kFractionDigits; ++i) {
-    scale /= 10;
-    attos += static_cast<std::uint64_t>(digits[i] - '0') * scale;
-  }
+  attos = attoseconds_of(digits);
   return true;
 }
 
@@ -245,12 +240,7 @@ void append_time(std::string& out, const DateTime& v) {
   append_two_digits(out, v.minute);
   out.push_back(':');
   append_two_digits(out, v.second);
-  if (v.attoseconds == 0) return;
-  std::string fraction = std::to_string(v.attoseconds);
-  fraction.insert(0, kFractionDigits - fraction.size(), '0');
-  while (fraction.back() == '0') fraction.pop_back();
-  out.push_back('.');
-  out += fraction;
+  append_fraction(out, v.attoseconds);
 }
 
 void append_timezone(std::string& out, std::optional<std::int16_t> timezone) {

@@ -4,12 +4,10 @@
 
 #include <limits>
 #include "rdf/xsd/date_time.hpp"
+#include "rdf/xsd/second_fraction.hpp"
 
 namespace rdf::xsd {
 namespace {
-
-constexpr __int128 kAttosPerSecond = 1'000'000'000'000'000'000;
-constexpr int kFractionDigits = 18;
 
 struct Fields {
   std::int64_t years = 0, months = 0, days = 0, hours = 0, minutes = 0, seconds = 0;
@@ -33,15 +31,9 @@ bool read_fraction(std::string_view& text, std::uint64_t& attos) {
   if (text.empty() || text[0] != '.') return true;
   text.remove_prefix(1);
   std::size_t n = 0;
-  std::uint64_t scale = 1'000'000'000'000'000'000ull;
-  while (n < text.size() && text[n] >= '0' && text[n] <= '9') {
-    if (n < kFractionDigits) {
-      scale /= 10;
-      attos += static_cast<std::uint64_t>(text[n] - '0') * scale;
-    }
-    ++n;
-  }
+  while (n < text.size() && text[n] >= '0' && text[n] <= '9') ++n;
   if (n == 0) return false;
+  attos = attoseconds_of(text.substr(0, n));
   text.remove_prefix(n);
   return true;
 }
@@ -167,13 +159,7 @@ std::string canonical(const Duration& v) {
   seconds %= 60;
   if (seconds == 0 && fraction == 0) return out;
   out += std::to_string(static_cast<std::uint64_t>(seconds));
-  if (fraction != 0) {
-    std::string digits = std::to_string(fraction);
-    digits.insert(0, kFractionDigits - digits.size(), '0');
-    while (digits.back() == '0') digits.pop_back();
-    out.push_back('.');
-    out += digits;
-  }
+  append_fraction(out, fraction);
   out.push_back('S');
   return out;
 }

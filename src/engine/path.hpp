@@ -1,0 +1,75 @@
+#pragma once
+
+#include <variant>
+#include <vector>
+
+#include <absl/container/flat_hash_set.h>
+
+#include "engine/error.hpp"
+#include "rdf/dataset.hpp"
+#include "rdf/term.hpp"
+#include "structural_model/box.hpp"
+#include "structural_model/path.hpp"
+
+namespace engine {
+
+// The blank path nodes on the current line of descent of a parse; its size is the nesting depth.
+using PathChain = absl::flat_hash_set<rdf::Term>;
+
+// The executable property path: the tree of a parsed ShaclPath with its predicates as terms.
+// Immutable once built.
+class Path {
+ public:
+  template <typename T>
+  using Box = shacl_structural_model::Box<T>;
+
+  struct Predicate {
+    rdf::Term iri;
+  };
+  struct Sequence {
+    std::vector<Path> members;
+  };
+  struct Alternative {
+    std::vector<Path> members;
+  };
+  struct Inverse {
+    Box<Path> path;
+  };
+  struct ZeroOrMore {
+    Box<Path> path;
+  };
+  struct OneOrMore {
+    Box<Path> path;
+  };
+  struct ZeroOrOne {
+    Box<Path> path;
+  };
+  using Form =
+      std::variant<Predicate, Sequence, Alternative, Inverse, ZeroOrMore, OneOrMore, ZeroOrOne>;
+
+  explicit Path(Form form) : form_(std::move(form)) {}
+  const Form& form() const { return form_; }
+
+  // Reads the path node of a shapes graph. Callers pass an empty chain.
+  static Result<shacl_structural_model::ShaclPath> parse(const rdf::Dataset& shapes,
+                                                         rdf::TermView node, PathChain& chain);
+  // The members of a sequence or alternative list, two or more, each parsed.
+  static Result<std::vector<shacl_structural_model::ShaclPath>> path_list(
+      const rdf::Dataset& shapes, rdf::TermView head, PathChain& chain);
+  static Path from(shacl_structural_model::ShaclPath path);
+
+  // Whether the path matches the empty walk, so that every start node reaches itself.
+  bool nullable() const;
+
+  // The nodes the path reaches from focus in the dataset's default graph, walked backwards when
+  // inverse is set.
+  absl::flat_hash_set<rdf::Term> walk(const rdf::Dataset& dataset, rdf::TermView focus,
+                                      bool inverse) const;
+  // The forward walk as a list sorted by N-Triples text.
+  std::vector<rdf::Term> values(const rdf::Dataset& dataset, rdf::TermView focus) const;
+
+ private:
+  Form form_;
+};
+
+}  // namespace engine

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "rdf/dataset.hpp"
+#include "rdf/term.hpp"
+
+// The one stable order of terms that reaches callers: byte order of N-Triples texts, in which a
+// literal typed xsd:string explicitly has the text of the simple literal. Literals come first,
+// then IRIs, then blank nodes.
+namespace engine {
+
+std::string ordering_text(rdf::TermView term);
+
+void sort_by_text(std::vector<rdf::Term>& terms);
+void sort_by_text(std::vector<rdf::TermId>& ids, const rdf::Dataset& dataset);
+
+}  // namespace engine

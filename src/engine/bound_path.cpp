@@ -50,7 +50,7 @@ void BoundPath::reserve_children(std::uint32_t step, const std::vector<Path>& me
   }
 }
 
-void BoundPath::walk_ids(std::uint32_t index, const IdSet& from, bool inverse, IdSet& out) const {
+void BoundPath::walk_ids(std::uint32_t index, Ids from, bool inverse, IdSet& out) const {
   const Step& step = steps_[index];
   switch (step.kind) {
     case Kind::Predicate:
@@ -81,8 +81,7 @@ void BoundPath::walk_ids(std::uint32_t index, const IdSet& from, bool inverse, I
   }
 }
 
-void BoundPath::walk_predicate(const Step& step, const IdSet& from, bool inverse,
-                               IdSet& out) const {
+void BoundPath::walk_predicate(const Step& step, Ids from, bool inverse, IdSet& out) const {
   if (!step.predicate_known) return;
   for (rdf::TermId node : from) {
     if (inverse) {
@@ -95,38 +94,36 @@ void BoundPath::walk_predicate(const Step& step, const IdSet& from, bool inverse
   }
 }
 
-void BoundPath::walk_sequence(const Step& step, const IdSet& from, bool inverse, IdSet& out) const {
-  IdSet frontier = from;
+void BoundPath::walk_sequence(const Step& step, Ids from, bool inverse, IdSet& out) const {
+  std::vector<rdf::TermId> frontier(from.begin(), from.end());
   for (std::uint32_t i = 0; i < step.child_count && !frontier.empty(); ++i) {
     const std::uint32_t member = inverse ? step.child_count - 1 - i : i;
     IdSet next;
     walk_ids(child(step, member), frontier, inverse, next);
-    frontier = std::move(next);
+    frontier.assign(next.begin(), next.end());
   }
   out.insert(frontier.begin(), frontier.end());
 }
 
 // Everything reachable in one or more steps of the inner path. Each node is expanded once, so
 // cycles end; expanding a whole frontier at a time gives the same set as expanding node by node.
-void BoundPath::walk_closure(const Step& step, const IdSet& from, bool inverse, IdSet& out) const {
-  IdSet expanded;
-  IdSet frontier = from;
+void BoundPath::walk_closure(const Step& step, Ids from, bool inverse, IdSet& out) const {
+  IdSet expanded(from.begin(), from.end());
+  std::vector<rdf::TermId> frontier(from.begin(), from.end());
   while (!frontier.empty()) {
-    IdSet fresh;
-    for (rdf::TermId node : frontier) {
-      if (expanded.insert(node).second) fresh.insert(node);
+    IdSet reached;
+    walk_ids(child(step, 0), frontier, inverse, reached);
+    frontier.clear();
+    for (rdf::TermId node : reached) {
+      out.insert(node);
+      if (expanded.insert(node).second) frontier.push_back(node);
     }
-    if (fresh.empty()) break;
-    IdSet next;
-    walk_ids(child(step, 0), fresh, inverse, next);
-    out.insert(next.begin(), next.end());
-    frontier = std::move(next);
   }
 }
 
 std::vector<rdf::TermId> BoundPath::value_ids(rdf::TermId focus) const {
   IdSet reached;
-  walk_ids(0, IdSet{focus}, false, reached);
+  walk_ids(0, Ids(&focus, 1), false, reached);
   std::vector<rdf::TermId> ids(reached.begin(), reached.end());
   sort_by_text(ids, dataset_);
   return ids;
@@ -151,7 +148,7 @@ absl::flat_hash_set<rdf::Term> BoundPath::walk(rdf::TermView focus, bool inverse
     return terms;
   }
   IdSet reached;
-  walk_ids(0, IdSet{*id}, inverse, reached);
+  walk_ids(0, Ids(&*id, 1), inverse, reached);
   for (rdf::TermId value : reached) terms.emplace(dataset_.term(value));
   return terms;
 }

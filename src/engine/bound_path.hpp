@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include <absl/container/flat_hash_set.h>
@@ -46,10 +47,12 @@ class BoundPath {
 
   std::uint32_t add_step(const Path& path);
   void reserve_children(std::uint32_t step, const std::vector<Path>& members);
-  void walk_ids(std::uint32_t step, const IdSet& from, bool inverse, IdSet& out) const;
-  void walk_predicate(const Step& step, const IdSet& from, bool inverse, IdSet& out) const;
-  void walk_sequence(const Step& step, const IdSet& from, bool inverse, IdSet& out) const;
-  void walk_closure(const Step& step, const IdSet& from, bool inverse, IdSet& out) const;
+  using Ids = std::span<const rdf::TermId>;  // distinct ids
+
+  void walk_ids(std::uint32_t step, Ids from, bool inverse, IdSet& out) const;
+  void walk_predicate(const Step& step, Ids from, bool inverse, IdSet& out) const;
+  void walk_sequence(const Step& step, Ids from, bool inverse, IdSet& out) const;
+  void walk_closure(const Step& step, Ids from, bool inverse, IdSet& out) const;
   std::uint32_t child(const Step& step, std::uint32_t i) const {
     return children_[step.first_child + i];
   }

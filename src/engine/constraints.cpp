@@ -1,9 +1,11 @@
 #include "engine/constraints.hpp"
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/integer_parameter.hpp"
 #include "engine/lookups.hpp"
@@ -19,48 +21,59 @@ using model::Component;
 
 namespace {
 
-// Reads one shape's parameters into a component list; each step appends in reading order.
+// Decides whether a parameter value may be taken: nothing when it may, else the error.
+using Check = std::function<std::optional<Error>(std::string_view local_name, const rdf::Term&)>;
+
+std::optional<Error> any_value(std::string_view, const rdf::Term&) {
+  return std::nullopt;
+}
+
+std::optional<Error> literal_value(std::string_view local_name, const rdf::Term& value) {
+  if (value.is_literal()) return std::nullopt;
+  return Error::invalid("sh:" + std::string(local_name) + " requires a literal");
+}
+
+Error needs_property_shape(std::string_view local_name) {
+  return Error::invalid("sh:" + std::string(local_name) + " requires a property shape");
+}
+
+// Reads one shape's parameters into a component list, step by step in the fixed reading order.
 class ConstraintReader {
  public:
   ConstraintReader(const rdf::Dataset& shapes, rdf::TermView shape, bool is_property)
       : shapes_(shapes), shape_(shape), is_property_(is_property) {}
 
-  Result<std::vector<Component>> read() {
-    for (auto step : kSteps) {
-      if (auto done = (this->*step)(); !done) return fail(std::move(done.error()));
-    }
-    return std::move(components_);
-  }
+  Result<std::vector<Component>> read();
 
  private:
-  using Step = Result<void> (ConstraintReader::*)();
+  // Appends Variant{value} for the single value of sh:<local_name>, if there is one and it
+  // passes the check.
+  template <typename Variant>
+  Result<void> single(std::string_view local_name, const Check& check = any_value);
+  // One pair component per value of sh:<local_name>, its IRI as a predicate path.
+  template <typename Variant>
+  Result<void> pairs(std::string_view local_name);
+  // One component per value of sh:<local_name>, holding the members of the list it heads.
+  template <typename Variant>
+  Result<void> shape_lists(std::string_view local_name);
+  // One component per value of sh:<local_name>, holding the value.
+  template <typename Variant>
+  Result<void> each_value(std::string_view local_name);
 
-  Result<void> counts();
-  Result<void> has_values();
   Result<void> classes();
   Result<void> datatype();
   Result<void> node_kind();
-  Result<void> ranges();
-  Result<void> lengths();
   Result<void> patterns();
   Result<void> language_in();
   Result<void> unique_lang();
   Result<void> in();
-  Result<void> pairs();
-  Result<void> nodes();
-  Result<void> logical();
   Result<void> qualified();
   Result<void> closed();
 
-  static constexpr std::array<Step, 16> kSteps{
-      &ConstraintReader::counts,      &ConstraintReader::has_values, &ConstraintReader::classes,
-      &ConstraintReader::datatype,    &ConstraintReader::node_kind,  &ConstraintReader::ranges,
-      &ConstraintReader::lengths,     &ConstraintReader::patterns,   &ConstraintReader::language_in,
-      &ConstraintReader::unique_lang, &ConstraintReader::in,         &ConstraintReader::pairs,
-      &ConstraintReader::nodes,       &ConstraintReader::logical,    &ConstraintReader::qualified,
-      &ConstraintReader::closed,
-  };
-
+  std::optional<Error> on_property_shape(std::string_view local_name, const rdf::Term&) const {
+    if (is_property_) return std::nullopt;
+    return needs_property_shape(local_name);
+  }
   Result<std::optional<rdf::Term>> one(std::string_view local_name) const {
     return graph::one(shapes_, shape_, local_name);
   }
@@ -71,34 +84,88 @@ class ConstraintReader {
   void append(Variant component) {
     components_.push_back(Component{std::move(component)});
   }
-  Error needs_property_shape(std::string_view local_name) const {
-    return Error::invalid("sh:" + std::string(local_name) + " requires a property shape");
-  }
 
   const rdf::Dataset& shapes_;
   rdf::TermView shape_;
   bool is_property_;
-  std::optional<std::string> flags_;
   std::vector<Component> components_;
 };
 
-Result<void> ConstraintReader::counts() {
-  for (std::string_view local_name : {"minCount", "maxCount"}) {
-    auto value = one(local_name);
-    if (!value) return fail(std::move(value.error()));
-    if (!*value) continue;
-    if (!is_property_) return fail(needs_property_shape(local_name));
-    if (local_name == "minCount") {
-      append(Component::MinCount{std::move(**value)});
-    } else {
-      append(Component::MaxCount{std::move(**value)});
-    }
+Result<std::vector<Component>> ConstraintReader::read() {
+  const Check property_only = [this](std::string_view local_name, const rdf::Term& value) {
+    return on_property_shape(local_name, value);
+  };
+  const std::function<Result<void>()> steps[] = {
+      [&] { return single<Component::MinCount>("minCount", property_only); },
+      [&] { return single<Component::MaxCount>("maxCount", property_only); },
+      [&] { return each_value<Component::HasValue>("hasValue"); },
+      [&] { return classes(); },
+      [&] { return datatype(); },
+      [&] { return node_kind(); },
+      [&] { return single<Component::MinExclusive>("minExclusive", literal_value); },
+      [&] { return single<Component::MinInclusive>("minInclusive", literal_value); },
+      [&] { return single<Component::MaxExclusive>("maxExclusive", literal_value); },
+      [&] { return single<Component::MaxInclusive>("maxInclusive", literal_value); },
+      [&] { return single<Component::MinLength>("minLength"); },
+      [&] { return single<Component::MaxLength>("maxLength"); },
+      [&] { return patterns(); },
+      [&] { return language_in(); },
+      [&] { return unique_lang(); },
+      [&] { return in(); },
+      [&] { return pairs<Component::Equals>("equals"); },
+      [&] { return pairs<Component::Disjoint>("disjoint"); },
+      [&] { return pairs<Component::LessThan>("lessThan"); },
+      [&] { return pairs<Component::LessThanOrEquals>("lessThanOrEquals"); },
+      [&] { return each_value<Component::Node>("node"); },
+      [&] { return each_value<Component::Not>("not"); },
+      [&] { return shape_lists<Component::And>("and"); },
+      [&] { return shape_lists<Component::Or>("or"); },
+      [&] { return shape_lists<Component::Xone>("xone"); },
+      [&] { return qualified(); },
+      [&] { return closed(); },
+  };
+  for (const auto& step : steps) {
+    if (auto done = step(); !done) return fail(std::move(done.error()));
+  }
+  return std::move(components_);
+}
+
+template <typename Variant>
+Result<void> ConstraintReader::single(std::string_view local_name, const Check& check) {
+  auto value = one(local_name);
+  if (!value) return fail(std::move(value.error()));
+  if (!*value) return {};
+  if (auto refused = check(local_name, **value)) return fail(std::move(*refused));
+  append(Variant{std::move(**value)});
+  return {};
+}
+
+template <typename Variant>
+Result<void> ConstraintReader::each_value(std::string_view local_name) {
+  for (rdf::Term& value : values(local_name)) append(Variant{std::move(value)});
+  return {};
+}
+
+// The order comparisons need a property shape; the IRI check names the parameter without sh:.
+template <typename Variant>
+Result<void> ConstraintReader::pairs(std::string_view local_name) {
+  const bool comparison = local_name == "lessThan" || local_name == "lessThanOrEquals";
+  for (rdf::Term& value : values(local_name)) {
+    if (comparison && !is_property_) return fail(needs_property_shape(local_name));
+    auto iri = structural::iri_value(std::move(value), local_name);
+    if (!iri) return fail(std::move(iri.error()));
+    append(Variant{model::ShaclPath{model::ShaclPath::Predicate{std::move(*iri)}}});
   }
   return {};
 }
 
-Result<void> ConstraintReader::has_values() {
-  for (rdf::Term& value : values("hasValue")) append(Component::HasValue{std::move(value)});
+template <typename Variant>
+Result<void> ConstraintReader::shape_lists(std::string_view local_name) {
+  for (const rdf::Term& value : values(local_name)) {
+    auto members = path::rdf_list(shapes_, value);
+    if (!members) return fail(std::move(members.error()));
+    append(Variant{std::move(*members)});
+  }
   return {};
 }
 
@@ -133,55 +200,19 @@ Result<void> ConstraintReader::node_kind() {
   return {};
 }
 
-Result<void> ConstraintReader::ranges() {
-  for (std::string_view local_name :
-       {"minExclusive", "minInclusive", "maxExclusive", "maxInclusive"}) {
-    auto value = one(local_name);
-    if (!value) return fail(std::move(value.error()));
-    if (!*value) continue;
-    if (!(*value)->is_literal()) {
-      return fail(Error::invalid("sh:" + std::string(local_name) + " requires a literal"));
-    }
-    rdf::Term literal = std::move(**value);
-    if (local_name == "minExclusive") {
-      append(Component::MinExclusive{std::move(literal)});
-    } else if (local_name == "minInclusive") {
-      append(Component::MinInclusive{std::move(literal)});
-    } else if (local_name == "maxExclusive") {
-      append(Component::MaxExclusive{std::move(literal)});
-    } else {
-      append(Component::MaxInclusive{std::move(literal)});
-    }
-  }
-  return {};
-}
-
-Result<void> ConstraintReader::lengths() {
-  for (std::string_view local_name : {"minLength", "maxLength"}) {
-    auto value = one(local_name);
-    if (!value) return fail(std::move(value.error()));
-    if (!*value) continue;
-    if (local_name == "minLength") {
-      append(Component::MinLength{std::move(**value)});
-    } else {
-      append(Component::MaxLength{std::move(**value)});
-    }
-  }
-  return {};
-}
-
 // sh:flags is checked even when no sh:pattern uses it.
 Result<void> ConstraintReader::patterns() {
-  auto flags = one("flags");
-  if (!flags) return fail(std::move(flags.error()));
-  if (*flags) {
-    auto text = string(**flags, "flags");
+  auto flags_term = one("flags");
+  if (!flags_term) return fail(std::move(flags_term.error()));
+  std::optional<std::string> flags;
+  if (*flags_term) {
+    auto text = string(**flags_term, "flags");
     if (!text) return fail(std::move(text.error()));
-    flags_ = std::move(*text);
+    flags = std::move(*text);
   }
   for (rdf::Term& value : values("pattern")) {
     if (!value.is_literal()) return fail(Error::invalid("sh:pattern requires a literal"));
-    append(Component::Pattern{value.value(), flags_});
+    append(Component::Pattern{value.value(), flags});
   }
   return {};
 }
@@ -221,51 +252,6 @@ Result<void> ConstraintReader::in() {
   return {};
 }
 
-Result<void> ConstraintReader::pairs() {
-  for (std::string_view local_name : {"equals", "disjoint", "lessThan", "lessThanOrEquals"}) {
-    const bool comparison = local_name == "lessThan" || local_name == "lessThanOrEquals";
-    for (rdf::Term& value : values(local_name)) {
-      if (comparison && !is_property_) return fail(needs_property_shape(local_name));
-      auto iri = structural::iri_value(std::move(value), local_name);
-      if (!iri) return fail(std::move(iri.error()));
-      model::ShaclPath path{model::ShaclPath::Predicate{std::move(*iri)}};
-      if (local_name == "equals") {
-        append(Component::Equals{std::move(path)});
-      } else if (local_name == "disjoint") {
-        append(Component::Disjoint{std::move(path)});
-      } else if (local_name == "lessThan") {
-        append(Component::LessThan{std::move(path)});
-      } else {
-        append(Component::LessThanOrEquals{std::move(path)});
-      }
-    }
-  }
-  return {};
-}
-
-Result<void> ConstraintReader::nodes() {
-  for (rdf::Term& value : values("node")) append(Component::Node{std::move(value)});
-  return {};
-}
-
-Result<void> ConstraintReader::logical() {
-  for (rdf::Term& value : values("not")) append(Component::Not{std::move(value)});
-  for (std::string_view local_name : {"and", "or", "xone"}) {
-    for (const rdf::Term& value : values(local_name)) {
-      auto members = path::rdf_list(shapes_, value);
-      if (!members) return fail(std::move(members.error()));
-      if (local_name == "and") {
-        append(Component::And{std::move(*members)});
-      } else if (local_name == "or") {
-        append(Component::Or{std::move(*members)});
-      } else {
-        append(Component::Xone{std::move(*members)});
-      }
-    }
-  }
-  return {};
-}
-
 // Counts that stand without sh:qualifiedValueShape are still parsed, so a bad value is reported.
 Result<void> ConstraintReader::qualified() {
   auto min = one("qualifiedMinCount");
@@ -284,13 +270,10 @@ Result<void> ConstraintReader::qualified() {
                                           *disjoint});
     return {};
   }
-  if (*min) {
-    if (auto parsed = integer(std::move(**min), "qualifiedMinCount"); !parsed) {
-      return fail(std::move(parsed.error()));
-    }
-  }
-  if (*max) {
-    if (auto parsed = integer(std::move(**max), "qualifiedMaxCount"); !parsed) {
+  for (auto [count, local_name] :
+       {std::pair{&*min, "qualifiedMinCount"}, std::pair{&*max, "qualifiedMaxCount"}}) {
+    if (!*count) continue;
+    if (auto parsed = integer(std::move(**count), local_name); !parsed) {
       return fail(std::move(parsed.error()));
     }
   }

@@ -26,24 +26,20 @@ class Path {
   struct Predicate {
     rdf::Term iri;
   };
-  struct Sequence {
+  template <typename Tag>
+  struct Members {
     std::vector<Path> members;
   };
-  struct Alternative {
-    std::vector<Path> members;
-  };
-  struct Inverse {
+  template <typename Tag>
+  struct Boxed {
     Box<Path> path;
   };
-  struct ZeroOrMore {
-    Box<Path> path;
-  };
-  struct OneOrMore {
-    Box<Path> path;
-  };
-  struct ZeroOrOne {
-    Box<Path> path;
-  };
+  using Sequence = Members<struct SequenceTag>;
+  using Alternative = Members<struct AlternativeTag>;
+  using Inverse = Boxed<struct InverseTag>;
+  using ZeroOrMore = Boxed<struct ZeroOrMoreTag>;
+  using OneOrMore = Boxed<struct OneOrMoreTag>;
+  using ZeroOrOne = Boxed<struct ZeroOrOneTag>;
   using Form =
       std::variant<Predicate, Sequence, Alternative, Inverse, ZeroOrMore, OneOrMore, ZeroOrOne>;
 

@@ -16,53 +16,45 @@
 
 namespace shacl_structural_model {
 
+// Payload shapes that several components share; the tag keeps each component a type of its own.
+template <typename Tag>
+struct IriParameter {
+  Iri iri;
+  friend bool operator==(const IriParameter&, const IriParameter&) = default;
+};
+template <typename Tag>
+struct TermParameter {
+  rdf::Term value;
+  friend bool operator==(const TermParameter&, const TermParameter&) = default;
+};
+template <typename Tag>
+struct PathParameter {
+  ShaclPath path;
+  friend bool operator==(const PathParameter&, const PathParameter&) = default;
+};
+template <typename Tag>
+struct ShapeList {
+  std::vector<rdf::Term> shapes;
+  friend bool operator==(const ShapeList&, const ShapeList&) = default;
+};
+
 // One constraint component of a shape as read. Counts, lengths and shape references stay terms;
 // their interpretation belongs to the lowering.
 struct Component {
-  struct Class {
-    Iri iri;
-    friend bool operator==(const Class&, const Class&) = default;
-  };
-  struct Datatype {
-    Iri iri;
-    friend bool operator==(const Datatype&, const Datatype&) = default;
-  };
+  using Class = IriParameter<struct ClassTag>;
+  using Datatype = IriParameter<struct DatatypeTag>;
   struct NodeKind {
     shacl_structural_model::NodeKind kind;
     friend bool operator==(const NodeKind&, const NodeKind&) = default;
   };
-  struct MinCount {
-    rdf::Term value;
-    friend bool operator==(const MinCount&, const MinCount&) = default;
-  };
-  struct MaxCount {
-    rdf::Term value;
-    friend bool operator==(const MaxCount&, const MaxCount&) = default;
-  };
-  struct MinExclusive {
-    rdf::Term value;
-    friend bool operator==(const MinExclusive&, const MinExclusive&) = default;
-  };
-  struct MinInclusive {
-    rdf::Term value;
-    friend bool operator==(const MinInclusive&, const MinInclusive&) = default;
-  };
-  struct MaxExclusive {
-    rdf::Term value;
-    friend bool operator==(const MaxExclusive&, const MaxExclusive&) = default;
-  };
-  struct MaxInclusive {
-    rdf::Term value;
-    friend bool operator==(const MaxInclusive&, const MaxInclusive&) = default;
-  };
-  struct MinLength {
-    rdf::Term value;
-    friend bool operator==(const MinLength&, const MinLength&) = default;
-  };
-  struct MaxLength {
-    rdf::Term value;
-    friend bool operator==(const MaxLength&, const MaxLength&) = default;
-  };
+  using MinCount = TermParameter<struct MinCountTag>;
+  using MaxCount = TermParameter<struct MaxCountTag>;
+  using MinExclusive = TermParameter<struct MinExclusiveTag>;
+  using MinInclusive = TermParameter<struct MinInclusiveTag>;
+  using MaxExclusive = TermParameter<struct MaxExclusiveTag>;
+  using MaxInclusive = TermParameter<struct MaxInclusiveTag>;
+  using MinLength = TermParameter<struct MinLengthTag>;
+  using MaxLength = TermParameter<struct MaxLengthTag>;
   struct Pattern {
     std::string pattern;
     std::optional<std::string> flags;
@@ -76,42 +68,15 @@ struct Component {
     bool unique = true;
     friend bool operator==(const UniqueLang&, const UniqueLang&) = default;
   };
-  struct Equals {
-    ShaclPath path;
-    friend bool operator==(const Equals&, const Equals&) = default;
-  };
-  struct Disjoint {
-    ShaclPath path;
-    friend bool operator==(const Disjoint&, const Disjoint&) = default;
-  };
-  struct LessThan {
-    ShaclPath path;
-    friend bool operator==(const LessThan&, const LessThan&) = default;
-  };
-  struct LessThanOrEquals {
-    ShaclPath path;
-    friend bool operator==(const LessThanOrEquals&, const LessThanOrEquals&) = default;
-  };
-  struct And {
-    std::vector<rdf::Term> shapes;
-    friend bool operator==(const And&, const And&) = default;
-  };
-  struct Or {
-    std::vector<rdf::Term> shapes;
-    friend bool operator==(const Or&, const Or&) = default;
-  };
-  struct Not {
-    rdf::Term shape;
-    friend bool operator==(const Not&, const Not&) = default;
-  };
-  struct Xone {
-    std::vector<rdf::Term> shapes;
-    friend bool operator==(const Xone&, const Xone&) = default;
-  };
-  struct Node {
-    rdf::Term shape;
-    friend bool operator==(const Node&, const Node&) = default;
-  };
+  using Equals = PathParameter<struct EqualsTag>;
+  using Disjoint = PathParameter<struct DisjointTag>;
+  using LessThan = PathParameter<struct LessThanTag>;
+  using LessThanOrEquals = PathParameter<struct LessThanOrEqualsTag>;
+  using And = ShapeList<struct AndTag>;
+  using Or = ShapeList<struct OrTag>;
+  using Not = TermParameter<struct NotTag>;
+  using Xone = ShapeList<struct XoneTag>;
+  using Node = TermParameter<struct NodeTag>;
   struct QualifiedValueShape {
     rdf::Term shape;
     std::optional<rdf::Term> min;
@@ -119,10 +84,7 @@ struct Component {
     bool disjoint = false;
     friend bool operator==(const QualifiedValueShape&, const QualifiedValueShape&) = default;
   };
-  struct HasValue {
-    rdf::Term value;
-    friend bool operator==(const HasValue&, const HasValue&) = default;
-  };
+  using HasValue = TermParameter<struct HasValueTag>;
   struct In {
     std::vector<rdf::Term> members;
     friend bool operator==(const In&, const In&) = default;

@@ -14,32 +14,23 @@ struct ShaclPath {
     Iri iri;
     friend bool operator==(const Predicate&, const Predicate&) = default;
   };
-  // At least two members, in list order.
-  struct Sequence {
+  // Two or more members in list order.
+  template <typename Tag>
+  struct Members {
     std::vector<ShaclPath> members;
-    friend bool operator==(const Sequence&, const Sequence&) = default;
+    friend bool operator==(const Members&, const Members&) = default;
   };
-  // At least two members, in list order.
-  struct Alternative {
-    std::vector<ShaclPath> members;
-    friend bool operator==(const Alternative&, const Alternative&) = default;
-  };
-  struct Inverse {
+  template <typename Tag>
+  struct Boxed {
     Box<ShaclPath> path;
-    friend bool operator==(const Inverse&, const Inverse&) = default;
+    friend bool operator==(const Boxed&, const Boxed&) = default;
   };
-  struct ZeroOrMore {
-    Box<ShaclPath> path;
-    friend bool operator==(const ZeroOrMore&, const ZeroOrMore&) = default;
-  };
-  struct OneOrMore {
-    Box<ShaclPath> path;
-    friend bool operator==(const OneOrMore&, const OneOrMore&) = default;
-  };
-  struct ZeroOrOne {
-    Box<ShaclPath> path;
-    friend bool operator==(const ZeroOrOne&, const ZeroOrOne&) = default;
-  };
+  using Sequence = Members<struct SequenceTag>;
+  using Alternative = Members<struct AlternativeTag>;
+  using Inverse = Boxed<struct InverseTag>;
+  using ZeroOrMore = Boxed<struct ZeroOrMoreTag>;
+  using OneOrMore = Boxed<struct OneOrMoreTag>;
+  using ZeroOrOne = Boxed<struct ZeroOrOneTag>;
 
   std::variant<Predicate, Sequence, Alternative, Inverse, ZeroOrMore, OneOrMore, ZeroOrOne> form;
 

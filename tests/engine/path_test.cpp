@@ -15,6 +15,7 @@ namespace {
 namespace model = shacl_structural_model;
 using testing::blank;
 using testing::ex;
+using testing::sh;
 using testing::turtle;
 
 // The sh:path value of ex:S in a shapes graph, parsed.
@@ -130,7 +131,11 @@ TEST(PathParse, BadPaths) {
     EXPECT_EQ(parsed.error().kind(), Error::Kind::Invalid);
     EXPECT_EQ(parsed.error().message(), message) << text;
   }
-  auto bad_iri = parse_path_of_s(turtle("ex:S sh:path <http://example.org/a%zz> ."));
+  // The readers refuse such an IRI, so it is put into the graph directly.
+  rdf::Dataset shapes;
+  shapes.insert(rdf::QuadView{ex("S"), sh("path"), rdf::TermView::iri("http://example.org/a b"),
+                              std::nullopt});
+  auto bad_iri = parse_path_of_s(shapes);
   ASSERT_FALSE(bad_iri);
   EXPECT_TRUE(bad_iri.error().message().starts_with("Path predicate: "))
       << bad_iri.error().message();
@@ -197,10 +202,13 @@ TEST(PathWalk, InverseFlagWalksBackwards) {
 }
 
 TEST(PathWalk, ExplicitStringLiteralSortsAsThePlainText) {
-  rdf::Dataset data = turtle(R"(ex:a ex:p "b"^^xsd:string, "a"@en, "a", "c"^^xsd:integer .)");
+  rdf::Dataset data = turtle(R"(ex:a ex:p "a"@en, "a", "c"^^xsd:integer .)");
+  const std::string xsd = "http://www.w3.org/2001/XMLSchema#";
+  // Only store snapshots hold the explicit form; the readers give the simple one.
+  data.insert(
+      rdf::QuadView{ex("a"), ex("p"), rdf::TermView::typed("b", xsd + "string"), std::nullopt});
   auto parsed = parse_path("ex:p");
   ASSERT_TRUE(parsed);
-  const std::string xsd = "http://www.w3.org/2001/XMLSchema#";
   EXPECT_EQ(Path::from(std::move(*parsed)).values(data, ex("a")),
             (std::vector<rdf::Term>{rdf::Term::literal("a"), rdf::Term::tagged("a", "en"),
                                     rdf::Term::typed("b", xsd + "string"),

@@ -7,7 +7,17 @@
 
 #include "engine/graph.hpp"
 #include "rdf/dataset.hpp"
+#include "rdf/ntriples_writer.hpp"
 #include "rdf/syntax.hpp"
+
+namespace rdf {
+
+// Terms in test failures print as N-Triples.
+inline void PrintTo(const Term& term, std::ostream* out) {
+  *out << to_ntriples(term);
+}
+
+}  // namespace rdf
 
 namespace engine::testing {
 

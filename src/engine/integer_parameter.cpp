@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -49,9 +50,9 @@ Reading reading_of(std::string_view datatype, Group group) {
   return Reading::Refused;
 }
 
-std::optional<ExactInteger> read_boolean(std::string_view lexical) {
-  if (lexical == "true" || lexical == "1") return ExactInteger(1);
-  if (lexical == "false" || lexical == "0") return ExactInteger(0);
+std::optional<rdf::xsd::Integer> read_boolean(std::string_view lexical) {
+  if (lexical == "true" || lexical == "1") return rdf::xsd::Integer(1);
+  if (lexical == "false" || lexical == "0") return rdf::xsd::Integer(0);
   return std::nullopt;
 }
 
@@ -80,7 +81,7 @@ std::optional<int> digit_of(UChar32 c) {
 
 // A base-10 integer: surrounding white space, an optional sign, Unicode decimal digits with
 // single underscores between digits.
-std::optional<ExactInteger> read_text(std::string_view lexical) {
+std::optional<rdf::xsd::Integer> read_text(std::string_view lexical) {
   const std::vector<UChar32> points = code_points(lexical);
   std::size_t begin = 0, end = points.size();
   while (begin < end && is_white_space(points[begin])) ++begin;
@@ -103,14 +104,17 @@ std::optional<ExactInteger> read_text(std::string_view lexical) {
     if (!digit) return std::nullopt;
     digits += static_cast<char>('0' + *digit);
   }
-  return ExactInteger::from_decimal(digits, negative);
+  if (negative) digits.insert(digits.begin(), '-');
+  return rdf::xsd::Integer::parse(digits);
 }
 
 }  // namespace
 
 bool IntegerParameter::allows(std::uint64_t count, bool is_min) const {
-  const int order = value.compare(count);
-  return is_min ? order <= 0 : order >= 0;
+  const bool fits = count <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  const rdf::xsd::Integer exact_count = fits ? rdf::xsd::Integer(static_cast<std::int64_t>(count))
+                                             : *rdf::xsd::Integer::parse(std::to_string(count));
+  return is_min ? exact_count >= value : exact_count <= value;
 }
 
 std::string IntegerParameter::text() const {
@@ -127,7 +131,7 @@ Result<IntegerParameter> integer(rdf::Term term, std::string_view local_name) {
   const Group group = group_of(local_name);
   const Reading reading = reading_of(term.view().effective_datatype(), group);
   if (reading == Reading::Refused) return refuse();
-  std::optional<ExactInteger> value =
+  std::optional<rdf::xsd::Integer> value =
       reading == Reading::Boolean ? read_boolean(term.value()) : read_text(term.value());
   if (!value || (value->sign() < 0 && group != Group::Qualified)) return refuse();
   return IntegerParameter{std::move(term), std::move(*value)};

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "engine/error.hpp"
-#include "engine/exact_integer.hpp"
 #include "rdf/term.hpp"
+#include "rdf/xsd/integer.hpp"
 
 namespace engine::constraints {
 
@@ -14,7 +14,7 @@ namespace engine::constraints {
 // for display, and its exact value.
 struct IntegerParameter {
   rdf::Term literal;
-  ExactInteger value;
+  rdf::xsd::Integer value;
 
   // Whether a count meets the parameter as a minimum (is_min) or as a maximum.
   bool allows(std::uint64_t count, bool is_min) const;

@@ -192,7 +192,8 @@ Expression QueryParser::parse_builtin_call() {
     const std::string expected = min == max          ? absl::StrCat(min)
                                  : max == kUnbounded ? absl::StrCat("at least ", min)
                                                      : absl::StrCat(min, " to ", max);
-    fail(absl::StrCat(written, " takes ", expected, " arguments, not ", arguments.size()));
+    fail(absl::StrCat("wrong number of arguments for ", written, ": ", arguments.size(),
+                      ", expected ", expected));
   }
   if (regex) return Expression{Regex{std::move(arguments)}};
   if (replace) return Expression{Replace{std::move(arguments)}};

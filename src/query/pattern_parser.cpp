@@ -29,18 +29,29 @@ PropertyPath link(std::string_view iri) {
 }  // namespace
 
 GraphPattern QueryParser::parse_group_graph_pattern() {
+  auto [pattern, filter] = parse_group_graph_pattern_parts();
+  if (filter) pattern.value = Filter{std::move(*filter), std::move(pattern)};
+  return pattern;
+}
+
+GroupParts QueryParser::parse_group_graph_pattern_parts() {
   DepthGuard guard(*this);
   expect("{");
   ++block_;
-  GraphPattern pattern = is_keyword("SELECT") ? parse_sub_select() : parse_group_elements();
+  GroupParts parts;
+  if (is_keyword("SELECT")) {
+    parts.pattern = parse_sub_select();
+  } else {
+    parts = parse_group_elements();
+  }
   ++block_;
   expect("}");
-  return pattern;
+  return parts;
 }
 
 // The elements of one group in order: filters apply to the whole group, OPTIONAL, MINUS,
 // BIND and LATERAL take the group so far as their left side, everything else is joined.
-GraphPattern QueryParser::parse_group_elements() {
+GroupParts QueryParser::parse_group_elements() {
   GraphPattern group{Bgp{}};
   std::vector<Expression> filters;
   DepthGuard chain(*this, 0);
@@ -63,14 +74,10 @@ GraphPattern QueryParser::parse_group_elements() {
     if (token.is("{")) {
       join_into(group, parse_union());
     } else if (accept_keyword("OPTIONAL")) {
-      GraphPattern optional = parse_group_graph_pattern();
-      if (auto* filter = std::get_if<Filter>(&optional.value)) {
-        Box<GraphPattern> inner = std::move(filter->inner);
-        Expression condition = std::move(filter->condition);
-        group.value = LeftJoin{std::move(group), std::move(inner), std::move(condition)};
-      } else {
-        group.value = LeftJoin{std::move(group), std::move(optional), std::nullopt};
-      }
+      // The optional group's own filters become the left join's condition, so they see the
+      // variables of the left side too.
+      auto [optional, condition] = parse_group_graph_pattern_parts();
+      group.value = LeftJoin{std::move(group), std::move(optional), std::move(condition)};
     } else if (accept_keyword("MINUS")) {
       group.value = Minus{std::move(group), parse_group_graph_pattern()};
     } else if (accept_keyword("LATERAL")) {
@@ -102,14 +109,13 @@ GraphPattern QueryParser::parse_group_elements() {
     ++block_;
     accept(".");
   }
-  if (filters.empty()) return group;
+  if (filters.empty()) return {std::move(group), std::nullopt};
   Expression condition = std::move(filters.front());
   for (std::size_t i = 1; i < filters.size(); ++i) {
     chain.add();
     condition.value = Operation{Operator::And, {std::move(condition), std::move(filters[i])}};
   }
-  group.value = Filter{std::move(condition), std::move(group)};
-  return group;
+  return {std::move(group), std::move(condition)};
 }
 
 // Triples separated by '.', as adjacent triple patterns gathered into BGPs joined with the path
@@ -178,12 +184,14 @@ Values QueryParser::parse_data_block() {
   while (!accept("}")) {
     expect("(");
     std::vector<std::optional<rdf::Term>> row;
-    while (!accept(")")) {
-      if (row.size() == values.variables.size())
+    while (!peek().is(")")) {
+      if (row.size() == values.variables.size()) {
         fail("a VALUES row has more values than variables");
+      }
       row.push_back(value());
     }
     if (row.size() != values.variables.size()) fail("a VALUES row has fewer values than variables");
+    advance();
     values.rows.push_back(std::move(row));
   }
   return values;

@@ -1,8 +1,10 @@
 #include "query/printer.hpp"
 
 #include <cctype>
+#include <regex>
 
 #include "query/builtins.hpp"
+#include "query/vocabulary.hpp"
 #include "rdf/ntriples_writer.hpp"
 
 namespace query {
@@ -41,13 +43,35 @@ std::string_view repetition_name(Repetition kind) {
   return "?";
 }
 
+// Numbers and booleans print as the query would write them, 1 rather than
+// "1"^^<http://www.w3.org/2001/XMLSchema#integer>, when the text reads back as the same literal.
+bool is_plain_number_or_boolean(const rdf::Term& term) {
+  if (!term.is_literal()) return false;
+  const std::string& value = term.value();
+  const std::string_view datatype = term.datatype();
+  if (datatype == vocabulary::kXsdBoolean) return value == "true" || value == "false";
+  static const std::regex kInteger(R"([+-]?[0-9]+)");
+  static const std::regex kDecimal(R"([+-]?[0-9]*\.[0-9]+)");
+  static const std::regex kDouble(R"([+-]?([0-9]+\.?[0-9]*|\.[0-9]+)[eE][+-]?[0-9]+)");
+  if (datatype == vocabulary::kXsdInteger) return std::regex_match(value, kInteger);
+  if (datatype == vocabulary::kXsdDecimal) return std::regex_match(value, kDecimal);
+  if (datatype == vocabulary::kXsdDouble) return std::regex_match(value, kDouble);
+  return false;
+}
+
 class Printer {
  public:
   explicit Printer(bool multiline) : multiline_(multiline) {}
 
   std::string take() { return std::move(out_); }
 
-  void term(const rdf::Term& term) { rdf::write_term(out_, term); }
+  void term(const rdf::Term& term) {
+    if (is_plain_number_or_boolean(term)) {
+      out_ += term.value();
+    } else {
+      rdf::write_term(out_, term);
+    }
+  }
   void variable(const Variable& variable) { out_ += "?" + variable.name; }
   void position(const TermPattern& position) {
     std::visit([this](const auto& value) { print(value); }, position);

@@ -119,7 +119,7 @@ bool QueryParser::accept_keyword(std::string_view keyword) {
 }
 
 void QueryParser::expect_keyword(std::string_view keyword) {
-  if (!accept_keyword(keyword)) fail_expected(keyword);
+  if (!accept_keyword(keyword)) fail_expected(absl::StrCat("'", std::string(keyword), "'"));
 }
 
 bool QueryParser::accept(std::string_view punctuation) {
@@ -248,7 +248,8 @@ void QueryParser::parse_prologue() {
   while (true) {
     if (accept_keyword("BASE")) {
       if (peek().kind != TokenKind::Iri) fail_expected("an IRI");
-      base_ = resolve(advance().text);
+      base_ = resolve(peek().text);
+      advance();
     } else if (accept_keyword("PREFIX")) {
       const Token& name = peek();
       if (name.kind != TokenKind::PrefixedName || !name.local.empty()) {
@@ -256,7 +257,8 @@ void QueryParser::parse_prologue() {
       }
       std::string prefix = advance().text;
       if (peek().kind != TokenKind::Iri) fail_expected("an IRI");
-      prefixes_[prefix] = resolve(advance().text);
+      prefixes_[prefix] = resolve(peek().text);
+      advance();
     } else {
       return;
     }

@@ -49,6 +49,13 @@ struct SolutionClauses {
   std::optional<Values> values;
 };
 
+// A group graph pattern before its filters are applied: the filters of a group cover the whole
+// group, and OPTIONAL turns them into the condition of its left join.
+struct GroupParts {
+  GraphPattern pattern;
+  std::optional<Expression> filter;
+};
+
 // One subject-predicate-object element of a triples block before it joins a BGP: a plain triple
 // or a path pattern.
 using TriplesElement = std::variant<TriplePattern, PathPattern>;
@@ -103,7 +110,8 @@ class QueryParser {
 
   // Graph patterns (pattern_parser.cpp).
   GraphPattern parse_group_graph_pattern();
-  GraphPattern parse_group_elements();
+  GroupParts parse_group_graph_pattern_parts();
+  GroupParts parse_group_elements();
   GraphPattern parse_triples_block();
   GraphPattern parse_union();
   Values parse_data_block();
@@ -179,6 +187,6 @@ class DepthGuard {
   std::size_t levels_ = 0;
 };
 
-inline constexpr std::size_t kMaxNestingDepth = 400;
+inline constexpr std::size_t kMaxNestingDepth = 256;
 
 }  // namespace query

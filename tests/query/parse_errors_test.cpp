@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "parse_helpers.hpp"
+
+namespace query {
+namespace {
+
+using testing::parse_error;
+
+TEST(ParseErrors, MessagesLocateTheFault) {
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"SELECT * { ?s ?p }", "line 1 column 18: expected a variable or an RDF term but found '}'"},
+      {"ASK {}\n  }", "line 2 column 3: expected the end of the query but found '}'"},
+      {"SELECT * WHERE { ?s <p> ?o }", "line 1 column 21: relative IRI <p> without a base IRI"},
+      {"BASE <rel/> ASK {}", "line 1 column 6: relative IRI <rel/> without a base IRI"},
+      {"ASK { ?s ex:p ?o }", "line 1 column 10: undefined prefix 'ex:'"},
+      {"PREFIX ex:ex: <http://ex/> ASK {}",
+       "line 1 column 8: expected a prefix declaration like 'ex:' but found 'ex:ex:'"},
+      {"ASK { ?s ?p \"abc }", "line 1 column 13: unterminated string"},
+      {"ASK { ?s ?p 'a\nb' }", "line 1 column 15: line break in a short string"},
+      {"ASK { ?s ?p 'a\\qb' }", "line 1 column 15: invalid escape sequence in a string"},
+      {"ASK { ?s ?p ?o } LIMIT -1",
+       "line 1 column 24: expected an unsigned integer but found '-1'"},
+      {"ASK { ?s ?p ?o } LIMIT 99999999999999999999999",
+       "line 1 column 24: the number is too large"},
+      {"SELECT ?s {} GROUP BY",
+       "line 1 column 22: expected a grouping condition but found the end of the query"},
+      {"SELECT (?x + 1) {}", "line 1 column 15: expected 'AS' but found ')'"},
+      {"SELECT COUNT(*) {}", "line 1 column 8: expected a variable, '(' or '*' but found 'COUNT'"},
+      {"ASK { FILTER(COUNT(*) > 1) }",
+       "line 1 column 14: aggregates are allowed only in SELECT, HAVING and ORDER BY"},
+      {"SELECT (SUM(MAX(?x)) AS ?s) {}",
+       "line 1 column 13: aggregates are allowed only in SELECT, HAVING and ORDER BY"},
+      {"ASK { FILTER(STRLEN(?a, ?b)) }",
+       "line 1 column 28: wrong number of arguments for STRLEN: 2, expected 1"},
+      {"ASK { FILTER(REGEX(?a)) }",
+       "line 1 column 23: wrong number of arguments for REGEX: 1, expected 2 to 3"},
+      {"ASK { FILTER(BOUND(1)) }", "line 1 column 22: BOUND takes a variable"},
+      {"ASK { FILTER(<http://f/>(DISTINCT ?x)) }",
+       "line 1 column 26: DISTINCT is allowed only in aggregates"},
+      {"ASK { VALUES (?a ?b) { (1) } }",
+       "line 1 column 26: a VALUES row has fewer values than variables"},
+      {"ASK { VALUES (?a) { (1 2) } }",
+       "line 1 column 24: a VALUES row has more values than variables"},
+      {"ASK { ?s ?p ?o UNION { ?s ?p ?o } }", "line 1 column 16: expected '}' but found 'UNION'"},
+      {"SELECT * { {} SELECT * { ?s ?p ?o } }",
+       "line 1 column 15: expected '}' but found 'SELECT'"},
+      {"ASK { _:a ?p ?o . { _:a ?q ?r } }",
+       "line 1 column 21: blank node _:a is used in two basic graph patterns"},
+      {"ASK { ?s ?p \\u005cU00000031 }", "line 1 column 13: unexpected character"},
+      {"ASK { ?s ?p '\\uD800' }", "line 1 column 14: invalid code point escape"},
+      {"ASK { ?s ?p '\xC3' }", "line 1 column 14: invalid UTF-8"},
+      {"ASK { ?s :a\\:b ?o }", "line 1 column 12: invalid escape in a local name"},
+      {"ASK { ?s ?p ?o } garbage",
+       "line 1 column 18: expected the end of the query but found 'garbage'"},
+      {"DELETE WHERE { ?s ?p ?o }",
+       "line 1 column 1: expected SELECT, CONSTRUCT, DESCRIBE or ASK but found 'DELETE'"},
+  };
+  ParseOptions options;
+  options.prefixes.emplace_back("", "http://ex/");
+  for (const auto& c : cases) EXPECT_EQ(parse_error(c.text, options), c.message) << c.text;
+}
+
+TEST(ParseErrors, NestingIsBoundedNotAStackOverflow) {
+  const auto repeat = [](std::string_view part, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += part;
+    return out;
+  };
+  const std::string inputs[] = {
+      "ASK { FILTER(" + repeat("(", 20000) + "1" + repeat(")", 20000) + ") }",
+      "ASK " + repeat("{", 20000) + repeat("}", 20000),
+      "ASK { FILTER(1" + repeat(" + 1", 20000) + ") }",
+      "ASK { FILTER(1" + repeat(" || 1", 20000) + ") }",
+      "ASK { {}" + repeat(" UNION {}", 20000) + " }",
+      "ASK { " + repeat("OPTIONAL {} ", 20000) + " }",
+      "ASK { ?s <http://p/>" + repeat("/<http://p/>", 20000) + " ?o }",
+      "ASK { ?s " + repeat("(", 20000) + "<http://p/>" + repeat(")", 20000) + " ?o }",
+      "ASK { ?s ?p " + repeat("[ ?p ", 20000) + "1" + repeat("]", 20000) + " }",
+      "ASK { ?s ?p " + repeat("(", 20000) + "1" + repeat(")", 20000) + " }",
+      "ASK { FILTER(EXISTS " + repeat("{ FILTER(EXISTS ", 20000) + "{}" + repeat(") }", 20000) +
+          ") }",
+  };
+  for (const auto& text : inputs) {
+    const std::string message = parse_error(text);
+    EXPECT_NE(message.find("the query nests deeper than 256 levels"), std::string::npos)
+        << message.substr(0, 200);
+  }
+  EXPECT_EQ(parse_error("ASK { FILTER(" + repeat("(", 100) + "1" + repeat(")", 100) + ") }"),
+            "parsed");
+  EXPECT_EQ(parse_error("ASK { FILTER(1" + repeat(" + 1", 200) + ") }"), "parsed");
+}
+
+TEST(ParseErrors, VariableNames) {
+  for (std::string_view valid : {"x", "this", "_a", "1a", "\xC3\xA9t\xC3\xA9",
+                                 "a\xC2\xB7"
+                                 "b"}) {
+    const auto variable = make_variable(valid);
+    ASSERT_TRUE(variable.has_value()) << valid;
+    EXPECT_EQ(variable->name, valid);
+  }
+  for (std::string_view invalid : {"", "?x", "$x", "a-b", "a.b", "a b", "\xC3"}) {
+    const auto variable = make_variable(invalid);
+    ASSERT_FALSE(variable.has_value()) << invalid;
+    EXPECT_EQ(variable.error().message, "The variable name is invalid");
+  }
+  ParseOptions options;
+  options.bound_variables = {"this", "not valid"};
+  EXPECT_EQ(parse_error("ASK {}", options), "The variable name is invalid");
+}
+
+TEST(ParseOptionsTest, PrefixesAndBase) {
+  ParseOptions options;
+  options.prefixes = {{"ex", "http://one/"}, {"other", "http://other/"}};
+  const auto parsed = parse_query("PREFIX ex: <http://two/> ASK { ex:a other:b ex:c }", options);
+  ASSERT_TRUE(parsed.has_value()) << parsed.error().message;
+  EXPECT_EQ(to_sse(parsed->pattern), "(bgp (<http://two/a> <http://other/b> <http://two/c>))");
+  EXPECT_EQ(parse_error("ASK { ex:a ex:b ex:c }"), "line 1 column 7: undefined prefix 'ex:'");
+}
+
+}  // namespace
+}  // namespace query

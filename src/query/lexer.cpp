@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "query/name_characters.hpp"
+#include "rdf/utf8.hpp"
 
 namespace query {
 
@@ -52,9 +53,7 @@ class Lexer {
   char peek(std::size_t ahead = 0) const {
     return pos_ + ahead < text_.size() ? text_[pos_ + ahead] : '\0';
   }
-  char32_t code_point_at(std::size_t pos) const {
-    return pos < text_.size() ? decode_at(text_, pos).value : U'\0';
-  }
+  char32_t code_point_at(std::size_t pos) const { return decode_at(text_, pos).value; }
   std::size_t length_at(std::size_t pos) const { return decode_at(text_, pos).length; }
   SyntaxError fault(std::string message) const { return {std::move(message), pos_}; }
 
@@ -375,7 +374,7 @@ std::expected<std::string, SyntaxError> unescape_code_points(std::string_view te
     if (*value > 0x10FFFF || (*value >= 0xD800 && *value <= 0xDFFF)) {
       return std::unexpected(SyntaxError{"invalid code point escape", backslash});
     }
-    chars::append_utf8(out, *value);
+    rdf::append_utf8(out, *value);
     pos = backslash + 2 + width;
   }
   if (pos < text.size()) out.append(text.substr(pos));

@@ -1,7 +1,7 @@
 #include <absl/strings/str_cat.h>
 
 #include "query/query_parser.hpp"
-#include "query/vocabulary.hpp"
+#include "rdf/vocabulary.hpp"
 
 namespace query {
 
@@ -91,7 +91,8 @@ GroupParts QueryParser::parse_group_elements() {
       join_into(group, GraphPattern{Service{std::move(name), parse_group_graph_pattern(), silent}});
     } else if (accept_keyword("VALUES")) {
       join_into(group, GraphPattern{parse_data_block()});
-    } else if (accept_keyword("BIND")) {
+    } else if (is_keyword("BIND")) {
+      const std::size_t offset = advance().offset;
       expect("(");
       Expression expression = parse_expression();
       expect_keyword("AS");
@@ -99,7 +100,8 @@ GroupParts QueryParser::parse_group_elements() {
       expect(")");
       const auto in_scope = in_scope_variables(group);
       if (std::ranges::find(in_scope, variable) != in_scope.end()) {
-        fail(absl::StrCat("?", variable.name, " is assigned by BIND but is already in scope"));
+        fail_at(offset,
+                absl::StrCat("?", variable.name, " is assigned by BIND but is already in scope"));
       }
       group.value = Extend{std::move(group), std::move(variable), std::move(expression)};
     } else {
@@ -220,7 +222,7 @@ void QueryParser::parse_property_list(const TermPattern& subject, bool allow_pat
       verb = parse_path();
     } else if (peek().kind == TokenKind::Name && peek().text == "a") {
       advance();
-      verb = link(vocabulary::kRdfType);
+      verb = link(rdf::vocab::kRdfType);
     } else {
       verb = PropertyPath{rdf::Term::iri(parse_iri())};
     }
@@ -291,12 +293,12 @@ TermPattern QueryParser::parse_graph_node(bool allow_paths, std::vector<TriplesE
     if (peek(1).is(")")) {
       advance();
       advance();
-      return rdf::Term::iri(std::string(vocabulary::kRdfNil));
+      return rdf::Term::iri(std::string(rdf::vocab::kRdfNil));
     }
     DepthGuard guard(*this);
     advance();
-    const rdf::Term first_property = rdf::Term::iri(std::string(vocabulary::kRdfFirst));
-    const rdf::Term rest_property = rdf::Term::iri(std::string(vocabulary::kRdfRest));
+    const rdf::Term first_property = rdf::Term::iri(std::string(rdf::vocab::kRdfFirst));
+    const rdf::Term rest_property = rdf::Term::iri(std::string(rdf::vocab::kRdfRest));
     TermPattern head = fresh_blank_node();
     TermPattern cell = head;
     while (true) {
@@ -308,7 +310,7 @@ TermPattern QueryParser::parse_graph_node(bool allow_paths, std::vector<TriplesE
       cell = std::move(next);
     }
     out.emplace_back(
-        TriplePattern{cell, rest_property, rdf::Term::iri(std::string(vocabulary::kRdfNil))});
+        TriplePattern{cell, rest_property, rdf::Term::iri(std::string(rdf::vocab::kRdfNil))});
     return head;
   }
   return parse_var_or_term();
@@ -394,7 +396,7 @@ PropertyPath QueryParser::parse_path_element() {
 PropertyPath QueryParser::parse_path_primary() {
   if (peek().kind == TokenKind::Name && peek().text == "a") {
     advance();
-    return link(vocabulary::kRdfType);
+    return link(rdf::vocab::kRdfType);
   }
   if (at_iri()) return PropertyPath{rdf::Term::iri(parse_iri())};
   if (accept("!")) return parse_negated_property_set();
@@ -414,7 +416,7 @@ PropertyPath QueryParser::parse_negated_property_set() {
   const auto member = [&] {
     const bool inverse = accept("^");
     rdf::Term iri = peek().kind == TokenKind::Name && peek().text == "a"
-                        ? (advance(), rdf::Term::iri(std::string(vocabulary::kRdfType)))
+                        ? (advance(), rdf::Term::iri(std::string(rdf::vocab::kRdfType)))
                         : rdf::Term::iri(parse_iri());
     (inverse ? backward : forward).push_back(std::move(iri));
   };

@@ -4,8 +4,8 @@
 #include <regex>
 
 #include "query/builtins.hpp"
-#include "query/vocabulary.hpp"
 #include "rdf/ntriples_writer.hpp"
+#include "rdf/vocabulary.hpp"
 
 namespace query {
 
@@ -49,13 +49,13 @@ bool is_plain_number_or_boolean(const rdf::Term& term) {
   if (!term.is_literal()) return false;
   const std::string& value = term.value();
   const std::string_view datatype = term.datatype();
-  if (datatype == vocabulary::kXsdBoolean) return value == "true" || value == "false";
+  if (datatype == rdf::vocab::kXsdBoolean) return value == "true" || value == "false";
   static const std::regex kInteger(R"([+-]?[0-9]+)");
   static const std::regex kDecimal(R"([+-]?[0-9]*\.[0-9]+)");
   static const std::regex kDouble(R"([+-]?([0-9]+\.?[0-9]*|\.[0-9]+)[eE][+-]?[0-9]+)");
-  if (datatype == vocabulary::kXsdInteger) return std::regex_match(value, kInteger);
-  if (datatype == vocabulary::kXsdDecimal) return std::regex_match(value, kDecimal);
-  if (datatype == vocabulary::kXsdDouble) return std::regex_match(value, kDouble);
+  if (datatype == rdf::vocab::kXsdInteger) return std::regex_match(value, kInteger);
+  if (datatype == rdf::vocab::kXsdDecimal) return std::regex_match(value, kDecimal);
+  if (datatype == rdf::vocab::kXsdDouble) return std::regex_match(value, kDouble);
   return false;
 }
 

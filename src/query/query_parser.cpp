@@ -7,9 +7,9 @@
 #include <absl/strings/str_cat.h>
 
 #include "query/name_characters.hpp"
-#include "query/vocabulary.hpp"
 #include "rdf/iri.hpp"
 #include "rdf/utf8.hpp"
+#include "rdf/vocabulary.hpp"
 
 namespace query {
 
@@ -20,17 +20,6 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
     return std::tolower(static_cast<unsigned char>(x)) ==
            std::tolower(static_cast<unsigned char>(y));
   });
-}
-
-bool has_scheme(std::string_view iri) {
-  if (iri.empty() || !std::isalpha(static_cast<unsigned char>(iri[0]))) return false;
-  for (char c : iri.substr(1)) {
-    if (c == ':') return true;
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') {
-      return false;
-    }
-  }
-  return false;
 }
 
 std::string describe(const Token& token) {
@@ -93,6 +82,7 @@ bool is_valid_variable_name(std::string_view name) {
 
 QueryParser::QueryParser(std::vector<Token> tokens, const ParseOptions& options)
     : tokens_(std::move(tokens)), base_(options.base_iri) {
+  if (base_) (void)iris_.set_base(*base_);  // checked by parse_query
   for (const auto& [prefix, iri] : options.prefixes) prefixes_[prefix] = iri;
   bound_variables_.insert(options.bound_variables.begin(), options.bound_variables.end());
 }
@@ -133,7 +123,11 @@ void QueryParser::expect(std::string_view punctuation) {
 }
 
 void QueryParser::fail(std::string message) const {
-  throw ParseFailure{{std::move(message), peek().offset}};
+  fail_at(peek().offset, std::move(message));
+}
+
+void QueryParser::fail_at(std::size_t offset, std::string message) const {
+  throw ParseFailure{{std::move(message), offset}};
 }
 
 void QueryParser::fail_expected(std::string_view what) const {
@@ -159,9 +153,10 @@ void DepthGuard::add(std::size_t levels) {
 // ---- terms ----
 
 std::string QueryParser::resolve(std::string_view reference) const {
-  if (has_scheme(reference)) return std::string(reference);
-  if (!base_) fail(absl::StrCat("relative IRI <", std::string(reference), "> without a base IRI"));
-  return rdf::resolve_iri(*base_, reference);
+  std::string scratch;
+  const auto resolved = iris_.resolve(reference, scratch);
+  if (!resolved) fail(resolved.error());
+  return std::string(*resolved);
 }
 
 bool QueryParser::at_iri() const {
@@ -198,18 +193,18 @@ rdf::Term QueryParser::parse_literal() {
   const Token& token = peek();
   switch (token.kind) {
     case TokenKind::Integer:
-      return rdf::Term::typed(advance().text, std::string(vocabulary::kXsdInteger));
+      return rdf::Term::typed(advance().text, std::string(rdf::vocab::kXsdInteger));
     case TokenKind::Decimal:
-      return rdf::Term::typed(advance().text, std::string(vocabulary::kXsdDecimal));
+      return rdf::Term::typed(advance().text, std::string(rdf::vocab::kXsdDecimal));
     case TokenKind::Double:
-      return rdf::Term::typed(advance().text, std::string(vocabulary::kXsdDouble));
+      return rdf::Term::typed(advance().text, std::string(rdf::vocab::kXsdDouble));
     case TokenKind::String:
       break;
     default:
       if (is_keyword("true") || is_keyword("false")) {
         std::string value = is_keyword("true") ? "true" : "false";
         advance();
-        return rdf::Term::typed(std::move(value), std::string(vocabulary::kXsdBoolean));
+        return rdf::Term::typed(std::move(value), std::string(rdf::vocab::kXsdBoolean));
       }
       fail_expected("a literal");
   }
@@ -249,6 +244,7 @@ void QueryParser::parse_prologue() {
     if (accept_keyword("BASE")) {
       if (peek().kind != TokenKind::Iri) fail_expected("an IRI");
       base_ = resolve(peek().text);
+      if (auto set = iris_.set_base(*base_); !set) fail(set.error());
       advance();
     } else if (accept_keyword("PREFIX")) {
       const Token& name = peek();
@@ -317,6 +313,7 @@ Query QueryParser::parse_query_form() {
 }
 
 void QueryParser::parse_select_clause(SolutionClauses& clauses) {
+  clauses.select_offset = peek().offset;
   expect_keyword("SELECT");
   if (accept_keyword("DISTINCT")) {
     clauses.distinct = true;
@@ -329,12 +326,13 @@ void QueryParser::parse_select_clause(SolutionClauses& clauses) {
   }
   auto* const outer = std::exchange(aggregates_, &clauses.aggregates);
   while (true) {
+    const std::size_t offset = peek().offset;
     if (peek().kind == TokenKind::Variable) {
-      clauses.projection.push_back({parse_variable(), std::nullopt});
+      clauses.projection.push_back({parse_variable(), std::nullopt, offset});
     } else if (accept("(")) {
       Expression expression = parse_expression();
       expect_keyword("AS");
-      clauses.projection.push_back({parse_variable(), std::move(expression)});
+      clauses.projection.push_back({parse_variable(), std::move(expression), offset});
       expect(")");
     } else {
       break;
@@ -464,7 +462,7 @@ GraphPattern QueryParser::translate(SolutionClauses clauses) {
   const bool grouped = clauses.has_group_by || !clauses.aggregates.empty();
   if (grouped) {
     if (clauses.star && clauses.form == QueryForm::Select) {
-      fail("SELECT * is not allowed in a grouped query");
+      fail_at(clauses.select_offset, "SELECT * is not allowed in a grouped query");
     }
     pattern.value =
         Group{std::move(pattern), std::move(clauses.group_keys), std::move(clauses.aggregates)};
@@ -510,15 +508,16 @@ GraphPattern QueryParser::translate_projection(SolutionClauses& clauses, GraphPa
   for (auto& item : clauses.projection) {
     if (!item.expression) {
       if (grouped && !allowed.contains(item.variable.name)) {
-        fail(absl::StrCat("?", item.variable.name,
-                          " is projected but neither grouped nor aggregated"));
+        fail_at(item.offset, absl::StrCat("?", item.variable.name,
+                                          " is projected but neither grouped nor aggregated"));
       }
       continue;
     }
-    if (grouped) check_grouped_expression(*item.expression, allowed);
+    if (grouped) check_grouped_expression(*item.expression, allowed, item.offset);
     const auto in_scope = in_scope_variables(pattern);
     if (std::ranges::find(in_scope, item.variable) != in_scope.end()) {
-      fail(absl::StrCat("?", item.variable.name, " is assigned by SELECT but is already in scope"));
+      fail_at(item.offset, absl::StrCat("?", item.variable.name,
+                                        " is assigned by SELECT but is already in scope"));
     }
     allowed.insert(item.variable.name);
     pattern.value = Extend{std::move(pattern), item.variable, std::move(*item.expression)};
@@ -527,16 +526,17 @@ GraphPattern QueryParser::translate_projection(SolutionClauses& clauses, GraphPa
 }
 
 void QueryParser::check_grouped_expression(const Expression& expression,
-                                           const absl::flat_hash_set<std::string>& allowed) const {
+                                           const absl::flat_hash_set<std::string>& allowed,
+                                           std::size_t offset) const {
   if (const auto* variable = std::get_if<Variable>(&expression.value)) {
     if (!is_generated(*variable) && !allowed.contains(variable->name)) {
-      fail(absl::StrCat("?", variable->name,
-                        " is used in SELECT but neither grouped nor aggregated"));
+      fail_at(offset, absl::StrCat("?", variable->name,
+                                   " is used in SELECT but neither grouped nor aggregated"));
     }
     return;
   }
   const auto check_all = [&](const std::vector<Expression>& list) {
-    for (const auto& item : list) check_grouped_expression(item, allowed);
+    for (const auto& item : list) check_grouped_expression(item, allowed, offset);
   };
   std::visit(
       [&](const auto& node) {
@@ -560,6 +560,11 @@ std::expected<Query, ParseError> parse_query(std::string_view text, const ParseO
   if (!unescaped) return std::unexpected(located(text, unescaped.error()));
   auto tokens = tokenize(*unescaped);
   if (!tokens) return std::unexpected(located(*unescaped, tokens.error()));
+  if (options.base_iri) {
+    if (auto base = rdf::parse_iri(*options.base_iri); !base) {
+      return std::unexpected(ParseError{"Invalid base IRI: " + base.error()});
+    }
+  }
   for (const auto& name : options.bound_variables) {
     if (auto variable = make_variable(name); !variable) return std::unexpected(variable.error());
   }

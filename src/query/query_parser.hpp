@@ -17,6 +17,7 @@
 #include "query/algebra.hpp"
 #include "query/lexer.hpp"
 #include "query/parser.hpp"
+#include "rdf/iri_resolver.hpp"
 
 namespace query {
 
@@ -30,12 +31,14 @@ struct SolutionClauses {
   struct Projected {
     Variable variable;
     std::optional<Expression> expression;  // set for (expression AS ?variable)
+    std::size_t offset = 0;                // where the item starts, for messages
   };
 
   QueryForm form = QueryForm::Select;
   bool distinct = false;
   bool reduced = false;
   bool star = false;
+  std::size_t select_offset = 0;  // the SELECT keyword, for messages
   std::vector<Projected> projection;
   GraphPattern where;
   bool has_group_by = false;
@@ -78,6 +81,7 @@ class QueryParser {
   bool accept(std::string_view punctuation);
   void expect(std::string_view punctuation);
   [[noreturn]] void fail(std::string message) const;
+  [[noreturn]] void fail_at(std::size_t offset, std::string message) const;
   [[noreturn]] void fail_expected(std::string_view what) const;
 
   // Terms.
@@ -106,7 +110,8 @@ class QueryParser {
   GraphPattern translate(SolutionClauses clauses);
   GraphPattern translate_projection(SolutionClauses& clauses, GraphPattern pattern, bool grouped);
   void check_grouped_expression(const Expression& expression,
-                                const absl::flat_hash_set<std::string>& allowed) const;
+                                const absl::flat_hash_set<std::string>& allowed,
+                                std::size_t offset) const;
 
   // Graph patterns (pattern_parser.cpp).
   GraphPattern parse_group_graph_pattern();
@@ -158,6 +163,7 @@ class QueryParser {
 
   std::vector<Token> tokens_;
   std::size_t index_ = 0;
+  rdf::IriResolver iris_;
   std::optional<std::string> base_;
   absl::flat_hash_map<std::string, std::string> prefixes_;
   absl::flat_hash_set<std::string> bound_variables_;

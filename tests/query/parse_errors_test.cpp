@@ -16,8 +16,10 @@ TEST(ParseErrors, MessagesLocateTheFault) {
   } cases[] = {
       {"SELECT * { ?s ?p }", "line 1 column 18: expected a variable or an RDF term but found '}'"},
       {"ASK {}\n  }", "line 2 column 3: expected the end of the query but found '}'"},
-      {"SELECT * WHERE { ?s <p> ?o }", "line 1 column 21: relative IRI <p> without a base IRI"},
-      {"BASE <rel/> ASK {}", "line 1 column 6: relative IRI <rel/> without a base IRI"},
+      {"SELECT * WHERE { ?s <p> ?o }",
+       "line 1 column 21: No base IRI to resolve the relative IRI <p> against"},
+      {"BASE <rel/> ASK {}",
+       "line 1 column 6: No base IRI to resolve the relative IRI <rel/> against"},
       {"ASK { ?s ex:p ?o }", "line 1 column 10: undefined prefix 'ex:'"},
       {"PREFIX ex:ex: <http://ex/> ASK {}",
        "line 1 column 8: expected a prefix declaration like 'ex:' but found 'ex:ex:'"},
@@ -121,6 +123,27 @@ TEST(ParseOptionsTest, PrefixesAndBase) {
   ASSERT_TRUE(parsed.has_value()) << parsed.error().message;
   EXPECT_EQ(to_sse(parsed->pattern), "(bgp (<http://two/a> <http://other/b> <http://two/c>))");
   EXPECT_EQ(parse_error("ASK { ex:a ex:b ex:c }"), "line 1 column 7: undefined prefix 'ex:'");
+}
+
+TEST(ParseOptionsTest, RelativeIrisResolveAgainstTheBase) {
+  ParseOptions options;
+  options.base_iri = "http://ex/a/b";
+  const auto parsed =
+      parse_query("PREFIX p: <q/> ASK { <c> p:r <../d> . BASE <http://other/x/> } ", options);
+  EXPECT_FALSE(parsed.has_value());  // BASE belongs to the prologue
+  const auto resolved =
+      parse_query("PREFIX p: <q/> ASK { <c> p:r <../d> ; <#f> <//h/i> }", options);
+  ASSERT_TRUE(resolved.has_value()) << resolved.error().message;
+  EXPECT_EQ(to_sse(resolved->pattern),
+            "(bgp (<http://ex/a/c> <http://ex/a/q/r> <http://ex/d>) "
+            "(<http://ex/a/c> <http://ex/a/b#f> <http://h/i>))");
+  EXPECT_EQ(resolved->base_iri, "http://ex/a/b");
+  const auto rebased = parse_query("BASE <../x/> ASK { <y> ?p ?o }", options);
+  ASSERT_TRUE(rebased.has_value()) << rebased.error().message;
+  EXPECT_EQ(to_sse(rebased->pattern), "(bgp (<http://ex/x/y> ?p ?o))");
+  EXPECT_EQ(rebased->base_iri, "http://ex/x/");
+  options.base_iri = "not a base";
+  EXPECT_EQ(parse_error("ASK {}", options).substr(0, 18), "Invalid base IRI: ");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "rdf/xsd/cast.hpp"
+#include "rdf/xsd/compare.hpp"
 #include "rdf/xsd/floating.hpp"
 #include "rdf/xsd/value.hpp"
 #include "xsd_support.hpp"
@@ -183,6 +184,40 @@ TEST(XsdCast, AmongDatesAndDurations) {
   for (const auto& row : rows) {
     EXPECT_EQ(cast_shown(row.from, row.to), row.expected)
         << canonical(row.from) << " to " << local_name(row.to);
+  }
+}
+
+TEST(XsdCanonical, CanonicalFormsReadBackAsTheSameValue) {
+  struct Row {
+    Datatype type;
+    std::string text;
+  } rows[] = {
+      {Datatype::Integer, "-000123456789012345678901234567890"},
+      {Datatype::UnsignedLong, "18446744073709551615"},
+      {Datatype::Decimal, "-.000100"},
+      {Datatype::Decimal, "123456789012345678901234567890.5"},
+      {Datatype::Float, "3.4028235e38"},
+      {Datatype::Float, "1e-45"},
+      {Datatype::Double, "-1.7976931348623157e308"},
+      {Datatype::Double, "123456.789"},
+      {Datatype::Double, "-INF"},
+      {Datatype::Boolean, "0"},
+      {Datatype::DateTime, "-12345-12-31T23:59:59.999999999999999999-13:59"},
+      {Datatype::DateTime, "2024-02-28T24:00:00"},
+      {Datatype::Time, "00:00:00.000001+14:00"},
+      {Datatype::GYearMonth, "-0001-01"},
+      {Datatype::GMonthDay, "--12-31Z"},
+      {Datatype::Duration, "-P1234567Y13M400DT25H61M61.000000000000000001S"},
+      {Datatype::DayTimeDuration, "PT100000000S"},
+      {Datatype::YearMonthDuration, "P100M"},
+  };
+  for (const auto& row : rows) {
+    Value first = v(row.type, row.text);
+    std::string text = canonical(first);
+    auto second = parse(row.type, text);
+    ASSERT_TRUE(second) << row.text << " gave " << text;
+    EXPECT_EQ(canonical(*second), text) << row.text;
+    EXPECT_EQ(compare(first, *second), std::partial_ordering::equivalent) << row.text;
   }
 }
 

@@ -123,8 +123,10 @@ TEST(XsdCast, FromAndToStrings) {
       {"\t2024-01-01T00:00:00Z", Datatype::DateTime, "dateTime 2024-01-01T00:00:00Z"},
       {"PT90M", Datatype::DayTimeDuration, "dayTimeDuration PT1H30M"},
       {" a  b ", Datatype::String, "string  a  b "},
-      {" a  b ", Datatype::Token, "error"},
-      {"a b", Datatype::Token, "token a b"},
+      {" a \t\n b ", Datatype::Token, "token a b"},
+      {"a\tb\n", Datatype::NormalizedString, "normalizedString a b "},
+      {" http://example.org/a  b ", Datatype::AnyURI, "anyURI http://example.org/a b"},
+      {" en-GB\n", Datatype::Language, "language en-GB"},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(cast_shown(v(Datatype::String, row.text), row.to), row.expected) << row.text;

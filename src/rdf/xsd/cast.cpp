@@ -8,11 +8,40 @@
 namespace rdf::xsd {
 namespace {
 
+constexpr std::string_view kXmlSpace = " \t\r\n";
+
 std::string_view trim_xml_space(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\r\n";
-  std::size_t start = text.find_first_not_of(kSpace);
+  std::size_t start = text.find_first_not_of(kXmlSpace);
   if (start == std::string_view::npos) return {};
-  return text.substr(start, text.find_last_not_of(kSpace) - start + 1);
+  return text.substr(start, text.find_last_not_of(kXmlSpace) - start + 1);
+}
+
+// Tabs and line breaks become spaces (the "replace" whitespace facet).
+std::string replace_xml_space(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+  }
+  return result;
+}
+
+// Runs of whitespace become one space, none at either end (the "collapse" whitespace facet).
+// Most texts need no change beyond the trim and are passed through without a copy.
+std::optional<Value> parse_collapsed(Datatype target, std::string_view text) {
+  std::string_view trimmed = trim_xml_space(text);
+  if (trimmed.find_first_of("\t\r\n") == std::string_view::npos &&
+      trimmed.find("  ") == std::string_view::npos) {
+    return parse(target, trimmed);
+  }
+  std::string collapsed;
+  bool in_space = false;
+  for (char c : trimmed) {
+    bool space = kXmlSpace.find(c) != std::string_view::npos;
+    if (!space) collapsed.push_back(c);
+    if (space && !in_space) collapsed.push_back(' ');
+    in_space = space;
+  }
+  return parse(target, collapsed);
 }
 
 std::optional<Integer> integer_of(const ValueData& v) {
@@ -127,11 +156,13 @@ std::string to_string(const Value& value) {
 }
 
 std::optional<Value> cast_string(std::string_view text, Datatype target) {
-  return parse(target, is_string(target) ? text : trim_xml_space(text));
+  if (target == Datatype::String) return parse(target, text);
+  if (target == Datatype::NormalizedString) return parse(target, replace_xml_space(text));
+  return parse_collapsed(target, text);
 }
 
 std::optional<Value> cast(const Value& value, Datatype target) {
-  if (is_string(target)) return parse(target, to_string(value));
+  if (is_string(target)) return cast_string(to_string(value), target);
   if (is_string(value.datatype)) return cast_string(std::get<std::string>(value.data), target);
   if (is_boolean_or_numeric(value)) {
     if (is_integer(target)) return to_integer_type(value, target);

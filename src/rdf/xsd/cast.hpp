@@ -15,8 +15,9 @@ namespace rdf::xsd {
 // not fit the target (NaN or infinity to an exact type, a value outside a derived type's range).
 std::optional<Value> cast(const Value& value, Datatype target);
 
-// Casts text, as an xsd:string, to a datatype: the value of the text with surrounding XML
-// whitespace removed for every target outside the string family.
+// Casts text, as an xsd:string, to a datatype after the target's whitespace rule: xsd:string
+// keeps the text, xsd:normalizedString turns tabs and line breaks into spaces, every other type
+// collapses runs of whitespace into one space and trims both ends.
 std::optional<Value> cast_string(std::string_view text, Datatype target);
 
 // The text of a value cast to xsd:string: canonical forms, except that integral decimals have no

@@ -243,12 +243,16 @@ void QueryParser::parse_object_list(const TermPattern& subject,
                                     const std::variant<Variable, PropertyPath>& verb,
                                     bool allow_paths, std::vector<TriplesElement>& out) {
   do {
-    TermPattern object = parse_graph_node(allow_paths, out);
+    // The triple comes before those of a nested object node, as the text reads.
+    std::vector<TriplesElement> nested;
+    TermPattern object = parse_graph_node(allow_paths, nested);
     if (const auto* variable = std::get_if<Variable>(&verb)) {
       out.emplace_back(TriplePattern{subject, *variable, std::move(object)});
     } else {
       add_element(subject, std::get<PropertyPath>(verb), object, out);
     }
+    out.insert(out.end(), std::make_move_iterator(nested.begin()),
+               std::make_move_iterator(nested.end()));
   } while (accept(","));
 }
 

@@ -190,12 +190,13 @@ TEST(AlgebraTranslation, PropertyPaths) {
 
 TEST(AlgebraTranslation, BlankNodesCollectionsAndLiterals) {
   EXPECT_EQ(algebra("ASK { [ :p (1 \"a\"@en) ] :q _:x, [] . _:x :r true, -2.5, 1e3, \"t\"^^:dt }"),
-            "(bgp (_:.b1 <http://www.w3.org/1999/02/22-rdf-syntax-ns#first> 1) "
+            "(bgp (_:.b0 <http://ex/p> _:.b1) "
+            "(_:.b1 <http://www.w3.org/1999/02/22-rdf-syntax-ns#first> 1) "
             "(_:.b1 <http://www.w3.org/1999/02/22-rdf-syntax-ns#rest> _:.b2) "
             "(_:.b2 <http://www.w3.org/1999/02/22-rdf-syntax-ns#first> \"a\"@en) "
             "(_:.b2 <http://www.w3.org/1999/02/22-rdf-syntax-ns#rest> "
             "<http://www.w3.org/1999/02/22-rdf-syntax-ns#nil>) "
-            "(_:.b0 <http://ex/p> _:.b1) (_:.b0 <http://ex/q> _:x) (_:.b0 <http://ex/q> _:.b3) "
+            "(_:.b0 <http://ex/q> _:x) (_:.b0 <http://ex/q> _:.b3) "
             "(_:x <http://ex/r> true) (_:x <http://ex/r> -2.5) (_:x <http://ex/r> 1e3) "
             "(_:x <http://ex/r> \"t\"^^<http://ex/dt>))");
 }
@@ -224,8 +225,8 @@ TEST(AlgebraTranslation, QueryForms) {
   ASSERT_TRUE(construct.has_value()) << construct.error().message;
   EXPECT_EQ(
       to_sse(*construct),
-      "(construct (dataset <http://g/> (named <http://n/>)) (template (_:.b0 <http://ex/r> ?o) "
-      "(?s <http://ex/q> _:.b0))\n  (bgp (?s <http://ex/p> ?o)))");
+      "(construct (dataset <http://g/> (named <http://n/>)) (template (?s <http://ex/q> _:.b0) "
+      "(_:.b0 <http://ex/r> ?o))\n  (bgp (?s <http://ex/p> ?o)))");
   const auto construct_where = parse_query("CONSTRUCT WHERE { ?s <http://ex/p> ?o }");
   ASSERT_TRUE(construct_where.has_value());
   EXPECT_EQ(to_sse(*construct_where),

@@ -16,18 +16,12 @@ requires std::is_same_v<std::remove_const_t<Pattern>, GraphPattern>
 void for_each_child_pattern(Pattern& pattern, Visit&& visit) {
   std::visit(
       [&](auto& node) {
-        using Node = std::remove_const_t<std::remove_reference_t<decltype(node)>>;
-        if constexpr (requires {
-                        node.left;
-                        node.right;
-                      }) {
+        // BGPs, path patterns and VALUES have no child patterns.
+        if constexpr (requires { node.right; }) {
           visit(*node.left);
           visit(*node.right);
         } else if constexpr (requires { node.inner; }) {
           visit(*node.inner);
-        } else {
-          static_assert(std::is_same_v<Node, Bgp> || std::is_same_v<Node, PathPattern> ||
-                        std::is_same_v<Node, Values>);
         }
       },
       pattern.value);

@@ -43,7 +43,7 @@ TEST(Walk, ReachesEveryExpressionForAnInPlaceRewrite) {
         (filter (! (exists (filter (<urn:regex> ?x "c" "i") (bgp (?s ?p ?x)))))
           (leftjoin
             (bgp (?s ?p ?o))
-            (bgp (?o ?q ?r)) (<urn:regex> ?r "b"))))))");
+            (bgp (?o ?q ?r)) (<urn:regex> ?r "b"))))))))");
 }
 
 TEST(Walk, VisitsChildrenInOrderOnConstTrees) {

@@ -17,17 +17,32 @@ class DatasetSink final : public rdf::QuadSink {
 
   void on_quad(const rdf::QuadView& quad) override {
     const rdf::QuadView q = snapshot_ ? store_quad(quad) : quad;
-    pending_.push_back({dataset_.intern(q.subject), dataset_.intern(q.predicate),
+    pending_.push_back({subject_.intern(dataset_, q.subject), dataset_.intern(q.predicate),
                         dataset_.intern(q.object),
-                        q.graph ? dataset_.intern(*q.graph) : rdf::kDefaultGraph});
+                        q.graph ? graph_.intern(dataset_, *q.graph) : rdf::kDefaultGraph});
   }
 
   void finish() { dataset_.insert_all(pending_); }
 
  private:
+  // Documents state many triples of one subject (and graph) in a row; remembering the last one
+  // spares most of their dictionary lookups.
+  struct LastTerm {
+    rdf::Term term;
+    rdf::TermId id = rdf::kAny;
+    rdf::TermId intern(rdf::Dataset& dataset, const rdf::TermView& view) {
+      if (id == rdf::kAny || term.view() != view) {
+        id = dataset.intern(view);
+        term = rdf::Term(view);
+      }
+      return id;
+    }
+  };
+
   rdf::Dataset& dataset_;
   bool snapshot_;
   std::vector<rdf::QuadIds> pending_;
+  LastTerm subject_, graph_;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <utility>
 
 namespace rdf {
 
@@ -136,12 +137,33 @@ bool Dataset::insert(const QuadView& q) {
 
 namespace {
 
+// Sorts keys by least-significant-digit radix over 16-bit digits. A pass whose digit is the same
+// in every key is skipped, so the high digits of small ids cost nothing.
+template <std::size_t N>
+void radix_sort(std::vector<std::array<TermId, N>>& keys) {
+  std::vector<std::array<TermId, N>> scratch(keys.size());
+  std::vector<std::size_t> offsets(1 << 16);
+  for (std::size_t component = N; component-- > 0;) {
+    for (unsigned shift : {0u, 16u}) {
+      auto digit = [&](const std::array<TermId, N>& k) { return (k[component] >> shift) & 0xFFFF; };
+      std::fill(offsets.begin(), offsets.end(), 0);
+      for (const auto& k : keys) ++offsets[digit(k)];
+      if (keys.empty() || offsets[digit(keys.front())] == keys.size()) continue;
+      std::size_t total = 0;
+      for (auto& o : offsets) total += std::exchange(o, total);
+      for (const auto& k : keys) scratch[offsets[digit(k)]++] = k;
+      keys.swap(scratch);
+    }
+  }
+}
+
 template <typename Index, std::size_t N>
 void bulk_insert(Index& index, const std::vector<QuadIds>& quads,
                  const std::array<std::uint8_t, N>& order, std::vector<std::array<TermId, N>>& keys) {
   keys.clear();
+  keys.reserve(quads.size());
   for (const QuadIds& q : quads) keys.push_back(key_of(q, order));
-  std::sort(keys.begin(), keys.end());
+  radix_sort(keys);
   // Sorted keys go in with an end hint, which appends without a search when they follow the
   // largest key already there.
   auto hint = index.end();

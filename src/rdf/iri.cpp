@@ -50,18 +50,46 @@ bool is_iprivate(char32_t c) {
          (c >= 0x100000 && c <= 0x10FFFD);
 }
 
-// Which extra characters a component admits beyond iunreserved, pct-encoded and sub-delims.
+// A set of ASCII characters as a 128-bit mask, so that a membership test is a shift.
+struct AsciiSet {
+  std::uint64_t low = 0, high = 0;
+
+  constexpr AsciiSet(std::string_view chars = "") {
+    for (char c : chars) add(static_cast<unsigned char>(c));
+  }
+  constexpr void add(unsigned char c) {
+    if (c < 64) {
+      low |= std::uint64_t{1} << c;
+    } else if (c < 128) {
+      high |= std::uint64_t{1} << (c - 64);
+    }
+  }
+  constexpr bool contains(unsigned char c) const {
+    return c < 64 ? (low >> c) & 1 : c < 128 && ((high >> (c - 64)) & 1);
+  }
+  constexpr AsciiSet with(std::string_view chars) const {
+    AsciiSet s = *this;
+    for (char c : chars) s.add(static_cast<unsigned char>(c));
+    return s;
+  }
+};
+
+// iunreserved (ASCII part) and sub-delims: what every component admits.
+constexpr AsciiSet kCommon =
+    AsciiSet("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~!$&'()*+,;=");
+
+// Which characters a component admits besides pct-encoded and non-ASCII ones.
 struct Allowed {
-  std::string_view ascii;  // for example ":@" for ipchar
+  AsciiSet ascii;
   bool private_use = false;
 };
 
-constexpr Allowed kUserinfo{":", false};
-constexpr Allowed kRegName{"", false};
-constexpr Allowed kPath{":@/", false};
-constexpr Allowed kFirstSegmentNoScheme{"@/", false};
-constexpr Allowed kQuery{":@/?", true};
-constexpr Allowed kFragment{":@/?", false};
+constexpr Allowed kUserinfo{kCommon.with(":"), false};
+constexpr Allowed kRegName{kCommon, false};
+constexpr Allowed kPath{kCommon.with(":@/"), false};
+constexpr Allowed kFirstSegmentNoScheme{kCommon.with("@"), false};
+constexpr Allowed kQuery{kCommon.with(":@/?"), true};
+constexpr Allowed kFragment{kCommon.with(":@/?"), false};
 
 class IriParser {
  public:
@@ -81,14 +109,14 @@ class IriParser {
       ++pos_;
       parts_.has_query = true;
       std::size_t start = pos_;
-      if (!scan(kQuery, "#")) return failure();
+      if (!scan(kQuery, AsciiSet("#"))) return failure();
       parts_.query = text_.substr(start, pos_ - start);
     }
     if (pos_ < text_.size() && text_[pos_] == '#') {
       ++pos_;
       parts_.has_fragment = true;
       std::size_t start = pos_;
-      if (!scan(kFragment, "")) return failure();
+      if (!scan(kFragment, AsciiSet())) return failure();
       parts_.fragment = text_.substr(start, pos_ - start);
     }
     if (pos_ != text_.size()) {
@@ -138,27 +166,26 @@ class IriParser {
   }
 
   // Advances over characters of a component until one of the stop characters or the end.
-  bool scan(const Allowed& allowed, std::string_view stops) {
+  bool scan(const Allowed& allowed, AsciiSet stops) {
     while (pos_ < text_.size()) {
       auto c = static_cast<unsigned char>(text_[pos_]);
-      if (c < 0x80) {
-        if (stops.find(static_cast<char>(c)) != std::string_view::npos) return true;
-        if (c == '%') {
-          if (pos_ + 2 >= text_.size() || !has_class(text_[pos_ + 1], kHex) ||
-              !has_class(text_[pos_ + 2], kHex)) {
-            fail_at(pos_, "Invalid IRI percent encoding");
-            return false;
-          }
-          pos_ += 3;
-          continue;
-        }
-        if (!has_class(c, kAlpha | kDigit | kUnreservedMark | kSubDelim) &&
-            allowed.ascii.find(static_cast<char>(c)) == std::string_view::npos) {
-          fail_at(pos_, "Invalid IRI character " + describe(pos_));
-          return false;
-        }
+      if (allowed.ascii.contains(c)) {
         ++pos_;
         continue;
+      }
+      if (stops.contains(c)) return true;
+      if (c == '%') {
+        if (pos_ + 2 >= text_.size() || !has_class(text_[pos_ + 1], kHex) ||
+            !has_class(text_[pos_ + 2], kHex)) {
+          fail_at(pos_, "Invalid IRI percent encoding");
+          return false;
+        }
+        pos_ += 3;
+        continue;
+      }
+      if (c < 0x80) {
+        fail_at(pos_, "Invalid IRI character " + describe(pos_));
+        return false;
       }
       auto decoded = decode_utf8(text_, pos_);
       if (!decoded) {
@@ -178,8 +205,9 @@ class IriParser {
   bool parse_authority() {
     parts_.has_authority = true;
     std::size_t start = pos_;
-    std::size_t end = text_.find_first_of("/?#", pos_);
-    if (end == std::string_view::npos) end = text_.size();
+    constexpr AsciiSet kAuthorityEnd("/?#");
+    std::size_t end = pos_;
+    while (end < text_.size() && !kAuthorityEnd.contains(text_[end])) ++end;
     std::string_view authority = text_.substr(start, end - start);
     parts_.authority = authority;
     if (std::size_t at = authority.find('@'); at != std::string_view::npos) {
@@ -189,7 +217,7 @@ class IriParser {
     if (pos_ < end && text_[pos_] == '[') {
       if (!parse_ip_literal(end)) return false;
     } else {
-      if (!scan_within(end, kRegName, ":")) return false;
+      if (!scan_within(end, kRegName, AsciiSet(":"))) return false;
     }
     if (pos_ < end && text_[pos_] == ':') {
       ++pos_;
@@ -203,7 +231,7 @@ class IriParser {
   }
 
   // Scans up to a limit inside the text, stopping early at any of the stop characters.
-  bool scan_within(std::size_t limit, const Allowed& allowed, std::string_view stops = "") {
+  bool scan_within(std::size_t limit, const Allowed& allowed, AsciiSet stops = {}) {
     std::string_view saved = text_;
     text_ = text_.substr(0, limit);
     bool ok = scan(allowed, stops);
@@ -295,9 +323,9 @@ class IriParser {
     bool relative_without_authority = parts_.scheme.empty() && !parts_.has_authority;
     if (relative_without_authority) {
       // A first segment with ':' would read as a scheme, so a relative path may not have one.
-      if (!scan(kFirstSegmentNoScheme, "/?#")) return false;
+      if (!scan(kFirstSegmentNoScheme, AsciiSet("/?#"))) return false;
     }
-    if (!scan(kPath, "?#")) return false;
+    if (!scan(kPath, AsciiSet("?#"))) return false;
     parts_.path = text_.substr(start, pos_ - start);
     return true;
   }

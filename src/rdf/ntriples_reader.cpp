@@ -10,6 +10,24 @@ namespace rdf {
 
 namespace {
 
+// The IRIs most recently found valid. Documents repeat a few IRIs (predicates, classes, the
+// subject of consecutive lines) on nearly every line, and a comparison costs less than a check.
+class RecentIris {
+ public:
+  bool contains(std::string_view iri) const { return entries_[slot_of(iri)] == iri; }
+  void add(std::string_view iri) { entries_[slot_of(iri)].assign(iri); }
+
+ private:
+  static std::size_t slot_of(std::string_view iri) {
+    std::size_t n = iri.size();
+    if (n == 0) return 0;
+    auto at = [&](std::size_t i) { return static_cast<unsigned char>(iri[i]); };
+    return (n * 31 + at(n - 1) * 7 + at(n / 2) * 3 + (n >= 2 ? at(n - 2) : 0)) % kEntries;
+  }
+  static constexpr std::size_t kEntries = 256;
+  std::array<std::string, kEntries> entries_;
+};
+
 enum Slot { kSubject, kPredicate, kObject, kGraph, kDatatype, kSlots };
 
 class NTriplesParser {
@@ -82,10 +100,12 @@ class NTriplesParser {
   bool iri_text(Slot slot, std::string_view& out) {
     std::size_t start = lex_.pos();
     if (!lex_.read_iriref(scratch_[slot], out)) return false;
+    if (checked_.contains(out)) return true;
     if (auto checked = parse_iri(out); !checked) {
       return lex_.fail(start, lex_.pos(),
                        "invalid IRI <" + std::string(out) + ">: " + checked.error());
     }
+    checked_.add(out);
     return true;
   }
 
@@ -125,6 +145,7 @@ class NTriplesParser {
   const ReaderOptions& options_;
   QuadSink& sink_;
   std::array<std::string, kSlots> scratch_;
+  RecentIris checked_;
 };
 
 }  // namespace

@@ -14,9 +14,9 @@ using vocab::kRdfNil;
 using vocab::kRdfRest;
 using vocab::kRdfType;
 using vocab::kXsdBoolean;
-constexpr std::string_view kXsdInteger = "http://www.w3.org/2001/XMLSchema#integer";
-constexpr std::string_view kXsdDecimal = "http://www.w3.org/2001/XMLSchema#decimal";
-constexpr std::string_view kXsdDouble = "http://www.w3.org/2001/XMLSchema#double";
+using vocab::kXsdDecimal;
+using vocab::kXsdDouble;
+using vocab::kXsdInteger;
 
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
@@ -154,18 +154,7 @@ bool TurtleParser::prefix_directive(bool sparql_form) {
   lex_.advance(sparql_form ? 6 : 7);
   if (!skip_ws()) return false;
   std::size_t start = lex_.pos();
-  if (lex_.peek() != ':') {
-    auto first = lex_.code_point();
-    if (!first || !is_pn_chars_base(first->code_point)) return lex_.fail_expected("a prefix name");
-    std::size_t end = lex_.pos() + first->length;
-    lex_.advance(first->length);
-    while (auto cp = lex_.code_point()) {
-      if (!is_pn_chars(cp->code_point) && cp->code_point != '.') break;
-      lex_.advance(cp->length);
-      if (cp->code_point != '.') end = lex_.pos();
-    }
-    lex_.set_pos(end);
-  }
+  if (!scan_prefix_name("a prefix name")) return false;
   std::string prefix(lex_.text().substr(start, lex_.pos() - start));
   if (!expect(':', "':'") || !skip_ws()) return false;
   if (lex_.peek() != '<') return lex_.fail_expected("a namespace IRI");
@@ -466,21 +455,25 @@ bool TurtleParser::iriref(TermSlot& out) {
   return true;
 }
 
+bool TurtleParser::scan_prefix_name(std::string_view what) {
+  if (lex_.peek() == ':') return true;
+  auto first = lex_.code_point();
+  if (!first || !is_pn_chars_base(first->code_point)) return lex_.fail_expected(what);
+  lex_.advance(first->length);
+  std::size_t end = lex_.pos();  // a prefix may not end with '.'
+  while (auto cp = lex_.code_point()) {
+    if (!is_pn_chars(cp->code_point) && cp->code_point != '.') break;
+    lex_.advance(cp->length);
+    if (cp->code_point != '.') end = lex_.pos();
+  }
+  lex_.set_pos(end);
+  return true;
+}
+
 bool TurtleParser::prefixed_name(TermSlot& out) {
   std::size_t start = lex_.pos();
-  if (lex_.peek() != ':') {
-    auto first = lex_.code_point();
-    if (!first || !is_pn_chars_base(first->code_point)) return lex_.fail_expected("a name");
-    lex_.advance(first->length);
-    std::size_t end = lex_.pos();
-    while (auto cp = lex_.code_point()) {
-      if (!is_pn_chars(cp->code_point) && cp->code_point != '.') break;
-      lex_.advance(cp->length);
-      if (cp->code_point != '.') end = lex_.pos();
-    }
-    lex_.set_pos(end);
-    if (lex_.peek() != ':') return lex_.fail_expected("':' of a prefixed name");
-  }
+  if (!scan_prefix_name("a name")) return false;
+  if (lex_.peek() != ':') return lex_.fail_expected("':' of a prefixed name");
   std::string_view prefix = lex_.text().substr(start, lex_.pos() - start);
   auto ns = namespaces_.find(absl::string_view(prefix.data(), prefix.size()));
   if (ns == namespaces_.end() && prefix.empty() && dialect_ == TurtleDialect::N3) {
@@ -493,7 +486,10 @@ bool TurtleParser::prefixed_name(TermSlot& out) {
   }
   lex_.advance();
   out.set(TermKind::Iri, ns->second);
-  // The local part: a '.' may not end it, so a run of dots counts only when a name follows.
+  return local_name(out.value);
+}
+
+bool TurtleParser::local_name(std::string& out) {
   bool first_char = true;
   while (true) {
     char c = lex_.peek();
@@ -501,16 +497,17 @@ bool TurtleParser::prefixed_name(TermSlot& out) {
       if (!is_hex(lex_.peek(1)) || !is_hex(lex_.peek(2))) {
         return lex_.fail(lex_.pos(), lex_.pos() + 3, "invalid percent encoding in a local name");
       }
-      out.value.append(lex_.text().substr(lex_.pos(), 3));
+      out.append(lex_.text().substr(lex_.pos(), 3));
       lex_.advance(3);
     } else if (c == '\\') {
       char escaped = lex_.peek(1);
       if (escaped == '\0' || std::strchr("_~.-!$&'()*+,;=/?#@%", escaped) == nullptr) {
         return lex_.fail(lex_.pos(), lex_.pos() + 2, "invalid escape in a local name");
       }
-      out.value += escaped;
+      out += escaped;
       lex_.advance(2);
     } else if (c == '.' && !first_char) {
+      // A '.' may not end a local name, so a run of dots counts only when a name follows.
       std::size_t dots = 1;
       while (lex_.peek(dots) == '.') ++dots;
       TermLexer after = lex_;
@@ -520,7 +517,7 @@ bool TurtleParser::prefixed_name(TermSlot& out) {
       if (!(next == '%' || next == '\\' || next == ':' || (cp && is_pn_chars(cp->code_point)))) {
         return true;
       }
-      out.value.append(dots, '.');
+      out.append(dots, '.');
       lex_.advance(dots);
     } else {
       auto cp = lex_.code_point();
@@ -529,7 +526,7 @@ bool TurtleParser::prefixed_name(TermSlot& out) {
       bool allowed = first_char ? (is_pn_chars_u(v) || v == ':' || (v >= '0' && v <= '9'))
                                 : (is_pn_chars(v) || v == ':');
       if (!allowed) return true;
-      out.value.append(lex_.text().substr(lex_.pos(), cp->length));
+      out.append(lex_.text().substr(lex_.pos(), cp->length));
       lex_.advance(cp->length);
     }
     first_char = false;
@@ -550,12 +547,11 @@ bool TurtleParser::literal(TermSlot& out) {
   if (lex_.peek() == '^' && lex_.peek(1) == '^') {
     lex_.advance(2);
     if (!skip_ws()) return false;
-    TermSlot datatype;
     if (lex_.peek() != '<' && lex_.peek() != ':' && !at_name_start()) {
       return lex_.fail_expected("a datatype IRI");
     }
-    if (!iri_term(datatype)) return false;
-    if (datatype.value != kXsdString) out.datatype = std::move(datatype.value);
+    if (!iri_term(datatype_)) return false;
+    if (datatype_.value != kXsdString) out.datatype.assign(datatype_.value);
   }
   return true;
 }

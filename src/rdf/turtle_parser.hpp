@@ -93,7 +93,9 @@ class TurtleParser {
   bool collection(int depth, TermSlot& out);
   bool iri_term(TermSlot& out);
   bool iriref(TermSlot& out);
+  bool scan_prefix_name(std::string_view what);
   bool prefixed_name(TermSlot& out);
+  bool local_name(std::string& out);
   bool literal(TermSlot& out);
   bool numeric_literal(TermSlot& out);
   bool fresh_blank(TermSlot& out);
@@ -117,6 +119,7 @@ class TurtleParser {
   absl::flat_hash_map<std::string, std::size_t> prefix_order_;
   Prefixes prefixes_;
   std::deque<Level> levels_;  // by depth; a deque keeps references stable as it grows
+  TermSlot datatype_;
   std::optional<TermSlot> graph_;
   bool in_graph_ = false;
   std::string iri_scratch_;

@@ -81,5 +81,15 @@ TEST(N3Reader, RefusesWhatAnRdfDatasetCannotHold) {
       "Named graphs are not allowed");
 }
 
+TEST(N3Reader, BoundsFormulaAndPathNestingWithAnError) {
+  for (std::string_view open : {"{ ", "[ is <http://a/p> of ", "<http://a/s>!( "}) {
+    std::string deep;
+    for (int i = 0; i < 50000; ++i) deep += open;
+    EXPECT_NE(read_error(deep, Syntax::N3).find(": nesting deeper than 1000 levels"),
+              std::string::npos)
+        << open;
+  }
+}
+
 }  // namespace
 }  // namespace rdf

@@ -138,7 +138,7 @@ std::optional<Value> to_duration_type(const Duration& source, Datatype target) {
   Duration result = source;
   result.type = target;
   if (target == Datatype::DayTimeDuration) result.months = 0;
-  if (target == Datatype::YearMonthDuration) result.attoseconds = 0;
+  if (target == Datatype::YearMonthDuration) result.set_attoseconds(0);
   return Value{target, result};
 }
 

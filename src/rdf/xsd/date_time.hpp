@@ -14,15 +14,16 @@ namespace rdf::xsd {
 // others keep their zero value; the timezone is an offset in minutes or absent. End-of-day times
 // (24:00:00) are stored as midnight of the next day. Fractions of a second keep 18 digits.
 struct DateTime {
+  // The byte-sized fields come first so the value packs into 32 bytes.
   Datatype type = Datatype::DateTime;  // DateTime, Date, Time or one of the g* types
-  std::int64_t year = 0;
   std::uint8_t month = 0;
   std::uint8_t day = 0;
   std::uint8_t hour = 0;
   std::uint8_t minute = 0;
   std::uint8_t second = 0;
-  std::uint64_t attoseconds = 0;         // the fraction of the second, in units of 10^-18 s
   std::optional<std::int16_t> timezone;  // minutes east of UTC
+  std::int64_t year = 0;
+  std::uint64_t attoseconds = 0;  // the fraction of the second, in units of 10^-18 s
 
   bool has_year() const;
   bool has_month() const;

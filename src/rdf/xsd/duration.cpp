@@ -98,7 +98,7 @@ bool total(const Fields& f, bool negative, Duration& out) {
   }
   __int128 attos = static_cast<__int128>(seconds) * kAttosPerSecond + f.attoseconds;
   out.months = negative ? -months : months;
-  out.attoseconds = negative ? -attos : attos;
+  out.set_attoseconds(negative ? -attos : attos);
   return true;
 }
 
@@ -118,7 +118,7 @@ __int128 shifted(int year, int month, const Duration& d) {
   __int128 shifted_year = months >= 0 ? months / 12 : (months - 11) / 12;
   int shifted_month = static_cast<int>(months - shifted_year * 12) + 1;
   __int128 seconds = days_from_civil(shifted_year, shifted_month, 1) * 86400;
-  return seconds * kAttosPerSecond + d.attoseconds;
+  return seconds * kAttosPerSecond + d.attoseconds();
 }
 
 }  // namespace
@@ -138,9 +138,10 @@ std::optional<Duration> parse_duration(Datatype type, std::string_view text) {
 }
 
 std::string canonical(const Duration& v) {
-  bool negative = v.months < 0 || v.attoseconds < 0;
+  __int128 signed_attos = v.attoseconds();
+  bool negative = v.months < 0 || signed_attos < 0;
   unsigned __int128 months = v.months < 0 ? -static_cast<__int128>(v.months) : v.months;
-  __int128 attos = v.attoseconds < 0 ? -v.attoseconds : v.attoseconds;
+  __int128 attos = signed_attos < 0 ? -signed_attos : signed_attos;
   std::string out = negative ? "-P" : "P";
   if (months == 0 && attos == 0) {
     out += v.type == Datatype::YearMonthDuration ? "0M" : "T0S";
@@ -165,8 +166,8 @@ std::string canonical(const Duration& v) {
 }
 
 std::partial_ordering compare(const Duration& a, const Duration& b) {
-  if (a.months == b.months) return a.attoseconds <=> b.attoseconds;
-  if (a.attoseconds == b.attoseconds) return a.months <=> b.months;
+  if (a.months == b.months) return a.attoseconds() <=> b.attoseconds();
+  if (a.attoseconds() == b.attoseconds()) return a.months <=> b.months;
   std::partial_ordering result = std::partial_ordering::equivalent;
   bool first = true;
   for (auto [year, month] : kReferenceMonths) {

@@ -16,11 +16,23 @@ namespace rdf::xsd {
 struct Duration {
   Datatype type = Datatype::Duration;  // Duration, DayTimeDuration or YearMonthDuration
   std::int64_t months = 0;
-  __int128 attoseconds = 0;
+
+  __int128 attoseconds() const {
+    return static_cast<__int128>(static_cast<unsigned __int128>(attos_high_) << 64 | attos_low_);
+  }
+  void set_attoseconds(__int128 value) {
+    attos_low_ = static_cast<std::uint64_t>(value);
+    attos_high_ = static_cast<std::int64_t>(value >> 64);
+  }
 
   friend bool operator==(const Duration& a, const Duration& b) {
-    return a.months == b.months && a.attoseconds == b.attoseconds;
+    return a.months == b.months && a.attoseconds() == b.attoseconds();
   }
+
+ private:
+  // Two words rather than one __int128, whose 16-byte alignment would widen every Value.
+  std::uint64_t attos_low_ = 0;
+  std::int64_t attos_high_ = 0;
 };
 
 // Parses the lexical form of xsd:duration, xsd:dayTimeDuration or xsd:yearMonthDuration.

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <optional>
+#include <random>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "query/algebra.hpp"
+#include "rdf/term.hpp"
+
+namespace query {
+
+// Per-run state of the built-in functions. One context serves one query run on one thread.
+struct FunctionContext {
+  // NOW's value for the whole run, fixed on its first use when not set beforehand.
+  std::optional<rdf::Term> now;
+  std::mt19937_64 random{std::random_device{}()};
+  // The base IRI against which IRI() resolves relative references.
+  std::optional<std::string> base_iri;
+};
+
+// Every operator that is a plain function of its evaluated arguments: term tests and accessors,
+// string, numeric, date/time and hash functions, arithmetic, the comparisons and sameTerm. The
+// operators that control evaluation (|| && ! BOUND IF COALESCE IN EXISTS BNODE) are not here.
+// Empty results are expression errors, including a wrong number of arguments.
+std::optional<rdf::Term> call_builtin(Operator op, std::span<const rdf::TermView> args,
+                                      FunctionContext& context);
+
+// Functions named by IRI: the XSD constructor casts. Empty for a failed cast and for an IRI
+// that names no function here.
+std::optional<rdf::Term> call_function_iri(std::string_view iri,
+                                           std::span<const rdf::TermView> args);
+
+// REGEX(text, pattern[, flags]) and REPLACE(text, pattern, replacement[, flags]) with the XPath
+// flags s, m, i, x and q. Compiled patterns are cached by pattern text and flags, shared by
+// every thread.
+std::optional<rdf::Term> call_regex(std::span<const rdf::TermView> args);
+std::optional<rdf::Term> call_replace(std::span<const rdf::TermView> args);
+
+// The effective boolean value; empty for terms that have none (IRIs, blank nodes, literals of
+// other datatypes). Ill-typed booleans and numbers are false.
+std::optional<bool> effective_boolean_value(rdf::TermView term);
+
+// SPARQL `=`: values of known types compared by value, other terms by identity. Empty when the
+// answer is a type error (two literals of which at least one is of an unknown type, differing
+// as terms, or values that cannot be compared).
+std::optional<bool> values_equal(rdf::TermView a, rdf::TermView b);
+
+// The order behind < > <= >=: negative, zero or positive; empty when the two are not ordered.
+std::optional<int> values_compare(rdf::TermView a, rdf::TermView b);
+
+// The total order of ORDER BY: blank nodes, then IRIs, then literals; literals that the
+// operators order compare so, others by datatype, language and lexical form.
+int order_compare(rdf::TermView a, rdf::TermView b);
+
+}  // namespace query

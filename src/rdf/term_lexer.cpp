@@ -2,6 +2,8 @@
 
 #include "rdf/parse_location.hpp"
 
+#include <cstring>
+
 namespace rdf {
 
 namespace {
@@ -121,6 +123,17 @@ bool TermLexer::read_uchar(std::string& out) {
 
 bool TermLexer::read_iriref(std::string& scratch, std::string_view& out) {
   std::size_t start = pos_++;
+  // Most IRIs hold no escape and end on their line: find the '>' and check the span at once.
+  if (const void* close = std::memchr(text_.data() + pos_, '>', text_.size() - pos_)) {
+    std::size_t length = static_cast<const char*>(close) - (text_.data() + pos_);
+    const char* body = text_.data() + pos_;
+    if (!std::memchr(body, '\\', length) && !std::memchr(body, '\n', length) &&
+        !std::memchr(body, '\r', length)) {
+      out = text_.substr(pos_, length);
+      pos_ += length + 1;
+      return true;
+    }
+  }
   bool escaped = false;
   while (true) {
     if (pos_ >= text_.size()) return fail(start, pos_, "unterminated IRI");

@@ -1,11 +1,16 @@
 #include "engine/pattern.hpp"
 
+#include <cstdio>
+
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "engine/regex/case_folding.hpp"
+#include "engine/regex/utf8_text.hpp"
 
 namespace engine {
 namespace {
@@ -75,8 +80,10 @@ TEST(Pattern, TranslatesIntoTheEngineSpelling) {
       {"", "", "(?-ims)"},
       {"", "ims", "(?ims-)"},
       {"", "ia", "(?i-ms)"},
-      {"a", "i", "(?i-ms)(?-i:[\\x{41}\\x{61}])"},
-      {"k", "i", "(?i-ms)(?-i:[\\x{4b}\\x{6b}\\x{212a}])"},
+      {"a", "i", "(?i-ms)\\x{61}"},
+      {"k", "i", "(?i-ms)\\x{6b}"},
+      {"\u00e9", "ia", "(?i-ms)(?-i:\\x{e9})"},
+      {"[k]", "i", "(?i-ms)(?-i:[\\x{4b}\\x{6b}\\x{212a}])"},
       {"i", "i", "(?i-ms)(?-i:[\\x{49}\\x{69}\\x{130}-\\x{131}])"},
       {"k", "ia", "(?i-ms)(?-i:[\\x{4b}\\x{6b}])"},
       {"1", "i", "(?i-ms)1"},
@@ -91,7 +98,7 @@ TEST(Pattern, TranslatesIntoTheEngineSpelling) {
       {"(a)\\1", "", "(?-ims)(a)\\g{1}"},
       {"(?P<name>a)(?P=name)", "", "(?-ims)(a)\\g{1}"},
       {"(?P<R>a)(?(R)b)", "", "(?-ims)(a)(?(1)b)"},
-      {"(?i:a)", "", "(?-ims)(?i-ms:(?-i:[\\x{41}\\x{61}]))"},
+      {"(?i:a)", "", "(?-ims)(?i-ms:\\x{61})"},
       {"(?s)(?x) a", "", "(?-ims)(?s-im)(?s-im)a"},
       {"\\d\\W", "a", "(?-ims)[0-9][^a-zA-Z0-9_]"},
       {"[^\\x00-\\U0010FFFF]", "", "(?-ims)[^\\x{0}-\\x{10ffff}]"},
@@ -104,6 +111,34 @@ TEST(Pattern, TranslatesIntoTheEngineSpelling) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(compiled(c.pattern, c.flags).translated(), c.translated) << c.pattern;
+  }
+}
+
+// A case-insensitive literal goes to the engine bare wherever the engine's own folding gives the
+// same class, so the engine's tables must agree with ours: every character of every folding class
+// finds exactly its class in a text of all of them.
+TEST(Pattern, CaseInsensitiveLiteralsFindTheirWholeFoldingClass) {
+  const auto& orbits = regex::simple_case_orbits();
+  std::string all;
+  for (const auto& orbit : orbits) {
+    for (char32_t c : orbit) regex::append_utf8(all, c);
+  }
+  const std::u32string turkish_i = U"Ii\u0130\u0131";
+  for (const auto& orbit : orbits) {
+    const bool is_turkish_i = turkish_i.contains(orbit[0]) || turkish_i.contains(orbit.back());
+    std::u32string found(orbit.begin(), orbit.end());
+    if (is_turkish_i) found += turkish_i;
+    std::string expected;
+    for (const auto& other : orbits) {
+      for (char32_t c : other) {
+        if (!found.contains(c)) regex::append_utf8(expected, c);
+      }
+    }
+    for (char32_t c : orbit) {
+      char escape[16];
+      std::snprintf(escape, sizeof escape, "\\U%08x", static_cast<unsigned>(c));
+      EXPECT_EQ(compiled(escape, "i").replace(all, "", 0), expected) << escape;
+    }
   }
 }
 

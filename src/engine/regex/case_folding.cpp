@@ -1,7 +1,8 @@
 #include "engine/regex/case_folding.hpp"
 
+#include <algorithm>
 #include <map>
-#include <vector>
+#include <utility>
 
 #include <unicode/uchar.h>
 #include <unicode/uset.h>
@@ -12,10 +13,16 @@ namespace {
 
 using Orbit = std::vector<char32_t>;
 
+struct FoldTable {
+  std::vector<Orbit> orbits;
+  // Every member of an orbit with the orbit's index, ordered by member.
+  std::vector<std::pair<char32_t, std::size_t>> members;
+};
+
 // ICU folds one character at a time but offers no way back from a folding to every character
 // that folds to it, so the classes of characters sharing a simple folding are gathered once from
 // the characters whose folding changes them.
-std::vector<Orbit> build_orbits() {
+FoldTable build_table() {
   UErrorCode status = U_ZERO_ERROR;
   USet* changing = uset_openEmpty();
   uset_applyIntPropertyValue(changing, UCHAR_CHANGES_WHEN_CASEFOLDED, 1, &status);
@@ -35,15 +42,19 @@ std::vector<Orbit> build_orbits() {
     }
   }
   uset_close(changing);
-  std::vector<Orbit> orbits;
-  orbits.reserve(by_folding.size());
-  for (auto& [folded, orbit] : by_folding) orbits.push_back(std::move(orbit));
-  return orbits;
+  FoldTable table;
+  for (auto& [folded, orbit] : by_folding) {
+    std::sort(orbit.begin(), orbit.end());
+    for (char32_t c : orbit) table.members.emplace_back(c, table.orbits.size());
+    table.orbits.push_back(std::move(orbit));
+  }
+  std::sort(table.members.begin(), table.members.end());
+  return table;
 }
 
-const std::vector<Orbit>& orbits() {
-  static const std::vector<Orbit> table = build_orbits();
-  return table;
+const FoldTable& table() {
+  static const FoldTable built = build_table();
+  return built;
 }
 
 bool meets(const Orbit& orbit, const CodePointSet& set) {
@@ -56,12 +67,29 @@ bool meets(const Orbit& orbit, const CodePointSet& set) {
 }  // namespace
 
 CodePointSet close_under_simple_case_folding(const CodePointSet& set) {
+  const auto& ranges = set.ranges();
+  if (ranges.size() == 1 && ranges[0].first == ranges[0].last) {
+    return simple_case_orbit(ranges[0].first);
+  }
   std::vector<CodePointSet::Range> added(set.ranges());
-  for (const Orbit& orbit : orbits()) {
+  for (const Orbit& orbit : table().orbits) {
     if (!meets(orbit, set)) continue;
     for (char32_t c : orbit) added.push_back({c, c});
   }
   return CodePointSet::of_ranges(std::move(added));
+}
+
+CodePointSet simple_case_orbit(char32_t c) {
+  const auto& members = table().members;
+  auto found = std::lower_bound(members.begin(), members.end(), std::pair{c, std::size_t{0}});
+  if (found == members.end() || found->first != c) return CodePointSet::of(c);
+  std::vector<CodePointSet::Range> ranges;
+  for (char32_t member : table().orbits[found->second]) ranges.push_back({member, member});
+  return CodePointSet::of_ranges(std::move(ranges));
+}
+
+const std::vector<std::vector<char32_t>>& simple_case_orbits() {
+  return table().orbits;
 }
 
 }  // namespace engine::regex

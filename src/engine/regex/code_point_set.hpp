@@ -12,6 +12,7 @@ class CodePointSet {
   struct Range {
     char32_t first;
     char32_t last;
+    bool operator==(const Range&) const = default;
   };
 
   static CodePointSet of(char32_t c) { return CodePointSet({{c, c}}); }
@@ -26,6 +27,7 @@ class CodePointSet {
   void add_set(const CodePointSet& other);
   bool contains(char32_t c) const;
   bool empty() const { return ranges_.empty(); }
+  bool operator==(const CodePointSet&) const = default;
   const std::vector<Range>& ranges() const { return ranges_; }
 
   // Every scalar value not in this set; surrogates are never members.

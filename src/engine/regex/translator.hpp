@@ -72,6 +72,7 @@ class Translator {
   CodePointSet class_escape_set(char32_t letter) const;
   std::string class_escape_text(char32_t letter) const;
   std::string word_class() const;
+  CodePointSet folded(CodePointSet set) const;
   void fold_class(CodePointSet set, bool negated);
   void literal(char32_t c);
   std::string case_insensitive_safe(std::string cls) const;

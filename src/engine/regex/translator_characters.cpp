@@ -284,25 +284,35 @@ std::string Translator::case_insensitive_safe(std::string cls) const {
   return flags_.ignore_case ? "(?-i:" + cls + ")" : cls;
 }
 
+// Where the engine's own case-insensitivity matches exactly the folded set, the bare character
+// says the same in far less room; the explicit set stays for the ASCII flag and the Turkish i.
 void Translator::literal(char32_t c) {
-  fold_class(CodePointSet::of(c), false);
+  const CodePointSet single = CodePointSet::of(c);
+  if (flags_.ignore_case && folded(single) == simple_case_orbit(c)) {
+    out_ += single.class_body();
+    return;
+  }
+  fold_class(single, false);
+}
+
+CodePointSet Translator::folded(CodePointSet set) const {
+  if (!flags_.ignore_case) return set;
+  if (flags_.ascii) {
+    add_ascii_case_partners(set);
+    return set;
+  }
+  set = close_under_simple_case_folding(set);
+  add_turkish_i(set);
+  return set;
 }
 
 void Translator::fold_class(CodePointSet set, bool negated) {
-  if (flags_.ignore_case) {
-    if (flags_.ascii) {
-      add_ascii_case_partners(set);
-    } else {
-      set = close_under_simple_case_folding(set);
-      add_turkish_i(set);
-    }
-  }
+  set = folded(std::move(set));
   if (negated) set = set.complement();
   if (set.empty()) {
     out_ += case_insensitive_safe("[^\\x{0}-\\x{10ffff}]");
-  } else if (!flags_.ignore_case && set.ranges().size() == 1 &&
-             set.ranges()[0].first == set.ranges()[0].last) {
-    out_ += set.class_body();
+  } else if (set.ranges().size() == 1 && set.ranges()[0].first == set.ranges()[0].last) {
+    out_ += case_insensitive_safe(set.class_body());
   } else {
     out_ += case_insensitive_safe(shortest_class(set));
   }

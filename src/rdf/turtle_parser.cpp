@@ -161,10 +161,6 @@ bool TurtleParser::prefix_directive(bool sparql_form) {
   TermSlot ns;
   if (!iriref(ns)) return false;
   auto [it, inserted] = prefix_order_.try_emplace(prefix, prefixes_.size());
-  if (!inserted && dialect_ == TurtleDialect::N3 && prefixes_[it->second].second != ns.value) {
-    return lex_.fail(start, lex_.pos(),
-                     "N3 does not allow redeclaring the prefix '" + prefix + "'");
-  }
   if (inserted) {
     prefixes_.emplace_back(prefix, ns.value);
   } else {

@@ -58,6 +58,14 @@ TEST(N3Reader, GivesTheEmptyPrefixTheDocumentNamespace) {
                              "<http://doc/x.n3#s> <http://doc/x.n3#p> <http://doc/x.n3#o> ."});
 }
 
+TEST(N3Reader, ReportsARedeclaredPrefixOnceWithItsLastNamespace) {
+  auto read =
+      read_lines("@prefix p: <http://a/> .\n@prefix p: <http://b/> .\np:s p:p p:o .", Syntax::N3);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->prefixes, (Prefixes{{"p", "http://b/"}}));
+  EXPECT_EQ(read->lines, std::vector<std::string>{"<http://b/s> <http://b/p> <http://b/o> ."});
+}
+
 TEST(N3Reader, RefusesWhatAnRdfDatasetCannotHold) {
   constexpr testing::BadInput kCases[] = {
       {"<http://a/s> <http://a/p> ?x .",
@@ -69,9 +77,6 @@ TEST(N3Reader, RefusesWhatAnRdfDatasetCannotHold) {
        "Parser error at line 1 column 30: a literal cannot be the subject of an RDF triple"},
       {"<http://a/s> [] <http://a/o> .",
        "Parser error at line 1 column 29: the predicate of an RDF triple must be an IRI"},
-      {"@prefix p: <http://a/> .\n@prefix p: <http://b/> .",
-       "Parser error at line 2 between columns 9 and 23: N3 does not allow redeclaring the "
-       "prefix 'p'"},
   };
   testing::expect_errors(kCases, Syntax::N3);
   ReaderOptions refuse;

@@ -32,6 +32,8 @@ SEARCH_CASES = [
     ("\u00e9", "i", "\u00c9"), ("\u00e9", "ia", "\u00c9"), ("\u03c3", "i", "\u03a3"),
     ("\u03c3", "i", "\u03c2"), ("\u00df", "i", "\u1e9e"), ("\\x41", "i", "a"),
     ("\\N{LATIN SMALL LETTER A}", "i", "A"), ("[\\x41-\\x43]", "i", "b"),
+    ("\u1fbe", "i", "\u03b9"), ("\u03b9", "i", "\u1fbe"), ("\u1fbe", "ia", "\u03b9"),
+    ("[\u1fbe]", "i", "\u0399"),
     # \N{...}
     ("\\N{EM DASH}", "", "\u2014"), ("\\N{em dash}", "", "\u2014"), ("[\\N{EM DASH}x]", "", "\u2014"),
     ("\\N{LATIN CAPITAL LETTER GHA}", "", "\u01a2"),

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include <unicode/uchar.h>
-#include <unicode/uset.h>
 
 namespace engine::regex {
 
@@ -20,28 +19,18 @@ struct FoldTable {
 };
 
 // ICU folds one character at a time but offers no way back from a folding to every character
-// that folds to it, so the classes of characters sharing a simple folding are gathered once from
-// the characters whose folding changes them.
+// that folds to it, so the classes of characters sharing a simple folding are gathered once, from
+// every code point: ICU's Changes_When_Casefolded set would miss characters such as U+1FBE whose
+// canonical decomposition is already folded.
 FoldTable build_table() {
-  UErrorCode status = U_ZERO_ERROR;
-  USet* changing = uset_openEmpty();
-  uset_applyIntPropertyValue(changing, UCHAR_CHANGES_WHEN_CASEFOLDED, 1, &status);
   std::map<char32_t, Orbit> by_folding;
-  const int32_t count = U_SUCCESS(status) ? uset_getItemCount(changing) : 0;
-  for (int32_t i = 0; i < count; ++i) {
-    UChar32 first = 0;
-    UChar32 last = 0;
-    UErrorCode item_status = U_ZERO_ERROR;
-    if (uset_getItem(changing, i, &first, &last, nullptr, 0, &item_status) != 0) continue;
-    for (UChar32 c = first; c <= last; ++c) {
-      const UChar32 folded = u_foldCase(c, U_FOLD_CASE_DEFAULT);
-      if (folded == c) continue;
-      Orbit& orbit = by_folding[static_cast<char32_t>(folded)];
-      if (orbit.empty()) orbit.push_back(static_cast<char32_t>(folded));
-      orbit.push_back(static_cast<char32_t>(c));
-    }
+  for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
+    const UChar32 folded = u_foldCase(c, U_FOLD_CASE_DEFAULT);
+    if (folded == c) continue;
+    Orbit& orbit = by_folding[static_cast<char32_t>(folded)];
+    if (orbit.empty()) orbit.push_back(static_cast<char32_t>(folded));
+    orbit.push_back(static_cast<char32_t>(c));
   }
-  uset_close(changing);
   FoldTable table;
   for (auto& [folded, orbit] : by_folding) {
     std::sort(orbit.begin(), orbit.end());

@@ -56,10 +56,9 @@ class TermLexer {
   // '@' language tag (without the '@').
   bool read_langtag(std::string_view& out);
 
+ private:
   // Decodes a \u or \U escape at the cursor (on the backslash) and appends it.
   bool read_uchar(std::string& out);
-
- private:
   bool read_string_escape(std::string& out);
   bool skip_non_ascii();
 

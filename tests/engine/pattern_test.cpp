@@ -241,9 +241,10 @@ TEST(Pattern, ReadsShaclAndSparqlFlagTexts) {
   const Case cases[] = {
       {false, "i", "B", "abc", true},   {false, "I", "B", "abc", true},
       {false, "qxi", "B", "abc", true}, {false, "s", "a.b", "a\nb", false},
-      {false, "M", "^b", "a\nb", true}, {true, "i", "B", "abc", true},
-      {true, "I", "B", "abc", false},   {true, "s", "a.b", "a\nb", true},
-      {true, "m", "^b", "a\nb", true},  {true, "x", "a b", "ab", false},
+      {false, "M", "^b", "a\nb", true}, {false, "\u0130", "B", "abc", true},
+      {true, "i", "B", "abc", true},    {true, "I", "B", "abc", false},
+      {true, "s", "a.b", "a\nb", true}, {true, "m", "^b", "a\nb", true},
+      {true, "x", "a b", "ab", false},
   };
   for (const Case& c : cases) {
     auto pattern = c.sparql ? Pattern::compile_sparql(c.pattern, c.flags)

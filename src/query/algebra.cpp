@@ -85,6 +85,20 @@ bool is_generated(const Variable& variable) {
   return !variable.name.empty() && variable.name.front() == '.';
 }
 
+Expression make_operation(Operator op, Expression operand) {
+  Operation operation{op, {}};
+  operation.operands.push_back(std::move(operand));
+  return Expression{std::move(operation)};
+}
+
+Expression make_operation(Operator op, Expression left, Expression right) {
+  Operation operation{op, {}};
+  operation.operands.reserve(2);
+  operation.operands.push_back(std::move(left));
+  operation.operands.push_back(std::move(right));
+  return Expression{std::move(operation)};
+}
+
 std::vector<Variable> in_scope_variables(const GraphPattern& pattern) {
   ScopeCollector collector;
   collector.visit(pattern);

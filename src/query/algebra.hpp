@@ -290,6 +290,10 @@ struct Query {
   std::vector<TermPattern> describe_targets;      // DESCRIBE only
 };
 
+// Operations built by moving their operands in; a braced operand list would copy them.
+Expression make_operation(Operator op, Expression operand);
+Expression make_operation(Operator op, Expression left, Expression right);
+
 // The variables a pattern binds, as SPARQL's in-scope rules define them, in order of first
 // appearance, each once; generated variables are left out.
 std::vector<Variable> in_scope_variables(const GraphPattern& pattern);

@@ -7,14 +7,6 @@ namespace query {
 
 namespace {
 
-Expression binary(Operator op, Expression left, Expression right) {
-  return Expression{Operation{op, {std::move(left), std::move(right)}}};
-}
-
-Expression unary(Operator op, Expression operand) {
-  return Expression{Operation{op, {std::move(operand)}}};
-}
-
 struct AggregateName {
   std::string_view name;
   AggregateFunction function;
@@ -38,21 +30,21 @@ Expression QueryParser::parse_expression() {
 }
 
 Expression QueryParser::parse_or() {
-  DepthGuard chain(*this, 0);
+  ChainGuard chain(*this);
   Expression left = parse_and();
   while (accept("||")) {
     chain.add();
-    left = binary(Operator::Or, std::move(left), parse_and());
+    left = make_operation(Operator::Or, std::move(left), parse_and());
   }
   return left;
 }
 
 Expression QueryParser::parse_and() {
-  DepthGuard chain(*this, 0);
+  ChainGuard chain(*this);
   Expression left = parse_relational();
   while (accept("&&")) {
     chain.add();
-    left = binary(Operator::And, std::move(left), parse_relational());
+    left = make_operation(Operator::And, std::move(left), parse_relational());
   }
   return left;
 }
@@ -64,7 +56,7 @@ Expression QueryParser::parse_relational() {
       {">", Operator::Greater}, {"<=", Operator::LessOrEqual}, {">=", Operator::GreaterOrEqual},
   };
   for (const auto& [symbol, op] : kComparisons) {
-    if (accept(symbol)) return binary(op, std::move(left), parse_additive());
+    if (accept(symbol)) return make_operation(op, std::move(left), parse_additive());
   }
   const bool negated = is_keyword("NOT") && is_keyword("IN", 1);
   if (negated) advance();
@@ -78,19 +70,20 @@ Expression QueryParser::parse_relational() {
 // A signed number right after an operand is the operator and the number in one token: "?x -1"
 // subtracts 1.
 Expression QueryParser::parse_additive() {
-  DepthGuard chain(*this, 0);
+  ChainGuard chain(*this);
   Expression left = parse_multiplicative();
   while (true) {
     if (peek().is("+") || peek().is("-")) {
       const Operator op = advance().text == "+" ? Operator::Add : Operator::Subtract;
       chain.add();
-      left = binary(op, std::move(left), parse_multiplicative());
+      left = make_operation(op, std::move(left), parse_multiplicative());
     } else if (peek().is_signed_number()) {
       const Operator op = peek().text[0] == '+' ? Operator::Add : Operator::Subtract;
       Token& token = tokens_[index_];
       token.text.erase(0, 1);
       chain.add();
-      left = binary(op, std::move(left), continue_multiplicative(Expression{parse_literal()}));
+      left =
+          make_operation(op, std::move(left), continue_multiplicative(Expression{parse_literal()}));
     } else {
       return left;
     }
@@ -102,11 +95,11 @@ Expression QueryParser::parse_multiplicative() {
 }
 
 Expression QueryParser::continue_multiplicative(Expression left) {
-  DepthGuard chain(*this, 0);
+  ChainGuard chain(*this);
   while (peek().is("*") || peek().is("/")) {
     const Operator op = advance().text == "*" ? Operator::Multiply : Operator::Divide;
     chain.add();
-    left = binary(op, std::move(left), parse_unary());
+    left = make_operation(op, std::move(left), parse_unary());
   }
   return left;
 }
@@ -117,7 +110,7 @@ Expression QueryParser::parse_unary() {
   for (const auto& [symbol, op] : kUnary) {
     if (accept(symbol)) {
       DepthGuard guard(*this);
-      return unary(op, parse_primary());
+      return make_operation(op, parse_primary());
     }
   }
   return parse_primary();
@@ -259,7 +252,7 @@ Expression QueryParser::parse_exists(bool negated) {
   auto* const collector = std::exchange(aggregates_, nullptr);
   Expression exists{Exists{parse_group_graph_pattern()}};
   aggregates_ = collector;
-  return negated ? unary(Operator::Not, std::move(exists)) : exists;
+  return negated ? make_operation(Operator::Not, std::move(exists)) : exists;
 }
 
 }  // namespace query

@@ -29,9 +29,11 @@ PropertyPath link(std::string_view iri) {
 }  // namespace
 
 GraphPattern QueryParser::parse_group_graph_pattern() {
-  auto [pattern, filter] = parse_group_graph_pattern_parts();
-  if (filter) pattern.value = Filter{std::move(*filter), std::move(pattern)};
-  return pattern;
+  GroupParts parts = parse_group_graph_pattern_parts();
+  if (parts.filter) {
+    parts.pattern.value = Filter{std::move(*parts.filter), std::move(parts.pattern)};
+  }
+  return std::move(parts.pattern);
 }
 
 GroupParts QueryParser::parse_group_graph_pattern_parts() {
@@ -54,7 +56,7 @@ GroupParts QueryParser::parse_group_graph_pattern_parts() {
 GroupParts QueryParser::parse_group_elements() {
   GraphPattern group{Bgp{}};
   std::vector<Expression> filters;
-  DepthGuard chain(*this, 0);
+  ChainGuard chain(*this);
   while (true) {
     chain.add();
     const Token& token = peek();
@@ -115,7 +117,7 @@ GroupParts QueryParser::parse_group_elements() {
   Expression condition = std::move(filters.front());
   for (std::size_t i = 1; i < filters.size(); ++i) {
     chain.add();
-    condition.value = Operation{Operator::And, {std::move(condition), std::move(filters[i])}};
+    condition = make_operation(Operator::And, std::move(condition), std::move(filters[i]));
   }
   return {std::move(group), std::move(condition)};
 }
@@ -136,7 +138,7 @@ GraphPattern QueryParser::parse_triples_block() {
                            token.is("(") || token.is("[");
     if (!continues) break;
   }
-  DepthGuard chain(*this, 0);
+  ChainGuard chain(*this);
   GraphPattern result{Bgp{}};
   Bgp pending;
   const auto flush = [&] {
@@ -158,7 +160,7 @@ GraphPattern QueryParser::parse_triples_block() {
 }
 
 GraphPattern QueryParser::parse_union() {
-  DepthGuard chain(*this, 0);
+  ChainGuard chain(*this);
   GraphPattern pattern = parse_group_graph_pattern();
   while (accept_keyword("UNION")) {
     chain.add();
@@ -363,7 +365,8 @@ std::vector<TriplePattern> QueryParser::parse_construct_triples() {
 // ---- property paths ----
 
 PropertyPath QueryParser::parse_path() {
-  DepthGuard chain(*this);
+  DepthGuard guard(*this);
+  ChainGuard chain(*this);
   PropertyPath path = parse_path_sequence();
   while (accept("|")) {
     chain.add();
@@ -373,7 +376,7 @@ PropertyPath QueryParser::parse_path() {
 }
 
 PropertyPath QueryParser::parse_path_sequence() {
-  DepthGuard chain(*this, 0);
+  ChainGuard chain(*this);
   PropertyPath path = parse_path_element();
   while (accept("/")) {
     chain.add();

@@ -134,19 +134,31 @@ void QueryParser::fail_expected(std::string_view what) const {
   fail(absl::StrCat("expected ", std::string(what), " but found ", describe(peek())));
 }
 
-DepthGuard::DepthGuard(QueryParser& parser, std::size_t levels) : parser_(parser) {
-  add(levels);
+DepthGuard::DepthGuard(QueryParser& parser) : parser_(parser) {
+  ++parser_.nesting_;
+  ++parser_.height_;
+  if (parser_.nesting_ > kMaxNestingDepth) {
+    parser_.fail(absl::StrCat("the query nests deeper than ", kMaxNestingDepth, " levels"));
+  }
+  if (parser_.height_ > kMaxTreeHeight) {
+    parser_.fail(absl::StrCat("the query's algebra is deeper than ", kMaxTreeHeight, " levels"));
+  }
 }
 
 DepthGuard::~DepthGuard() {
-  parser_.depth_ -= levels_;
+  --parser_.nesting_;
+  --parser_.height_;
 }
 
-void DepthGuard::add(std::size_t levels) {
-  parser_.depth_ += levels;
-  levels_ += levels;
-  if (parser_.depth_ > kMaxNestingDepth) {
-    parser_.fail(absl::StrCat("the query nests deeper than ", kMaxNestingDepth, " levels"));
+ChainGuard::~ChainGuard() {
+  parser_.height_ -= links_;
+}
+
+void ChainGuard::add() {
+  ++parser_.height_;
+  ++links_;
+  if (parser_.height_ > kMaxTreeHeight) {
+    parser_.fail(absl::StrCat("the query's algebra is deeper than ", kMaxTreeHeight, " levels"));
   }
 }
 

@@ -71,6 +71,7 @@ class QueryParser {
 
  private:
   friend class DepthGuard;
+  friend class ChainGuard;
 
   // Tokens.
   const Token& peek(std::size_t ahead = 0) const;
@@ -167,7 +168,8 @@ class QueryParser {
   std::optional<std::string> base_;
   absl::flat_hash_map<std::string, std::string> prefixes_;
   absl::flat_hash_set<std::string> bound_variables_;
-  std::size_t depth_ = 0;
+  std::size_t nesting_ = 0;
+  std::size_t height_ = 0;
   std::size_t blank_nodes_ = 0;
   std::size_t generated_variables_ = 0;
   // Where aggregates of the SELECT being parsed go; null where aggregates are not allowed.
@@ -178,21 +180,36 @@ class QueryParser {
   bool checking_labels_ = true;  // off in CONSTRUCT templates
 };
 
-// Counts one level of nesting for the life of the guard; past the bound, parsing fails rather
-// than recursing further.
+// One level of syntactic nesting for the life of the guard: the parser recurses and the tree
+// deepens. Past the bound, parsing fails rather than recursing further.
 class DepthGuard {
  public:
-  explicit DepthGuard(QueryParser& parser, std::size_t levels = 1);
+  explicit DepthGuard(QueryParser& parser);
   ~DepthGuard();
   DepthGuard(const DepthGuard&) = delete;
   DepthGuard& operator=(const DepthGuard&) = delete;
-  void add(std::size_t levels = 1);
 
  private:
   QueryParser& parser_;
-  std::size_t levels_ = 0;
+};
+
+// The links of a left-deep chain (a || b || c, joins of a group's elements, UNIONs, path
+// sequences): each deepens the tree without recursion in the parser. The tree's height is
+// bounded too, because every later walk of it recurses.
+class ChainGuard {
+ public:
+  explicit ChainGuard(QueryParser& parser) : parser_(parser) {}
+  ~ChainGuard();
+  ChainGuard(const ChainGuard&) = delete;
+  ChainGuard& operator=(const ChainGuard&) = delete;
+  void add();
+
+ private:
+  QueryParser& parser_;
+  std::size_t links_ = 0;
 };
 
 inline constexpr std::size_t kMaxNestingDepth = 256;
+inline constexpr std::size_t kMaxTreeHeight = 2048;
 
 }  // namespace query

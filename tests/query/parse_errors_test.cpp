@@ -74,28 +74,35 @@ TEST(ParseErrors, NestingIsBoundedNotAStackOverflow) {
     for (int i = 0; i < times; ++i) out += part;
     return out;
   };
-  const std::string inputs[] = {
-      "ASK { FILTER(" + repeat("(", 20000) + "1" + repeat(")", 20000) + ") }",
-      "ASK " + repeat("{", 20000) + repeat("}", 20000),
-      "ASK { FILTER(1" + repeat(" + 1", 20000) + ") }",
-      "ASK { FILTER(1" + repeat(" || 1", 20000) + ") }",
-      "ASK { {}" + repeat(" UNION {}", 20000) + " }",
-      "ASK { " + repeat("OPTIONAL {} ", 20000) + " }",
-      "ASK { ?s <http://p/>" + repeat("/<http://p/>", 20000) + " ?o }",
-      "ASK { ?s " + repeat("(", 20000) + "<http://p/>" + repeat(")", 20000) + " ?o }",
-      "ASK { ?s ?p " + repeat("[ ?p ", 20000) + "1" + repeat("]", 20000) + " }",
-      "ASK { ?s ?p " + repeat("(", 20000) + "1" + repeat(")", 20000) + " }",
-      "ASK { FILTER(EXISTS " + repeat("{ FILTER(EXISTS ", 20000) + "{}" + repeat(") }", 20000) +
-          ") }",
+  const std::string nests = "the query nests deeper than 256 levels";
+  const std::string deep = "the query's algebra is deeper than 2048 levels";
+  const struct {
+    std::string text;
+    const std::string& message;
+  } cases[] = {
+      {"ASK { FILTER(" + repeat("(", 20000) + "1" + repeat(")", 20000) + ") }", nests},
+      {"ASK " + repeat("{", 20000) + repeat("}", 20000), nests},
+      {"ASK { ?s " + repeat("(", 20000) + "<http://p/>" + repeat(")", 20000) + " ?o }", nests},
+      {"ASK { ?s ?p " + repeat("[ ?p ", 20000) + "1" + repeat("]", 20000) + " }", nests},
+      {"ASK { ?s ?p " + repeat("(", 20000) + "1" + repeat(")", 20000) + " }", nests},
+      {"ASK { FILTER(EXISTS " + repeat("{ FILTER(EXISTS ", 20000) + "{}" + repeat(") }", 20000) +
+           ") }",
+       nests},
+      {"ASK { FILTER(1" + repeat(" + 1", 20000) + ") }", deep},
+      {"ASK { FILTER(1" + repeat(" || 1", 20000) + ") }", deep},
+      {"ASK { {}" + repeat(" UNION {}", 20000) + " }", deep},
+      {"ASK { " + repeat("OPTIONAL {} ", 20000) + " }", deep},
+      {"ASK { " + repeat("FILTER(1) ", 20000) + " }", deep},
+      {"ASK { ?s <http://p/>" + repeat("/<http://p/>", 20000) + " ?o }", deep},
   };
-  for (const auto& text : inputs) {
-    const std::string message = parse_error(text);
-    EXPECT_NE(message.find("the query nests deeper than 256 levels"), std::string::npos)
-        << message.substr(0, 200);
+  for (const auto& c : cases) {
+    const std::string message = parse_error(c.text);
+    EXPECT_NE(message.find(c.message), std::string::npos) << message.substr(0, 200);
   }
   EXPECT_EQ(parse_error("ASK { FILTER(" + repeat("(", 100) + "1" + repeat(")", 100) + ") }"),
             "parsed");
-  EXPECT_EQ(parse_error("ASK { FILTER(1" + repeat(" + 1", 200) + ") }"), "parsed");
+  EXPECT_EQ(parse_error("ASK { FILTER(1" + repeat(" + 1", 1000) + ") }"), "parsed");
+  EXPECT_EQ(parse_error("ASK { " + repeat("?s ?p ?o FILTER(?o) ", 500) + "}"), "parsed");
 }
 
 TEST(ParseErrors, VariableNames) {

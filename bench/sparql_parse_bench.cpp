@@ -1,0 +1,67 @@
+// Parsing SPARQL into the algebra, and copying a parsed query, which is what preparing a query
+// and substituting terms for its variables cost.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "query/parser.hpp"
+
+namespace {
+
+// A typical SPARQL-based constraint: prefixes, a path, OPTIONAL, FILTER NOT EXISTS, aggregates.
+constexpr std::string_view kConstraint = R"(
+PREFIX sh: <http://www.w3.org/ns/shacl#>
+PREFIX rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#>
+PREFIX ex: <http://example.org/ns#>
+SELECT $this ?value (COUNT(DISTINCT ?other) AS ?count)
+WHERE {
+  $this ex:knows/ex:name ?value .
+  OPTIONAL { ?value ex:alias ?alias FILTER(LANG(?alias) = "en") }
+  FILTER NOT EXISTS { $this a/rdf:type* ex:Retired }
+  ?other ex:name ?value .
+  FILTER (?other != $this && (STRLEN(STR(?value)) > 3 || REGEX(?value, "^[A-Z]", "i")))
+}
+GROUP BY $this ?value
+HAVING (COUNT(DISTINCT ?other) > 1)
+ORDER BY DESC(?count)
+LIMIT 100
+)";
+
+std::string large_query(int triples) {
+  std::string text = "PREFIX ex: <http://example.org/ns#>\nSELECT * WHERE {\n";
+  for (int i = 0; i < triples; ++i) {
+    const std::string n = std::to_string(i);
+    text += "  ?s" + n + " ex:p" + n + " ?o" + n + " . FILTER(?o" + n + " > " + n + ")\n";
+  }
+  return text + "}";
+}
+
+void BM_ParseConstraint(benchmark::State& state) {
+  for (auto _ : state) {
+    auto parsed = query::parse_query(kConstraint);
+    benchmark::DoNotOptimize(parsed);
+  }
+  state.SetBytesProcessed(state.iterations() * kConstraint.size());
+}
+BENCHMARK(BM_ParseConstraint);
+
+void BM_ParseLargeQuery(benchmark::State& state) {
+  const std::string text = large_query(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    auto parsed = query::parse_query(text);
+    benchmark::DoNotOptimize(parsed);
+  }
+  state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(BM_ParseLargeQuery)->Arg(100)->Arg(200);
+
+void BM_CopyParsedConstraint(benchmark::State& state) {
+  const auto parsed = query::parse_query(kConstraint);
+  for (auto _ : state) {
+    query::Query copy = *parsed;
+    benchmark::DoNotOptimize(copy);
+  }
+}
+BENCHMARK(BM_CopyParsedConstraint);
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <tuple>
 #include <utility>
 
 namespace rdf {
@@ -23,10 +24,14 @@ constexpr std::array<std::uint8_t, 4> kOspg{O, S, P, G};
 
 TermId slot_of(const QuadIds& q, std::uint8_t slot) {
   switch (slot) {
-    case S: return q.s;
-    case P: return q.p;
-    case O: return q.o;
-    default: return q.g;
+    case S:
+      return q.s;
+    case P:
+      return q.p;
+    case O:
+      return q.o;
+    default:
+      return q.g;
   }
 }
 
@@ -42,10 +47,18 @@ QuadIds quad_of(const std::array<TermId, N>& k, const std::array<std::uint8_t, N
   QuadIds q{0, 0, 0, kDefaultGraph};
   for (std::size_t i = 0; i < N; ++i) {
     switch (order[i]) {
-      case S: q.s = k[i]; break;
-      case P: q.p = k[i]; break;
-      case O: q.o = k[i]; break;
-      default: q.g = k[i]; break;
+      case S:
+        q.s = k[i];
+        break;
+      case P:
+        q.p = k[i];
+        break;
+      case O:
+        q.o = k[i];
+        break;
+      default:
+        q.g = k[i];
+        break;
     }
   }
   return q;
@@ -83,14 +96,14 @@ template <typename Index, std::size_t N>
 auto range(const Index& index, const QuadPattern& pattern,
            const std::array<std::uint8_t, N>& order) {
   auto [lo, hi] = bounds(pattern, order);
-  return std::pair{index.lower_bound(lo), index.upper_bound(hi)};
+  return std::tuple{index.lower_bound(lo), index.end(), hi};
 }
 
 }  // namespace
 
 bool QuadCursor::next(QuadIds& out) {
   if (triples_) {
-    if (triples_->it != triples_->end) {
+    if (triples_->it != triples_->end && *triples_->it <= triples_->last) {
       out = quad_of(*triples_->it, triples_->order);
       ++triples_->it;
       return true;
@@ -98,7 +111,7 @@ bool QuadCursor::next(QuadIds& out) {
     triples_.reset();
   }
   if (quads_) {
-    if (quads_->it != quads_->end) {
+    if (quads_->it != quads_->end && *quads_->it <= quads_->last) {
       out = quad_of(*quads_->it, quads_->order);
       ++quads_->it;
       return true;
@@ -159,7 +172,8 @@ void radix_sort(std::vector<std::array<TermId, N>>& keys) {
 
 template <typename Index, std::size_t N>
 void bulk_insert(Index& index, const std::vector<QuadIds>& quads,
-                 const std::array<std::uint8_t, N>& order, std::vector<std::array<TermId, N>>& keys) {
+                 const std::array<std::uint8_t, N>& order,
+                 std::vector<std::array<TermId, N>>& keys) {
   keys.clear();
   keys.reserve(quads.size());
   for (const QuadIds& q : quads) keys.push_back(key_of(q, order));
@@ -225,17 +239,20 @@ std::optional<QuadIds> Dataset::find(const QuadView& q) const {
   return ids;
 }
 
-bool Dataset::contains(const QuadView& q) const { return find(q).has_value(); }
+bool Dataset::contains(const QuadView& q) const {
+  return find(q).has_value();
+}
 
 QuadCursor Dataset::match(const QuadPattern& pattern) const {
   QuadCursor c;
   c.pattern_ = pattern;
   auto order3 = triple_order(pattern);
   if (pattern.g == kDefaultGraph || pattern.g == kAny) {
-    const QuadCursor::TripleIndex& index =
-        order3 == kSpo ? default_spo_ : order3 == kPos ? default_pos_ : default_osp_;
-    auto [it, end] = range(index, pattern, order3);
-    c.triples_ = QuadCursor::TripleRange{it, end, order3};
+    const QuadCursor::TripleIndex& index = order3 == kSpo   ? default_spo_
+                                           : order3 == kPos ? default_pos_
+                                                            : default_osp_;
+    auto [it, end, last] = range(index, pattern, order3);
+    c.triples_ = QuadCursor::TripleRange{it, end, last, order3};
   }
   if (pattern.g != kDefaultGraph) {
     bool graph_bound = pattern.g != kAny && pattern.g != kAnyNamedGraph;
@@ -248,8 +265,8 @@ QuadCursor Dataset::match(const QuadPattern& pattern) const {
       order4 = order3 == kSpo ? kSpog : order3 == kPos ? kPosg : kOspg;
       index = order3 == kSpo ? &named_spog_ : order3 == kPos ? &named_posg_ : &named_ospg_;
     }
-    auto [it, end] = range(*index, pattern, order4);
-    c.quads_ = QuadCursor::QuadRange{it, end, order4};
+    auto [it, end, last] = range(*index, pattern, order4);
+    c.quads_ = QuadCursor::QuadRange{it, end, last, order4};
   }
   return c;
 }
@@ -257,8 +274,8 @@ QuadCursor Dataset::match(const QuadPattern& pattern) const {
 std::size_t Dataset::count(const QuadPattern& pattern) const {
   QuadCursor c = match(pattern);
   std::size_t n = 0;
-  if (c.triples_) n += static_cast<std::size_t>(std::distance(c.triples_->it, c.triples_->end));
-  if (c.quads_) n += static_cast<std::size_t>(std::distance(c.quads_->it, c.quads_->end));
+  QuadIds q;
+  while (c.next(q)) ++n;
   return n;
 }
 
@@ -286,7 +303,8 @@ Quad Dataset::owned_quad(const QuadIds& q) const {
 TermId Dataset::fresh_blank_node() {
   char label[48];
   for (;;) {
-    std::snprintf(label, sizeof label, "f%016llx%llx", static_cast<unsigned long long>(fresh_prefix_),
+    std::snprintf(label, sizeof label, "f%016llx%llx",
+                  static_cast<unsigned long long>(fresh_prefix_),
                   static_cast<unsigned long long>(fresh_counter_++));
     TermView candidate = TermView::blank(label);
     if (!find(candidate)) return intern(candidate);

@@ -44,12 +44,16 @@ class QuadCursor {
 
  private:
   friend class Dataset;
+  // The range runs from it while keys stay at or below last; finding only its start costs one
+  // tree descent per lookup instead of two.
   struct TripleRange {
     TripleIndex::const_iterator it, end;
+    Triple last;
     std::array<std::uint8_t, 3> order;  // key position -> s/p/o slot
   };
   struct QuadRange {
     QuadIndex::const_iterator it, end;
+    Key last;
     std::array<std::uint8_t, 4> order;  // key position -> s/p/o/g slot
   };
   QuadPattern pattern_;

@@ -1,6 +1,9 @@
 #include "query/algebra.hpp"
 
-#include <algorithm>
+#include <string_view>
+#include <type_traits>
+
+#include <absl/container/flat_hash_set.h>
 
 namespace query {
 
@@ -10,8 +13,7 @@ namespace {
 class ScopeCollector {
  public:
   void add(const Variable& variable) {
-    if (is_generated(variable)) return;
-    if (std::find(variables_.begin(), variables_.end(), variable) != variables_.end()) return;
+    if (is_generated(variable) || !seen_.insert(variable.name).second) return;
     variables_.push_back(variable);
   }
   void add(const TermPattern& position) {
@@ -77,6 +79,7 @@ class ScopeCollector {
   }
 
   std::vector<Variable> variables_;
+  absl::flat_hash_set<std::string_view> seen_;  // views of names in the walked tree
 };
 
 }  // namespace

@@ -96,9 +96,10 @@ void BoundPath::walk_predicate(const Step& step, Ids from, bool inverse, IdSet& 
 
 void BoundPath::walk_sequence(const Step& step, Ids from, bool inverse, IdSet& out) const {
   std::vector<rdf::TermId> frontier(from.begin(), from.end());
+  IdSet next;
   for (std::uint32_t i = 0; i < step.child_count && !frontier.empty(); ++i) {
     const std::uint32_t member = inverse ? step.child_count - 1 - i : i;
-    IdSet next;
+    next.clear();
     walk_ids(child(step, member), frontier, inverse, next);
     frontier.assign(next.begin(), next.end());
   }
@@ -110,8 +111,9 @@ void BoundPath::walk_sequence(const Step& step, Ids from, bool inverse, IdSet& o
 void BoundPath::walk_closure(const Step& step, Ids from, bool inverse, IdSet& out) const {
   IdSet expanded(from.begin(), from.end());
   std::vector<rdf::TermId> frontier(from.begin(), from.end());
+  IdSet reached;
   while (!frontier.empty()) {
-    IdSet reached;
+    reached.clear();
     walk_ids(child(step, 0), frontier, inverse, reached);
     frontier.clear();
     for (rdf::TermId node : reached) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the GoogleTest suites and conformance runners through CTest (a
 # debug build with AddressSanitizer and UndefinedBehaviorSanitizer), then pytest against a
-# release build of the extension module.
+# release build of the extension module and against a sanitized debug build of it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -30,3 +30,12 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVB_BUILD_TESTS
   -DPython3_EXECUTABLE="$(command -v $PY)" >/dev/null
 cmake --build build/release -j "$jobs"
 PYTHONPATH="$PWD/build/release/python" $PY -m pytest -q tests/python
+
+# The module's own C API code runs only under pytest, so pytest runs once more against a debug
+# build with the sanitizers, preloaded into the interpreter.
+cmake -S . -B build/python-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVB_SANITIZE=ON \
+  -DVB_BUILD_TESTS=OFF -DPython3_EXECUTABLE="$(command -v $PY)" >/dev/null
+cmake --build build/python-asan -j "$jobs"
+LD_PRELOAD="$(g++ -print-file-name=libasan.so) $(g++ -print-file-name=libubsan.so)" \
+  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  PYTHONPATH="$PWD/build/python-asan/python" $PY -m pytest -q -p no:cacheprovider tests/python

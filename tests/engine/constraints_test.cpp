@@ -6,16 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/turtle_fixture.hpp"
+#include "graph_fixtures.hpp"
 
 namespace engine::constraints {
 namespace {
 
 namespace model = shacl_structural_model;
+using fixtures::blank;
+using fixtures::term;
+using fixtures::trig;
 using model::Component;
-using testing::blank;
-using testing::ex;
-using testing::turtle;
 
 const std::string kXsd = "http://www.w3.org/2001/XMLSchema#";
 
@@ -23,7 +23,7 @@ model::Iri iri(const std::string& text) {
   return *model::Iri::parse(text);
 }
 model::Iri ex_iri(const char* local) {
-  return iri(std::string(testing::kEx) + local);
+  return iri(std::string(fixtures::kEx) + local);
 }
 rdf::Term integer_literal(const char* lexical) {
   return rdf::Term::typed(lexical, kXsd + "integer");
@@ -33,8 +33,8 @@ model::ShaclPath pred(const char* local) {
 }
 
 Result<std::vector<Component>> read_s(const std::string& shape_turtle, bool is_property) {
-  rdf::Dataset shapes = turtle(shape_turtle);
-  return read(shapes, ex("S"), is_property);
+  rdf::Dataset shapes = trig(shape_turtle);
+  return read(shapes, term("ex:S"), is_property);
 }
 
 TEST(ConstraintReader, NoParametersNoComponents) {
@@ -64,7 +64,7 @@ TEST(ConstraintReader, ReadsEveryParameterInItsFixedOrder) {
   const std::vector<Component> expected = {
       {Component::MinCount{rdf::Term::literal("abc")}},
       {Component::MaxCount{integer_literal("2")}},
-      {Component::HasValue{ex("v")}},
+      {Component::HasValue{term("ex:v")}},
       {Component::Class{ex_iri("C")}},
       {Component::Datatype{iri(kXsd + "string")}},
       {Component::NodeKind{{model::NodeKind::BlankNodeOrIri}}},
@@ -77,17 +77,17 @@ TEST(ConstraintReader, ReadsEveryParameterInItsFixedOrder) {
       {Component::Pattern{"^a", "i"}},
       {Component::LanguageIn{{"EN-us", "de"}}},
       {Component::UniqueLang{true}},
-      {Component::In{{ex("i1"), rdf::Term::literal("i2")}}},
+      {Component::In{{term("ex:i1"), rdf::Term::literal("i2")}}},
       {Component::Equals{pred("eq")}},
       {Component::Disjoint{pred("dis")}},
       {Component::LessThan{pred("lt")}},
       {Component::LessThanOrEquals{pred("lte")}},
-      {Component::Node{ex("Nd")}},
-      {Component::Not{ex("N")}},
-      {Component::And{{ex("A1")}}},
-      {Component::Or{{ex("O1"), ex("O2")}}},
-      {Component::Xone{{ex("X1")}}},
-      {Component::QualifiedValueShape{ex("Q"), integer_literal("1"), std::nullopt, true}},
+      {Component::Node{term("ex:Nd")}},
+      {Component::Not{term("ex:N")}},
+      {Component::And{{term("ex:A1")}}},
+      {Component::Or{{term("ex:O1"), term("ex:O2")}}},
+      {Component::Xone{{term("ex:X1")}}},
+      {Component::QualifiedValueShape{term("ex:Q"), integer_literal("1"), std::nullopt, true}},
       {Component::Closed{{iri("http://www.w3.org/1999/02/22-rdf-syntax-ns#type")}, false}},
   };
   ASSERT_EQ(components->size(), expected.size());
@@ -196,7 +196,7 @@ TEST(ConstraintReader, AcceptedEdgeCases) {
 }
 
 TEST(ShapeReferences, CollectsShapesNotListNodes) {
-  rdf::Dataset shapes = turtle(R"(
+  rdf::Dataset shapes = trig(R"(
     ex:S sh:property ex:P ; sh:node ex:N ; sh:not _:not ;
       sh:or _:orList ; sh:and (ex:A1 ex:A2) ; sh:xone (ex:X) .
     _:orList rdf:first ex:O1 ; rdf:rest (ex:O2) .
@@ -207,11 +207,12 @@ TEST(ShapeReferences, CollectsShapesNotListNodes) {
   )");
   auto references = shape_references(shapes);
   ASSERT_TRUE(references) << references.error().display();
-  EXPECT_EQ(*references, (absl::flat_hash_set<rdf::Term>{ex("P"), ex("N"), blank("not"), ex("O1"),
-                                                         ex("O2"), ex("A1"), ex("A2"), ex("X"),
-                                                         ex("Q"), ex("C1"), ex("C2"), ex("C3")}));
+  EXPECT_EQ(*references, (absl::flat_hash_set<rdf::Term>{
+                             term("ex:P"), term("ex:N"), blank("not"), term("ex:O1"), term("ex:O2"),
+                             term("ex:A1"), term("ex:A2"), term("ex:X"), term("ex:Q"),
+                             term("ex:C1"), term("ex:C2"), term("ex:C3")}));
 
-  auto broken = shape_references(turtle("ex:S sh:or \"x\" ."));
+  auto broken = shape_references(trig("ex:S sh:or \"x\" ."));
   ASSERT_FALSE(broken);
   EXPECT_EQ(broken.error().message(), "Expected a shape IRI or blank node, got \"x\"");
 }

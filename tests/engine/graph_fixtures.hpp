@@ -4,6 +4,7 @@
 // TriG text, and a comparison of datasets up to blank-node relabelling.
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,6 +18,15 @@
 #include "rdf/ntriples_writer.hpp"
 #include "rdf/term.hpp"
 #include "rdf/vocabulary.hpp"
+
+namespace rdf {
+
+// Terms in test failures print as N-Triples.
+inline void PrintTo(const Term& term, std::ostream* out) {
+  *out << to_ntriples(term);
+}
+
+}  // namespace rdf
 
 namespace engine::fixtures {
 

@@ -6,21 +6,20 @@
 #include <gtest/gtest.h>
 
 #include "engine/lookups.hpp"
-#include "engine/turtle_fixture.hpp"
+#include "graph_fixtures.hpp"
 #include "rdf/ntriples_writer.hpp"
 
 namespace engine {
 namespace {
 
 namespace model = shacl_structural_model;
-using testing::blank;
-using testing::ex;
-using testing::sh;
-using testing::turtle;
+using fixtures::blank;
+using fixtures::term;
+using fixtures::trig;
 
 // The sh:path value of ex:S in a shapes graph, parsed.
 Result<model::ShaclPath> parse_path_of_s(const rdf::Dataset& shapes) {
-  auto node = graph::one(shapes, ex("S"), "path");
+  auto node = graph::one(shapes, term("ex:S"), "path");
   EXPECT_TRUE(node && *node) << "fixture without ex:S sh:path";
   PathChain chain;
   auto parsed = Path::parse(shapes, **node, chain);
@@ -29,11 +28,11 @@ Result<model::ShaclPath> parse_path_of_s(const rdf::Dataset& shapes) {
 }
 
 Result<model::ShaclPath> parse_path(const std::string& path_turtle) {
-  return parse_path_of_s(turtle("ex:S sh:path " + path_turtle + " ."));
+  return parse_path_of_s(trig("ex:S sh:path " + path_turtle + " ."));
 }
 
 model::ShaclPath pred(const char* local) {
-  return {model::ShaclPath::Predicate{*model::Iri::parse(std::string(testing::kEx) + local)}};
+  return {model::ShaclPath::Predicate{*model::Iri::parse(std::string(fixtures::kEx) + local)}};
 }
 template <typename Form>
 model::ShaclPath boxed(model::ShaclPath inner) {
@@ -69,17 +68,17 @@ TEST(PathParse, SpecialNodes) {
   // An IRI is always a predicate, list cell or not; a blank node with rdf:first is a sequence
   // whatever else it carries; two alternatives may share a sub-path node.
   auto iri_cell =
-      parse_path_of_s(turtle("ex:S sh:path ex:cell . ex:cell rdf:first ex:p ; rdf:rest rdf:nil ."));
+      parse_path_of_s(trig("ex:S sh:path ex:cell . ex:cell rdf:first ex:p ; rdf:rest rdf:nil ."));
   ASSERT_TRUE(iri_cell);
   EXPECT_EQ(*iri_cell, pred("cell"));
   auto list_with_form = parse_path_of_s(
-      turtle("ex:S sh:path _:l . _:l rdf:first ex:p ; rdf:rest (ex:q) ; sh:inversePath ex:r ."));
+      trig("ex:S sh:path _:l . _:l rdf:first ex:p ; rdf:rest (ex:q) ; sh:inversePath ex:r ."));
   ASSERT_TRUE(list_with_form) << list_with_form.error().display();
   EXPECT_EQ(*list_with_form,
             (model::ShaclPath{model::ShaclPath::Sequence{{pred("p"), pred("q")}}}));
   auto shared = parse_path_of_s(
-      turtle("ex:S sh:path [ sh:alternativePath (_:shared [ sh:inversePath _:shared ]) ] .\n"
-             "_:shared sh:zeroOrMorePath ex:p ."));
+      trig("ex:S sh:path [ sh:alternativePath (_:shared [ sh:inversePath _:shared ]) ] .\n"
+           "_:shared sh:zeroOrMorePath ex:p ."));
   ASSERT_TRUE(shared) << shared.error().display();
 }
 
@@ -94,12 +93,12 @@ std::string nested_inverses(int depth) {
 }
 
 TEST(PathParse, NestingLimit) {
-  EXPECT_TRUE(parse_path_of_s(turtle(nested_inverses(256))));
-  auto too_deep = parse_path_of_s(turtle(nested_inverses(257)));
+  EXPECT_TRUE(parse_path_of_s(trig(nested_inverses(256))));
+  auto too_deep = parse_path_of_s(trig(nested_inverses(257)));
   ASSERT_FALSE(too_deep);
   EXPECT_EQ(too_deep.error().message(), "Path nesting limit exceeded");
   // Far deeper input fails the same way instead of exhausting the stack.
-  EXPECT_FALSE(parse_path_of_s(turtle(nested_inverses(20000))));
+  EXPECT_FALSE(parse_path_of_s(trig(nested_inverses(20000))));
 }
 
 TEST(PathParse, BadPaths) {
@@ -126,15 +125,15 @@ TEST(PathParse, BadPaths) {
       {"ex:S sh:path ([ sh:inversePath \"x\" ] ex:p) .", R"(Invalid SHACL path "x")"},
   };
   for (const auto& [text, message] : cases) {
-    auto parsed = parse_path_of_s(turtle(text));
+    auto parsed = parse_path_of_s(trig(text));
     ASSERT_FALSE(parsed) << text;
     EXPECT_EQ(parsed.error().kind(), Error::Kind::Invalid);
     EXPECT_EQ(parsed.error().message(), message) << text;
   }
   // The readers refuse such an IRI, so it is put into the graph directly.
   rdf::Dataset shapes;
-  shapes.insert(rdf::QuadView{ex("S"), sh("path"), rdf::TermView::iri("http://example.org/a b"),
-                              std::nullopt});
+  shapes.insert(rdf::QuadView{term("ex:S"), term("sh:path"),
+                              rdf::TermView::iri("http://example.org/a b"), std::nullopt});
   auto bad_iri = parse_path_of_s(shapes);
   ASSERT_FALSE(bad_iri);
   EXPECT_TRUE(bad_iri.error().message().starts_with("Path predicate: "))
@@ -149,7 +148,7 @@ const char* kData = R"(
 )";
 
 TEST(PathWalk, ValueNodesSortedByText) {
-  rdf::Dataset data = turtle(kData);
+  rdf::Dataset data = trig(kData);
   const rdf::Term lit = rdf::Term::literal("lit");
   struct Case {
     const char* path;
@@ -157,30 +156,34 @@ TEST(PathWalk, ValueNodesSortedByText) {
     std::vector<rdf::Term> values;
   };
   const Case cases[] = {
-      {"ex:p", ex("a"), {ex("b")}},
-      {"ex:p", ex("e"), {}},  // the named graph is not walked
-      {"[ sh:inversePath ex:p ]", ex("b"), {ex("a")}},
-      {"[ sh:inversePath [ sh:inversePath ex:p ] ]", ex("a"), {ex("b")}},
-      {"(ex:p ex:q)", ex("a"), {blank("x")}},
-      {"[ sh:inversePath (ex:p ex:q) ]", blank("x"), {ex("a")}},
-      {"[ sh:alternativePath (ex:q ex:p (ex:p ex:q)) ]", ex("a"), {lit, ex("b"), blank("x")}},
-      {"[ sh:zeroOrMorePath ex:p ]", ex("d"), {ex("d"), ex("e")}},
-      {"[ sh:oneOrMorePath ex:p ]", ex("d"), {ex("e")}},
-      {"[ sh:oneOrMorePath ex:p ]", ex("a"), {ex("a"), ex("b"), ex("c")}},
-      {"[ sh:zeroOrOnePath ex:p ]", ex("a"), {ex("a"), ex("b")}},
+      {"ex:p", term("ex:a"), {term("ex:b")}},
+      {"ex:p", term("ex:e"), {}},  // the named graph is not walked
+      {"[ sh:inversePath ex:p ]", term("ex:b"), {term("ex:a")}},
+      {"[ sh:inversePath [ sh:inversePath ex:p ] ]", term("ex:a"), {term("ex:b")}},
+      {"(ex:p ex:q)", term("ex:a"), {blank("x")}},
+      {"[ sh:inversePath (ex:p ex:q) ]", blank("x"), {term("ex:a")}},
+      {"[ sh:alternativePath (ex:q ex:p (ex:p ex:q)) ]",
+       term("ex:a"),
+       {lit, term("ex:b"), blank("x")}},
+      {"[ sh:zeroOrMorePath ex:p ]", term("ex:d"), {term("ex:d"), term("ex:e")}},
+      {"[ sh:oneOrMorePath ex:p ]", term("ex:d"), {term("ex:e")}},
+      {"[ sh:oneOrMorePath ex:p ]", term("ex:a"), {term("ex:a"), term("ex:b"), term("ex:c")}},
+      {"[ sh:zeroOrOnePath ex:p ]", term("ex:a"), {term("ex:a"), term("ex:b")}},
       {"[ sh:zeroOrMorePath ex:p ]", lit, {lit}},
       {"[ sh:oneOrMorePath ex:p ]", lit, {}},
       {"ex:q", lit, {}},
-      {"[ sh:inversePath ex:q ]", lit, {ex("a")}},
-      {"([ sh:zeroOrMorePath ex:p ] ex:q)", ex("a"), {lit, ex("d"), blank("x")}},
-      {"[ sh:inversePath ([ sh:oneOrMorePath ex:p ] ex:q) ]", ex("d"), {ex("a"), ex("b"), ex("c")}},
+      {"[ sh:inversePath ex:q ]", lit, {term("ex:a")}},
+      {"([ sh:zeroOrMorePath ex:p ] ex:q)", term("ex:a"), {lit, term("ex:d"), blank("x")}},
+      {"[ sh:inversePath ([ sh:oneOrMorePath ex:p ] ex:q) ]",
+       term("ex:d"),
+       {term("ex:a"), term("ex:b"), term("ex:c")}},
       // A focus the data does not hold reaches itself through zero-length paths only.
-      {"[ sh:zeroOrMorePath ex:p ]", ex("absent"), {ex("absent")}},
+      {"[ sh:zeroOrMorePath ex:p ]", term("ex:absent"), {term("ex:absent")}},
       {"([ sh:zeroOrOnePath ex:p ] [ sh:alternativePath (ex:q [ sh:zeroOrMorePath ex:q ]) ])",
-       ex("absent"),
-       {ex("absent")}},
-      {"[ sh:oneOrMorePath ex:p ]", ex("absent"), {}},
-      {"ex:unused", ex("a"), {}},
+       term("ex:absent"),
+       {term("ex:absent")}},
+      {"[ sh:oneOrMorePath ex:p ]", term("ex:absent"), {}},
+      {"ex:unused", term("ex:a"), {}},
   };
   for (const Case& c : cases) {
     auto parsed = parse_path(c.path);
@@ -194,22 +197,22 @@ TEST(PathWalk, ValueNodesSortedByText) {
 }
 
 TEST(PathWalk, InverseFlagWalksBackwards) {
-  rdf::Dataset data = turtle(kData);
+  rdf::Dataset data = trig(kData);
   auto parsed = parse_path("(ex:p ex:q)");
   ASSERT_TRUE(parsed);
   Path path = Path::from(std::move(*parsed));
-  EXPECT_EQ(path.walk(data, ex("d"), true), (absl::flat_hash_set<rdf::Term>{ex("b")}));
+  EXPECT_EQ(path.walk(data, term("ex:d"), true), (absl::flat_hash_set<rdf::Term>{term("ex:b")}));
 }
 
 TEST(PathWalk, ExplicitStringLiteralSortsAsThePlainText) {
-  rdf::Dataset data = turtle(R"(ex:a ex:p "a"@en, "a", "c"^^xsd:integer .)");
+  rdf::Dataset data = trig(R"(ex:a ex:p "a"@en, "a", "c"^^xsd:integer .)");
   const std::string xsd = "http://www.w3.org/2001/XMLSchema#";
   // Only store snapshots hold the explicit form; the readers give the simple one.
-  data.insert(
-      rdf::QuadView{ex("a"), ex("p"), rdf::TermView::typed("b", xsd + "string"), std::nullopt});
+  data.insert(rdf::QuadView{term("ex:a"), term("ex:p"), rdf::TermView::typed("b", xsd + "string"),
+                            std::nullopt});
   auto parsed = parse_path("ex:p");
   ASSERT_TRUE(parsed);
-  EXPECT_EQ(Path::from(std::move(*parsed)).values(data, ex("a")),
+  EXPECT_EQ(Path::from(std::move(*parsed)).values(data, term("ex:a")),
             (std::vector<rdf::Term>{rdf::Term::literal("a"), rdf::Term::tagged("a", "en"),
                                     rdf::Term::typed("b", xsd + "string"),
                                     rdf::Term::typed("c", xsd + "integer")}));
@@ -221,10 +224,10 @@ TEST(PathWalk, LongChainsNeedNoDeepStack) {
   for (int i = 0; i < length; ++i) {
     text += "ex:n" + std::to_string(i) + " ex:p ex:n" + std::to_string(i + 1) + " .\n";
   }
-  rdf::Dataset data = turtle(text);
+  rdf::Dataset data = trig(text);
   auto parsed = parse_path("[ sh:oneOrMorePath ex:p ]");
   ASSERT_TRUE(parsed);
-  EXPECT_EQ(Path::from(std::move(*parsed)).values(data, ex("n0")).size(),
+  EXPECT_EQ(Path::from(std::move(*parsed)).values(data, term("ex:n0")).size(),
             static_cast<std::size_t>(length));
 }
 

@@ -3,33 +3,35 @@
 #include <gtest/gtest.h>
 
 #include "engine/lookups.hpp"
-#include "engine/turtle_fixture.hpp"
+#include "graph_fixtures.hpp"
 
 namespace engine::path {
 namespace {
 
-using testing::blank;
-using testing::ex;
-using testing::turtle;
+using fixtures::blank;
+using fixtures::term;
+using fixtures::trig;
 
 const rdf::Term kNil = rdf::Term::iri("http://www.w3.org/1999/02/22-rdf-syntax-ns#nil");
 
 TEST(RdfList, KeepsOrderAndAnyMembers) {
-  rdf::Dataset ds = turtle(R"(
+  rdf::Dataset ds = trig(R"(
     ex:s ex:list (ex:a "b" rdf:nil ex:a) .
     ex:iriCell rdf:first ex:x ; rdf:rest ex:iriCell2 .
     ex:iriCell2 rdf:first ex:y ; rdf:rest rdf:nil .
   )");
-  auto head = graph::objects(ds, ex("s"), "http://example.org/list").at(0);
+  auto head = graph::objects(ds, term("ex:s"), "http://example.org/list").at(0);
   auto members = rdf_list(ds, head);
   ASSERT_TRUE(members) << members.error().display();
-  EXPECT_EQ(*members, (std::vector<rdf::Term>{ex("a"), rdf::Term::literal("b"), kNil, ex("a")}));
+  EXPECT_EQ(*members,
+            (std::vector<rdf::Term>{term("ex:a"), rdf::Term::literal("b"), kNil, term("ex:a")}));
   EXPECT_EQ(rdf_list(ds, kNil).value(), std::vector<rdf::Term>{});
-  EXPECT_EQ(rdf_list(ds, ex("iriCell")).value(), (std::vector<rdf::Term>{ex("x"), ex("y")}));
+  EXPECT_EQ(rdf_list(ds, term("ex:iriCell")).value(),
+            (std::vector<rdf::Term>{term("ex:x"), term("ex:y")}));
 }
 
 TEST(RdfList, RefusesBadCells) {
-  rdf::Dataset ds = turtle(R"(
+  rdf::Dataset ds = trig(R"(
     _:loop1 rdf:first ex:a ; rdf:rest _:loop2 .
     _:loop2 rdf:first ex:b ; rdf:rest _:loop1 .
     _:twoFirsts rdf:first ex:a, ex:b ; rdf:rest rdf:nil .
@@ -42,7 +44,7 @@ TEST(RdfList, RefusesBadCells) {
       {blank("twoFirsts"), "Malformed RDF list at _:twoFirsts"},
       {blank("noRest"), "Malformed RDF list at _:noRest"},
       {blank("namedOnly"), "Malformed RDF list at _:namedOnly"},
-      {ex("absent"), "Malformed RDF list at <http://example.org/absent>"},
+      {term("ex:absent"), "Malformed RDF list at <http://example.org/absent>"},
       {blank("literalRest"), "Expected a shape IRI or blank node, got \"x\""},
       {rdf::Term::literal("l"), "Expected a shape IRI or blank node, got \"l\""},
   };

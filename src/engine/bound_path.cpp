@@ -12,6 +12,9 @@ BoundPath::BoundPath(const Path& path, const rdf::Dataset& dataset)
 }
 
 std::uint32_t BoundPath::add_step(const Path& path) {
+  static_assert(std::is_same_v<
+                std::variant_alternative_t<static_cast<std::size_t>(Kind::ZeroOrOne), Path::Form>,
+                Path::ZeroOrOne>);
   const auto index = static_cast<std::uint32_t>(steps_.size());
   steps_.push_back(Step{static_cast<Kind>(path.form().index())});
   std::visit(

@@ -28,6 +28,7 @@ class BoundPath {
 
  private:
   using IdSet = absl::flat_hash_set<rdf::TermId>;
+  // In the order of the alternatives of Path::Form, so a form's index is its kind.
   enum class Kind : std::uint8_t {
     Predicate,
     Sequence,

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <absl/container/flat_hash_map.h>
+
+#include "query/error.hpp"
+#include "query/functions/function_library.hpp"
+#include "query/generator.hpp"
+#include "query/plan.hpp"
+#include "query/prepared_query.hpp"
+#include "rdf/dataset.hpp"
+#include "rdf/term_dictionary.hpp"
+
+// The state of one query run and the evaluation of patterns and expressions over it.
+namespace query {
+
+using rdf::TermId;
+
+// A solution under evaluation: one term id per slot of the plan.
+using Row = std::vector<TermId>;
+inline constexpr TermId kUnbound = 0xFFFFFFF0u;
+
+// Where a pattern is evaluated: the solution that every part of it sees (the externally bound
+// variables, and inside EXISTS the solution being tested) and the graphs it matches against.
+struct Scope {
+  const Row* base = nullptr;
+  std::span<const TermId> graphs;
+};
+
+class Evaluation {
+ public:
+  Evaluation(std::shared_ptr<const plan::Plan> plan, const rdf::Dataset& dataset,
+             std::shared_ptr<const ExtensionFunctions> functions,
+             std::span<const std::pair<std::uint32_t, rdf::Term>> bindings);
+
+  const plan::Plan& plan() const { return *plan_; }
+  const rdf::Dataset& dataset() const { return dataset_; }
+  const Row& initial_row() const { return initial_row_; }
+  Scope default_scope() const { return {&initial_row_, default_graphs_}; }
+
+  // Terms computed during the run live in an arena whose ids have the high bit set; a term the
+  // dataset holds always keeps its dataset id, so equal terms have equal ids.
+  TermId intern(rdf::TermView term);
+  rdf::TermView term(TermId id) const;
+  TermId constant(std::uint32_t index) const { return constants_[index]; }
+  TermId position(const plan::Position& position, const Row& row) const {
+    return position.is_slot ? row[position.index] : constants_[position.index];
+  }
+  TermId fresh_blank_node();
+
+  Generator<const Row*> evaluate(const plan::Pattern& pattern, const Row& input, Scope scope);
+  // Empty for an expression error.
+  std::optional<TermId> evaluate(const plan::Expression& expression, const Row& row, Scope scope);
+  // The effective boolean value of an expression; errors count as false.
+  bool holds(const plan::Expression& expression, const Row& row, Scope scope);
+
+  // Marks the start of a new solution for BNODE(label), which names one blank node per solution.
+  void next_solution() {
+    if (!blank_labels_.empty()) blank_labels_.clear();
+  }
+
+  void fail(EvaluationError error) {
+    if (!error_) error_ = std::move(error);
+  }
+  const std::optional<EvaluationError>& error() const { return error_; }
+
+ private:
+  // Pattern evaluation.
+  Generator<const Row*> bgp(const plan::Bgp& node, const Row& input, Scope scope);
+  Generator<const Row*> path_pattern(const plan::PathPattern& node, const Row& input, Scope scope);
+  Generator<const Row*> join(const plan::Join& node, const Row& input, Scope scope);
+  Generator<const Row*> left_join(const plan::LeftJoin& node, const Row& input, Scope scope);
+  Generator<const Row*> union_of(const plan::Union& node, const Row& input, Scope scope);
+  Generator<const Row*> lateral(const plan::Lateral& node, const Row& input, Scope scope);
+  Generator<const Row*> filter(const plan::Filter& node, const Row& input, Scope scope);
+  Generator<const Row*> graph(const plan::Graph& node, const Row& input, Scope scope);
+  Generator<const Row*> extend(const plan::Extend& node, const Row& input, Scope scope);
+  Generator<const Row*> minus(const plan::Minus& node, const Row& input, Scope scope);
+  Generator<const Row*> values(const plan::Values& node, const Row& input, Scope scope);
+  Generator<const Row*> service(const plan::Service& node, const Row& input, Scope scope);
+  Generator<const Row*> order_by(const plan::OrderBy& node, const Row& input, Scope scope);
+  Generator<const Row*> project(const plan::Project& node, const Row& input, Scope scope);
+  Generator<const Row*> distinct(const plan::Distinct& node, const Row& input, Scope scope);
+  Generator<const Row*> reduced(const plan::Reduced& node, const Row& input, Scope scope);
+  Generator<const Row*> slice(const plan::Slice& node, const Row& input, Scope scope);
+  Generator<const Row*> group(const plan::Group& node, const Row& input, Scope scope);
+  // A pattern that cannot take outer bindings: evaluated on its own, then joined with `input`.
+  Generator<const Row*> joined_with(const plan::Pattern& pattern, const Row& input, Scope scope);
+  Generator<const Row*> dispatch(const plan::Pattern& pattern, const Row& input, Scope scope);
+
+  // Property paths: the ends reached from `start`, forwards or backwards.
+  void path_ends(const plan::Path& path, TermId start, bool forward, std::span<const TermId> graphs,
+                 std::vector<TermId>& out);
+  void closure(const plan::Path& path, TermId start, bool forward, bool include_start,
+               std::span<const TermId> graphs, std::vector<TermId>& out);
+  std::vector<TermId> graph_nodes(std::span<const TermId> graphs) const;
+
+  // Expressions.
+  std::optional<TermId> operation(const plan::Operation& node, const Row& row, Scope scope);
+  std::optional<TermId> call(const plan::FunctionCall& node, const Row& row, Scope scope);
+  std::optional<TermId> builtin(Operator op, const std::vector<plan::Expression>& operands,
+                                const Row& row, Scope scope);
+  std::optional<TermId> from_term(const std::optional<rdf::Term>& term);
+  std::optional<bool> boolean(const plan::Expression& expression, const Row& row, Scope scope);
+  bool exists(const plan::Exists& node, const Row& row, Scope scope);
+  std::optional<std::vector<rdf::TermView>> arguments(const std::vector<plan::Expression>& list,
+                                                      const Row& row, Scope scope);
+
+  // Join ordering of basic graph patterns, chosen once per run for each pattern and each set of
+  // positions the incoming solution binds.
+  const std::vector<std::size_t>& triple_order(const plan::Bgp& node, const Row& input,
+                                               Scope scope);
+
+  std::shared_ptr<const plan::Plan> plan_;
+  const rdf::Dataset& dataset_;
+  std::shared_ptr<const ExtensionFunctions> functions_;
+  rdf::TermDictionary arena_;
+  std::vector<TermId> constants_;
+  Row initial_row_;
+  std::vector<TermId> default_graphs_;
+  std::optional<std::vector<TermId>> named_graphs_;
+  FunctionContext function_context_;
+  absl::flat_hash_map<std::string, TermId> blank_labels_;
+  absl::flat_hash_map<std::pair<const plan::Bgp*, std::uint64_t>, std::vector<std::size_t>> orders_;
+  std::uint64_t fresh_counter_ = 0;
+  std::uint64_t fresh_prefix_ = 0;
+  std::optional<EvaluationError> error_;
+};
+
+}  // namespace query

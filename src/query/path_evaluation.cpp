@@ -1,0 +1,140 @@
+// Property paths with the recommendation's semantics: sequences and alternatives keep
+// duplicates, repetitions reach each node once, zero-length paths include the start itself even
+// when the graph does not hold it. Closures are walked with explicit work lists, never recursion
+// over the data.
+
+#include <absl/container/flat_hash_set.h>
+
+#include "query/evaluation.hpp"
+#include "query/match_cursor.hpp"
+
+namespace query {
+
+namespace {
+
+rdf::QuadPattern edge_pattern(TermId start, TermId predicate, bool forward) {
+  rdf::QuadPattern pattern;
+  pattern.p = predicate;
+  (forward ? pattern.s : pattern.o) = start;
+  return pattern;
+}
+
+}  // namespace
+
+void Evaluation::path_ends(const plan::Path& path, TermId start, bool forward,
+                           std::span<const TermId> graphs, std::vector<TermId>& out) {
+  std::visit(
+      [&](const auto& node) {
+        using Node = std::decay_t<decltype(node)>;
+        if constexpr (std::is_same_v<Node, plan::PathPredicate>) {
+          MatchCursor cursor(dataset_, edge_pattern(start, constant(node.constant), forward),
+                             graphs);
+          rdf::QuadIds quad;
+          while (cursor.next(quad)) out.push_back(forward ? quad.o : quad.s);
+        } else if constexpr (std::is_same_v<Node, plan::PathInverse>) {
+          path_ends(*node.path, start, !forward, graphs, out);
+        } else if constexpr (std::is_same_v<Node, plan::PathSequence>) {
+          std::vector<TermId> middle;
+          path_ends(forward ? *node.left : *node.right, start, forward, graphs, middle);
+          for (TermId joint : middle) {
+            path_ends(forward ? *node.right : *node.left, joint, forward, graphs, out);
+          }
+        } else if constexpr (std::is_same_v<Node, plan::PathAlternative>) {
+          path_ends(*node.left, start, forward, graphs, out);
+          path_ends(*node.right, start, forward, graphs, out);
+        } else if constexpr (std::is_same_v<Node, plan::PathRepetition>) {
+          if (node.kind == Repetition::ZeroOrOne) {
+            std::vector<TermId> once;
+            path_ends(*node.path, start, forward, graphs, once);
+            absl::flat_hash_set<TermId> seen = {start};
+            out.push_back(start);
+            for (TermId end : once) {
+              if (seen.insert(end).second) out.push_back(end);
+            }
+          } else {
+            closure(*node.path, start, forward, node.kind == Repetition::ZeroOrMore, graphs, out);
+          }
+        } else if constexpr (std::is_same_v<Node, plan::PathNegatedSet>) {
+          MatchCursor cursor(dataset_, edge_pattern(start, rdf::kAny, forward), graphs);
+          rdf::QuadIds quad;
+          while (cursor.next(quad)) {
+            const bool excluded = std::ranges::any_of(
+                node.constants, [&](std::uint32_t index) { return constant(index) == quad.p; });
+            if (!excluded) out.push_back(forward ? quad.o : quad.s);
+          }
+        }
+      },
+      path.value);
+}
+
+void Evaluation::closure(const plan::Path& path, TermId start, bool forward, bool include_start,
+                         std::span<const TermId> graphs, std::vector<TermId>& out) {
+  absl::flat_hash_set<TermId> seen;
+  std::vector<TermId> frontier = {start};
+  if (include_start) {
+    seen.insert(start);
+    out.push_back(start);
+  }
+  std::vector<TermId> step;
+  while (!frontier.empty()) {
+    const TermId node = frontier.back();
+    frontier.pop_back();
+    step.clear();
+    path_ends(path, node, forward, graphs, step);
+    for (TermId end : step) {
+      if (!seen.insert(end).second) continue;
+      out.push_back(end);
+      frontier.push_back(end);
+    }
+  }
+}
+
+Generator<const Row*> Evaluation::path_pattern(const plan::PathPattern& node, const Row& input,
+                                               Scope scope) {
+  Row row = input;
+  const TermId subject = position(node.subject, row);
+  const TermId object = position(node.object, row);
+  const bool same_variable =
+      node.subject.is_slot && node.object.is_slot && node.subject.index == node.object.index;
+  std::vector<TermId> ends;
+  const auto from = [&](TermId start, bool forward) {
+    ends.clear();
+    path_ends(node.path, start, forward, scope.graphs, ends);
+  };
+
+  if (subject != kUnbound) {
+    from(subject, true);
+    for (TermId end : ends) {
+      if (object != kUnbound) {
+        if (end == object) co_yield &row;
+        continue;
+      }
+      row[node.object.index] = end;
+      co_yield &row;
+    }
+    co_return;
+  }
+  if (object != kUnbound) {
+    from(object, false);
+    for (TermId end : ends) {
+      row[node.subject.index] = end;
+      co_yield &row;
+    }
+    co_return;
+  }
+  for (TermId start : graph_nodes(scope.graphs)) {
+    from(start, true);
+    for (TermId end : ends) {
+      if (same_variable) {
+        if (end != start) continue;
+        row[node.subject.index] = start;
+      } else {
+        row[node.subject.index] = start;
+        row[node.object.index] = end;
+      }
+      co_yield &row;
+    }
+  }
+}
+
+}  // namespace query

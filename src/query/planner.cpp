@@ -1,0 +1,322 @@
+#include "query/planner.hpp"
+
+#include <utility>
+
+#include <absl/container/flat_hash_map.h>
+
+#include "query/optimizer.hpp"
+#include "query/variable_sets.hpp"
+
+namespace query {
+
+namespace {
+
+using plan::Slot;
+
+class Planner {
+ public:
+  explicit Planner(plan::Plan& plan) : plan_(plan) {}
+
+  Slot slot(const std::string& name) {
+    const auto [it, inserted] = slots_.try_emplace(name, plan_.slot_names.size());
+    if (inserted) plan_.slot_names.push_back(name);
+    return it->second;
+  }
+
+  std::uint32_t constant(const rdf::Term& term) {
+    const auto [it, inserted] = constants_.try_emplace(term, plan_.constants.size());
+    if (inserted) plan_.constants.push_back(term);
+    return it->second;
+  }
+
+  // Blank nodes of a WHERE clause act as variables that no solution reports.
+  plan::Position position(const TermPattern& pattern) {
+    if (const auto* variable = std::get_if<Variable>(&pattern)) {
+      return {true, slot(variable->name)};
+    }
+    const auto& term = std::get<rdf::Term>(pattern);
+    if (term.is_blank()) return {true, slot("_:" + term.value())};
+    return {false, constant(term)};
+  }
+
+  plan::Position template_position(const TermPattern& pattern) {
+    if (const auto* term = std::get_if<rdf::Term>(&pattern); term && term->is_blank()) {
+      const Slot s = slot("_t:" + term->value());
+      if (std::ranges::find(plan_.template_blank_slots, s) == plan_.template_blank_slots.end()) {
+        plan_.template_blank_slots.push_back(s);
+      }
+      return {true, s};
+    }
+    return position(pattern);
+  }
+
+  plan::Path path(const PropertyPath& path) {
+    return std::visit([this](const auto& node) { return path_node(node); }, path.value);
+  }
+
+  plan::Expression expression(const Expression& expression) {
+    return std::visit([this](const auto& node) { return expression_node(node); }, expression.value);
+  }
+
+  plan::Pattern pattern(const GraphPattern& pattern, const VariableSet& incoming) {
+    return std::visit([&](const auto& node) { return pattern_node(node, incoming); },
+                      pattern.value);
+  }
+
+ private:
+  plan::Path path_node(const rdf::Term& iri) { return {plan::PathPredicate{constant(iri)}}; }
+  plan::Path path_node(const PathInverse& node) { return {plan::PathInverse{path(*node.path)}}; }
+  plan::Path path_node(const PathSequence& node) {
+    return {plan::PathSequence{path(*node.left), path(*node.right)}};
+  }
+  plan::Path path_node(const PathAlternative& node) {
+    return {plan::PathAlternative{path(*node.left), path(*node.right)}};
+  }
+  plan::Path path_node(const PathRepetition& node) {
+    return {plan::PathRepetition{node.kind, path(*node.path)}};
+  }
+  plan::Path path_node(const PathNegatedSet& node) {
+    plan::PathNegatedSet out;
+    for (const auto& iri : node.iris) out.constants.push_back(constant(iri));
+    return {std::move(out)};
+  }
+
+  std::vector<plan::Expression> expressions(const std::vector<Expression>& list) {
+    std::vector<plan::Expression> out;
+    out.reserve(list.size());
+    for (const auto& item : list) out.push_back(expression(item));
+    return out;
+  }
+  plan::Expression expression_node(const Variable& variable) {
+    return {plan::SlotRef{slot(variable.name)}};
+  }
+  plan::Expression expression_node(const rdf::Term& term) {
+    return {plan::ConstantRef{constant(term)}};
+  }
+  plan::Expression expression_node(const Operation& node) {
+    return {plan::Operation{node.op, expressions(node.operands)}};
+  }
+  plan::Expression expression_node(const FunctionCall& node) {
+    return {plan::FunctionCall{node.iri, expressions(node.arguments)}};
+  }
+  plan::Expression expression_node(const Regex& node) {
+    return {plan::Regex{expressions(node.arguments)}};
+  }
+  plan::Expression expression_node(const Replace& node) {
+    return {plan::Replace{expressions(node.arguments)}};
+  }
+  plan::Expression expression_node(const Exists& node) {
+    GraphPattern inner = *node.pattern;
+    optimise(inner);
+    return {plan::Exists{pattern(inner, {})}};
+  }
+
+  static plan::Pattern made(auto node, bool accepts) {
+    plan::Pattern out{std::move(node)};
+    out.accepts_bindings = accepts;
+    return out;
+  }
+
+  plan::Pattern pattern_node(const Bgp& node, const VariableSet&) {
+    plan::Bgp out;
+    for (const auto& triple : node.triples) {
+      out.triples.push_back(
+          {position(triple.subject), position(triple.predicate), position(triple.object)});
+    }
+    return made(std::move(out), true);
+  }
+  plan::Pattern pattern_node(const PathPattern& node, const VariableSet&) {
+    return made(plan::PathPattern{position(node.subject), path(node.path), position(node.object)},
+                true);
+  }
+  plan::Pattern pattern_node(const Join& node, const VariableSet& incoming) {
+    plan::Pattern left = pattern(*node.left, incoming);
+    VariableSet right_incoming = incoming;
+    right_incoming.merge(possible_variables(*node.left));
+    plan::Pattern right = pattern(*node.right, right_incoming);
+    const bool push = right.accepts_bindings;
+    const bool accepts = left.accepts_bindings;
+    return made(plan::Join{std::move(left), std::move(right), push}, accepts);
+  }
+  plan::Pattern pattern_node(const LeftJoin& node, const VariableSet& incoming) {
+    plan::Pattern left = pattern(*node.left, incoming);
+    VariableSet right_incoming = incoming;
+    right_incoming.merge(possible_variables(*node.left));
+    plan::Pattern right = pattern(*node.right, right_incoming);
+    VariableSet outside = possible_variables(*node.right);
+    if (node.condition) outside.merge(expression_variables(*node.condition));
+    VariableSet reached;
+    for (const auto& name : incoming) {
+      if (outside.contains(name)) reached.insert(name);
+    }
+    const bool accepts = left.accepts_bindings && is_subset(reached, certain_variables(*node.left));
+    const bool push = right.accepts_bindings;
+    std::optional<plan::Expression> condition;
+    if (node.condition) condition = expression(*node.condition);
+    return made(plan::LeftJoin{std::move(left), std::move(right), std::move(condition), push},
+                accepts);
+  }
+  plan::Pattern pattern_node(const Union& node, const VariableSet& incoming) {
+    plan::Pattern left = pattern(*node.left, incoming);
+    plan::Pattern right = pattern(*node.right, incoming);
+    const bool accepts = left.accepts_bindings && right.accepts_bindings;
+    return made(plan::Union{std::move(left), std::move(right)}, accepts);
+  }
+  plan::Pattern pattern_node(const Lateral& node, const VariableSet& incoming) {
+    plan::Pattern left = pattern(*node.left, incoming);
+    plan::Pattern right = pattern(*node.right, {});
+    const bool accepts =
+        left.accepts_bindings && !intersects(incoming, possible_variables(*node.right));
+    return made(plan::Lateral{std::move(left), std::move(right)}, accepts);
+  }
+  plan::Pattern pattern_node(const Filter& node, const VariableSet& incoming) {
+    plan::Pattern inner = pattern(*node.inner, incoming);
+    const VariableSet needs = expression_variables(node.condition);
+    const VariableSet certain = certain_variables(*node.inner);
+    if (auto* bgp = std::get_if<plan::Bgp>(&inner.value); bgp && is_subset(needs, certain)) {
+      bgp->filters.push_back(expression(node.condition));
+      std::vector<Slot>& reads = bgp->filter_slots.emplace_back();
+      for (const auto& name : needs) reads.push_back(slot(name));
+      return inner;
+    }
+    const bool accepts = inner.accepts_bindings && reaches_only_certain(incoming, needs, certain);
+    return made(plan::Filter{expression(node.condition), std::move(inner)}, accepts);
+  }
+  plan::Pattern pattern_node(const Graph& node, const VariableSet& incoming) {
+    plan::Pattern inner = pattern(*node.inner, incoming);
+    const bool accepts = inner.accepts_bindings;
+    return made(plan::Graph{position(node.name), std::move(inner)}, accepts);
+  }
+  plan::Pattern pattern_node(const Extend& node, const VariableSet& incoming) {
+    plan::Pattern inner = pattern(*node.inner, incoming);
+    const bool accepts = inner.accepts_bindings &&
+                         reaches_only_certain(incoming, expression_variables(node.expression),
+                                              certain_variables(*node.inner));
+    return made(
+        plan::Extend{std::move(inner), slot(node.variable.name), expression(node.expression)},
+        accepts);
+  }
+  plan::Pattern pattern_node(const Minus& node, const VariableSet& incoming) {
+    plan::Pattern left = pattern(*node.left, incoming);
+    plan::Pattern right = pattern(*node.right, {});
+    const bool accepts =
+        left.accepts_bindings && reaches_only_certain(incoming, possible_variables(*node.right),
+                                                      certain_variables(*node.left));
+    return made(plan::Minus{std::move(left), std::move(right)}, accepts);
+  }
+  plan::Pattern pattern_node(const Values& node, const VariableSet&) {
+    plan::Values out;
+    for (const auto& variable : node.variables) out.slots.push_back(slot(variable.name));
+    for (const auto& row : node.rows) {
+      std::vector<std::uint32_t>& cells = out.rows.emplace_back();
+      for (const auto& cell : row) cells.push_back(cell ? constant(*cell) : plan::kUndef);
+    }
+    return made(std::move(out), true);
+  }
+  plan::Pattern pattern_node(const Service& node, const VariableSet&) {
+    return made(plan::Service{node.silent}, false);
+  }
+  plan::Pattern pattern_node(const OrderBy& node, const VariableSet&) {
+    plan::OrderBy out{pattern(*node.inner, {}), {}};
+    for (const auto& condition : node.conditions) {
+      out.conditions.push_back({expression(condition.expression), condition.descending});
+    }
+    return made(std::move(out), false);
+  }
+  plan::Pattern pattern_node(const Project& node, const VariableSet&) {
+    plan::Project out{pattern(*node.inner, {}), {}};
+    for (const auto& variable : node.variables) out.slots.push_back(slot(variable.name));
+    return made(std::move(out), false);
+  }
+  plan::Pattern pattern_node(const Distinct& node, const VariableSet&) {
+    return made(plan::Distinct{pattern(*node.inner, {})}, false);
+  }
+  plan::Pattern pattern_node(const Reduced& node, const VariableSet&) {
+    return made(plan::Reduced{pattern(*node.inner, {})}, false);
+  }
+  plan::Pattern pattern_node(const Slice& node, const VariableSet&) {
+    return made(plan::Slice{pattern(*node.inner, {}), node.offset, node.limit}, false);
+  }
+  plan::Pattern pattern_node(const Group& node, const VariableSet&) {
+    plan::Group out{pattern(*node.inner, {}), {}, {}};
+    for (const auto& key : node.keys) {
+      std::optional<Slot> key_slot;
+      if (const auto* variable = std::get_if<Variable>(&key.value)) key_slot = slot(variable->name);
+      out.keys.push_back({expression(key), key_slot});
+    }
+    for (const auto& binding : node.aggregates) {
+      const Aggregate& aggregate = binding.aggregate;
+      std::optional<plan::Expression> argument;
+      if (aggregate.argument) argument = expression(*aggregate.argument);
+      out.aggregates.push_back({slot(binding.variable.name), aggregate.function, aggregate.distinct,
+                                std::move(argument), aggregate.separator});
+    }
+    return made(std::move(out), false);
+  }
+
+  // Outer bindings may be pushed into a pattern whose expressions read them only where the
+  // pattern itself binds them in every solution; anywhere else they would change the result.
+  static bool reaches_only_certain(const VariableSet& incoming, const VariableSet& read,
+                                   const VariableSet& certain) {
+    for (const auto& name : incoming) {
+      if (read.contains(name) && !certain.contains(name)) return false;
+    }
+    return true;
+  }
+
+  plan::Plan& plan_;
+  absl::flat_hash_map<std::string, Slot> slots_;
+  absl::flat_hash_map<rdf::Term, std::uint32_t> constants_;
+};
+
+const GraphPattern* find_projection(const GraphPattern& pattern) {
+  const GraphPattern* node = &pattern;
+  while (true) {
+    if (const auto* slice = std::get_if<Slice>(&node->value)) {
+      node = &*slice->inner;
+    } else if (const auto* distinct = std::get_if<Distinct>(&node->value)) {
+      node = &*distinct->inner;
+    } else if (const auto* reduced = std::get_if<Reduced>(&node->value)) {
+      node = &*reduced->inner;
+    } else if (const auto* order = std::get_if<OrderBy>(&node->value)) {
+      node = &*order->inner;
+    } else {
+      return std::holds_alternative<Project>(node->value) ? node : nullptr;
+    }
+  }
+}
+
+}  // namespace
+
+plan::Plan make_plan(Query query) {
+  optimise(query.pattern);
+  plan::Plan out;
+  out.form = query.form;
+  Planner planner(out);
+  out.pattern = planner.pattern(query.pattern, {});
+  if (const GraphPattern* project = find_projection(query.pattern)) {
+    for (const auto& variable : std::get<Project>(project->value).variables) {
+      out.projection.push_back(planner.slot(variable.name));
+    }
+  }
+  for (const auto& triple : query.construct_template) {
+    out.construct_template.push_back({planner.template_position(triple.subject),
+                                      planner.template_position(triple.predicate),
+                                      planner.template_position(triple.object)});
+  }
+  for (const auto& target : query.describe_targets) {
+    out.describe_targets.push_back(planner.position(target));
+  }
+  if (query.dataset) {
+    auto graphs = [&planner](const std::vector<std::string>& iris) {
+      std::vector<std::uint32_t> out;
+      for (const auto& iri : iris) out.push_back(planner.constant(rdf::Term::iri(iri)));
+      return out;
+    };
+    out.default_graphs = graphs(query.dataset->default_graphs);
+    out.named_graphs = graphs(query.dataset->named_graphs);
+  }
+  return out;
+}
+
+}  // namespace query

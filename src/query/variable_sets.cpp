@@ -1,0 +1,145 @@
+#include "query/variable_sets.hpp"
+
+#include <algorithm>
+
+namespace query {
+
+namespace {
+
+void add_position(const TermPattern& position, VariableSet& out) {
+  if (const auto* variable = std::get_if<Variable>(&position)) out.insert(variable->name);
+}
+
+VariableSet intersection(const VariableSet& a, const VariableSet& b) {
+  VariableSet out;
+  for (const auto& name : a) {
+    if (b.contains(name)) out.insert(name);
+  }
+  return out;
+}
+
+// Variables bound by a pattern: `certain` keeps only those bound in every solution.
+class Collector {
+ public:
+  explicit Collector(bool certain) : certain_(certain) {}
+
+  VariableSet collect(const GraphPattern& pattern) {
+    return std::visit([this](const auto& node) { return of(node); }, pattern.value);
+  }
+
+ private:
+  VariableSet of(const Bgp& bgp) {
+    VariableSet out;
+    for (const auto& triple : bgp.triples) {
+      add_position(triple.subject, out);
+      add_position(triple.predicate, out);
+      add_position(triple.object, out);
+    }
+    return out;
+  }
+  VariableSet of(const PathPattern& path) {
+    VariableSet out;
+    add_position(path.subject, out);
+    add_position(path.object, out);
+    return out;
+  }
+  VariableSet both(const GraphPattern& left, const GraphPattern& right) {
+    VariableSet out = collect(left);
+    out.merge(collect(right));
+    return out;
+  }
+  VariableSet of(const Join& node) { return both(*node.left, *node.right); }
+  VariableSet of(const Lateral& node) { return both(*node.left, *node.right); }
+  VariableSet of(const LeftJoin& node) {
+    return certain_ ? collect(*node.left) : both(*node.left, *node.right);
+  }
+  VariableSet of(const Union& node) {
+    return certain_ ? intersection(collect(*node.left), collect(*node.right))
+                    : both(*node.left, *node.right);
+  }
+  VariableSet of(const Minus& node) { return collect(*node.left); }
+  VariableSet of(const Filter& node) { return collect(*node.inner); }
+  VariableSet of(const Graph& node) {
+    VariableSet out = collect(*node.inner);
+    add_position(node.name, out);
+    return out;
+  }
+  VariableSet of(const Extend& node) {
+    VariableSet out = collect(*node.inner);
+    if (!certain_) out.insert(node.variable.name);
+    return out;
+  }
+  VariableSet of(const Values& node) {
+    VariableSet out;
+    for (std::size_t column = 0; column < node.variables.size(); ++column) {
+      const bool everywhere = std::ranges::all_of(
+          node.rows, [column](const auto& row) { return row[column].has_value(); });
+      if (!certain_ || everywhere) out.insert(node.variables[column].name);
+    }
+    return out;
+  }
+  VariableSet of(const Service& node) { return certain_ ? VariableSet{} : collect(*node.inner); }
+  VariableSet of(const OrderBy& node) { return collect(*node.inner); }
+  VariableSet of(const Distinct& node) { return collect(*node.inner); }
+  VariableSet of(const Reduced& node) { return collect(*node.inner); }
+  VariableSet of(const Slice& node) { return collect(*node.inner); }
+  VariableSet of(const Project& node) {
+    VariableSet projected;
+    for (const auto& variable : node.variables) projected.insert(variable.name);
+    return intersection(projected, collect(*node.inner));
+  }
+  VariableSet of(const Group& node) {
+    VariableSet out;
+    if (certain_) return out;
+    for (const auto& key : node.keys) {
+      if (const auto* variable = std::get_if<Variable>(&key.value)) out.insert(variable->name);
+    }
+    for (const auto& binding : node.aggregates) out.insert(binding.variable.name);
+    return out;
+  }
+
+  bool certain_;
+};
+
+void collect_expression(const Expression& expression, VariableSet& out) {
+  std::visit(
+      [&out](const auto& node) {
+        using Node = std::decay_t<decltype(node)>;
+        if constexpr (std::is_same_v<Node, Variable>) {
+          out.insert(node.name);
+        } else if constexpr (std::is_same_v<Node, Exists>) {
+          out.merge(possible_variables(*node.pattern));
+        } else if constexpr (std::is_same_v<Node, Operation>) {
+          for (const auto& operand : node.operands) collect_expression(operand, out);
+        } else if constexpr (!std::is_same_v<Node, rdf::Term>) {
+          for (const auto& argument : node.arguments) collect_expression(argument, out);
+        }
+      },
+      expression.value);
+}
+
+}  // namespace
+
+VariableSet possible_variables(const GraphPattern& pattern) {
+  return Collector(false).collect(pattern);
+}
+
+VariableSet certain_variables(const GraphPattern& pattern) {
+  return Collector(true).collect(pattern);
+}
+
+VariableSet expression_variables(const Expression& expression) {
+  VariableSet out;
+  collect_expression(expression, out);
+  return out;
+}
+
+bool is_subset(const VariableSet& part, const VariableSet& whole) {
+  return std::ranges::all_of(part, [&whole](const auto& name) { return whole.contains(name); });
+}
+
+bool intersects(const VariableSet& a, const VariableSet& b) {
+  return std::ranges::any_of(a, [&b](const auto& name) { return b.contains(name); });
+}
+
+}  // namespace query

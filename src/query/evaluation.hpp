@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/node_hash_map.h>
 
 #include "query/error.hpp"
 #include "query/functions/function_library.hpp"
@@ -100,6 +101,7 @@ class Evaluation {
   void closure(const plan::Path& path, TermId start, bool forward, bool include_start,
                std::span<const TermId> graphs, std::vector<TermId>& out);
   std::vector<TermId> graph_nodes(std::span<const TermId> graphs) const;
+  bool is_graph_node(TermId term, std::span<const TermId> graphs) const;
 
   // Expressions.
   std::optional<TermId> operation(const plan::Operation& node, const Row& row, Scope scope);
@@ -127,7 +129,8 @@ class Evaluation {
   std::optional<std::vector<TermId>> named_graphs_;
   FunctionContext function_context_;
   absl::flat_hash_map<std::string, TermId> blank_labels_;
-  absl::flat_hash_map<std::pair<const plan::Bgp*, std::uint64_t>, std::vector<std::size_t>> orders_;
+  // Node-based: orders are referenced while nested patterns add their own.
+  absl::node_hash_map<std::pair<const plan::Bgp*, std::uint64_t>, std::vector<std::size_t>> orders_;
   std::uint64_t fresh_counter_ = 0;
   std::uint64_t fresh_prefix_ = 0;
   std::optional<EvaluationError> error_;

@@ -89,6 +89,16 @@ void Evaluation::closure(const plan::Path& path, TermId start, bool forward, boo
   }
 }
 
+bool Evaluation::is_graph_node(TermId term, std::span<const TermId> graphs) const {
+  rdf::QuadIds quad;
+  rdf::QuadPattern as_subject;
+  as_subject.s = term;
+  if (MatchCursor(dataset_, as_subject, graphs).next(quad)) return true;
+  rdf::QuadPattern as_object;
+  as_object.o = term;
+  return MatchCursor(dataset_, as_object, graphs).next(quad);
+}
+
 Generator<const Row*> Evaluation::path_pattern(const plan::PathPattern& node, const Row& input,
                                                Scope scope) {
   Row row = input;
@@ -102,7 +112,13 @@ Generator<const Row*> Evaluation::path_pattern(const plan::PathPattern& node, co
     path_ends(node.path, start, forward, scope.graphs, ends);
   };
 
+  // A term taken from a solution starts a path only when the graph holds it; constants of the
+  // query text are zero-length paths to themselves wherever they are.
+  const auto usable = [&](const plan::Position& end, TermId value) {
+    return !end.is_slot || is_graph_node(value, scope.graphs);
+  };
   if (subject != kUnbound) {
+    if (!usable(node.subject, subject)) co_return;
     from(subject, true);
     for (TermId end : ends) {
       if (object != kUnbound) {
@@ -115,6 +131,7 @@ Generator<const Row*> Evaluation::path_pattern(const plan::PathPattern& node, co
     co_return;
   }
   if (object != kUnbound) {
+    if (!usable(node.object, object)) co_return;
     from(object, false);
     for (TermId end : ends) {
       row[node.subject.index] = end;

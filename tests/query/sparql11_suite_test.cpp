@@ -12,22 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "query/manifest.hpp"
 #include "query/parser.hpp"
 #include "rdf/reader.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const fs::path kSuite = fs::path(VB_TESTSUITES_DIR) / "rdf-tests/sparql/sparql11";
-constexpr std::string_view kPublishedBase = "https://w3c.github.io/rdf-tests/sparql/sparql11/";
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
+using namespace query::testing;
 
 struct SuiteQuery {
   fs::path file;
@@ -35,46 +27,14 @@ struct SuiteQuery {
   bool positive = true;
 };
 
-constexpr std::string_view kRdf = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
-constexpr std::string_view kMf = "http://www.w3.org/2001/sw/DataAccess/tests/test-manifest#";
-constexpr std::string_view kQt = "http://www.w3.org/2001/sw/DataAccess/tests/test-query#";
-
-// A manifest read as triples, looked up by subject and predicate.
-class ManifestGraph final : public rdf::QuadSink {
- public:
-  void on_quad(const rdf::QuadView& quad) override {
-    objects_.emplace(std::pair(rdf::Term(quad.subject), std::string(quad.predicate.value)),
-                     rdf::Term(quad.object));
-  }
-
-  std::optional<rdf::Term> value(const rdf::Term& subject, std::string_view ns,
-                                 std::string_view local) const {
-    const auto found = objects_.find({subject, std::string(ns) + std::string(local)});
-    if (found == objects_.end()) return std::nullopt;
-    return found->second;
-  }
-
-  std::vector<rdf::Term> list(std::optional<rdf::Term> head) const {
-    std::vector<rdf::Term> items;
-    while (head && head->is_blank()) {
-      if (auto first = value(*head, kRdf, "first")) items.push_back(*first);
-      head = value(*head, kRdf, "rest");
-    }
-    return items;
-  }
-
- private:
-  std::map<std::pair<rdf::Term, std::string>, rdf::Term> objects_;
-};
-
 // The syntax tests (with their polarity) or the queries of the evaluation tests of every
 // manifest of the suite.
 std::vector<SuiteQuery> read_manifests(bool syntax_tests) {
   std::vector<SuiteQuery> queries;
-  for (const auto& folder : fs::directory_iterator(kSuite)) {
+  for (const auto& folder : fs::directory_iterator(kSparql11Suite)) {
     const fs::path manifest = folder.path() / "manifest.ttl";
     if (!fs::exists(manifest)) continue;
-    const std::string base = std::string(kPublishedBase) + folder.path().filename().string() + "/";
+    const std::string base = std::string(kSparql11Base) + folder.path().filename().string() + "/";
     ManifestGraph graph;
     const std::string manifest_iri = base + "manifest.ttl";
     rdf::ReaderOptions options;
@@ -105,7 +65,7 @@ query::ParseOptions options_with_base(const std::string& base) {
 }
 
 TEST(Sparql11Suite, SyntaxTests) {
-  if (!fs::exists(kSuite)) GTEST_SKIP() << "no test suites at " << kSuite;
+  if (!fs::exists(kSparql11Suite)) GTEST_SKIP() << "no test suites at " << kSparql11Suite;
   const auto tests = read_manifests(true);
   int passed = 0, failed = 0, positives = 0;
   for (const auto& test : tests) {
@@ -126,7 +86,7 @@ TEST(Sparql11Suite, SyntaxTests) {
 }
 
 TEST(Sparql11Suite, EvaluationQueriesParse) {
-  if (!fs::exists(kSuite)) GTEST_SKIP() << "no test suites at " << kSuite;
+  if (!fs::exists(kSparql11Suite)) GTEST_SKIP() << "no test suites at " << kSparql11Suite;
   const auto queries = read_manifests(false);
   int passed = 0, failed = 0;
   for (const auto& query : queries) {

@@ -1,0 +1,192 @@
+// Evaluation semantics over a small graph: each case is a query and its expected solutions,
+// compared as multisets of N-Triples rows.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "query/parser.hpp"
+#include "query/prepared_query.hpp"
+#include "query/results_json.hpp"
+#include "rdf/ntriples_writer.hpp"
+#include "rdf/reader.hpp"
+
+namespace query {
+namespace {
+
+constexpr std::string_view kData = R"(
+@prefix : <http://ex/> .
+:a :p :b . :b :p :c . :c :p :a .
+:a :q "1"^^<http://www.w3.org/2001/XMLSchema#integer> .
+:b :q "2"^^<http://www.w3.org/2001/XMLSchema#integer> .
+:a a :C . :b a :C . :d a :C .
+:g1 { :x :p :y }
+)";
+
+class Loader final : public rdf::QuadSink {
+ public:
+  explicit Loader(rdf::Dataset& dataset) : dataset_(dataset) {}
+  void on_quad(const rdf::QuadView& quad) override { dataset_.insert(quad); }
+
+ private:
+  rdf::Dataset& dataset_;
+};
+
+rdf::Dataset fixture() {
+  rdf::Dataset dataset;
+  Loader loader(dataset);
+  EXPECT_TRUE(rdf::read_rdf(kData, rdf::Syntax::TriG, {}, loader));
+  return dataset;
+}
+
+PreparedQuery prepare(std::string_view text) {
+  ParseOptions options;
+  options.prefixes.emplace_back("", "http://ex/");
+  auto parsed = parse_query(text, options);
+  EXPECT_TRUE(parsed) << parsed.error().message;
+  return PreparedQuery(std::move(*parsed));
+}
+
+std::vector<std::string> rows(const PreparedQuery& query, const rdf::Dataset& dataset) {
+  auto results = query.execute(dataset);
+  EXPECT_TRUE(results);
+  auto& solutions = std::get<Solutions>(*results);
+  std::vector<std::string> out;
+  while (auto item = solutions.next()) {
+    EXPECT_TRUE(*item);
+    std::string row;
+    for (const auto& value : (*item)->values) {
+      if (!row.empty()) row += ' ';
+      if (value) {
+        rdf::write_term(row, *value);
+      } else {
+        row += '-';
+      }
+    }
+    out.push_back(row);
+  }
+  std::ranges::sort(out);
+  return out;
+}
+
+struct Case {
+  const char* query;
+  std::vector<std::string> expected;
+};
+
+TEST(Evaluation, PatternOperators) {
+  const rdf::Dataset dataset = fixture();
+  const Case cases[] = {
+      {"SELECT ?x ?y { ?x :p ?y . ?y :q ?n }",
+       {"<http://ex/a> <http://ex/b>", "<http://ex/c> <http://ex/a>"}},
+      // The optional part's filter sees the left solution; ?n stays unbound where it fails.
+      {"SELECT ?x ?n { ?x a :C OPTIONAL { ?x :q ?n FILTER(?n = 2) } }",
+       {"<http://ex/a> -", "<http://ex/b> \"2\"^^<http://www.w3.org/2001/XMLSchema#integer>",
+        "<http://ex/d> -"}},
+      {"SELECT ?x { ?x a :C MINUS { ?x :q ?n } }", {"<http://ex/d>"}},
+      {"SELECT ?x { ?x a :C FILTER NOT EXISTS { ?x :p ?y } }", {"<http://ex/d>"}},
+      // MINUS without a shared variable removes nothing.
+      {"SELECT ?x { ?x a :C MINUS { ?y :q ?n } }",
+       {"<http://ex/a>", "<http://ex/b>", "<http://ex/d>"}},
+      // A filter in a nested group does not see the outer variables.
+      {"SELECT ?x { ?x a :C { FILTER(BOUND(?x)) } }", {}},
+      {"SELECT ?g ?s { GRAPH ?g { ?s ?p ?o } }", {"<http://ex/g1> <http://ex/x>"}},
+      {"SELECT ?x { { ?x :q ?n } UNION { ?x a :C } }",
+       {"<http://ex/a>", "<http://ex/a>", "<http://ex/b>", "<http://ex/b>", "<http://ex/d>"}},
+      {"SELECT ?x ?v { ?x a :C VALUES ?v { 1 } }",
+       {"<http://ex/a> \"1\"^^<http://www.w3.org/2001/XMLSchema#integer>",
+        "<http://ex/b> \"1\"^^<http://www.w3.org/2001/XMLSchema#integer>",
+        "<http://ex/d> \"1\"^^<http://www.w3.org/2001/XMLSchema#integer>"}},
+      {"SELECT (COUNT(*) AS ?n) { ?x a :C }",
+       {"\"3\"^^<http://www.w3.org/2001/XMLSchema#integer>"}},
+      {"SELECT (COUNT(*) AS ?n) { ?x a :Nothing }",
+       {"\"0\"^^<http://www.w3.org/2001/XMLSchema#integer>"}},
+      {"SELECT ?x { ?x a :C } ORDER BY DESC(?x) LIMIT 1 OFFSET 1", {"<http://ex/b>"}},
+      {"SELECT DISTINCT ?c { ?x a ?c }", {"<http://ex/C>"}},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(rows(prepare(test.query), dataset), test.expected) << test.query;
+  }
+}
+
+TEST(Evaluation, PropertyPathsFollowCyclesAndZeroLengthOnce) {
+  const rdf::Dataset dataset = fixture();
+  const Case cases[] = {
+      {"SELECT ?y { :a :p+ ?y }", {"<http://ex/a>", "<http://ex/b>", "<http://ex/c>"}},
+      {"SELECT ?y { :a :p* ?y }", {"<http://ex/a>", "<http://ex/b>", "<http://ex/c>"}},
+      {"SELECT ?y { :zz :p* ?y }", {"<http://ex/zz>"}},
+      {"SELECT ?y { :a :p? ?y }", {"<http://ex/a>", "<http://ex/b>"}},
+      {"SELECT ?x { ?x ^:p :a }", {"<http://ex/b>"}},
+      {"SELECT ?y { :a (:p|:q) ?y }",
+       {"\"1\"^^<http://www.w3.org/2001/XMLSchema#integer>", "<http://ex/b>"}},
+      {"SELECT ?y { :a !(:p|a) ?y }", {"\"1\"^^<http://www.w3.org/2001/XMLSchema#integer>"}},
+      {"SELECT ?x { ?x :p/:p/:p ?x }", {"<http://ex/a>", "<http://ex/b>", "<http://ex/c>"}},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(rows(prepare(test.query), dataset), test.expected) << test.query;
+  }
+}
+
+TEST(Evaluation, PreparedQueryCopiesTakeTheirOwnBindings) {
+  const rdf::Dataset dataset = fixture();
+  const PreparedQuery prepared = prepare("SELECT ?this ?y { ?this :p ?y }");
+  PreparedQuery first = prepared;
+  first.bind({"this"}, rdf::Term::iri("http://ex/a"));
+  first.bind({"this"}, rdf::Term::iri("http://ex/b"));  // the later binding wins
+  EXPECT_EQ(rows(first, dataset), std::vector<std::string>{"<http://ex/b> <http://ex/c>"});
+  EXPECT_EQ(rows(prepared, dataset).size(), 3u);  // the default graph only
+}
+
+TEST(Evaluation, ExtensionFunctionsAndServiceErrors) {
+  const rdf::Dataset dataset = fixture();
+  auto functions = std::make_shared<ExtensionFunctions>();
+  (*functions)["http://ex/twice"] = [](std::span<const rdf::TermView> args) {
+    if (args.size() != 1 || !args[0].is_iri()) return std::optional<rdf::Term>();
+    return std::optional(rdf::Term::literal(std::string(args[0].value) + "!"));
+  };
+  auto results = prepare("SELECT ?v { :a :p ?x BIND(<http://ex/twice>(?x) AS ?v) }")
+                     .execute(dataset, functions);
+  ASSERT_TRUE(results);
+  auto item = std::get<Solutions>(*results).next();
+  ASSERT_TRUE(item && *item);
+  EXPECT_EQ(*(*item)->values[0], rdf::TermView::literal("http://ex/b!"));
+
+  auto service = prepare("SELECT * { SERVICE <http://ex/s> { ?s ?p ?o } }").execute(dataset);
+  ASSERT_TRUE(service);
+  auto failed = std::get<Solutions>(*service).next();
+  ASSERT_TRUE(failed && !*failed);
+  EXPECT_EQ(failed->error().display(), "SERVICE is not supported");
+}
+
+TEST(Evaluation, ConstructDropsInstancesThatAreNoTriples) {
+  const rdf::Dataset dataset = fixture();
+  auto results = prepare("CONSTRUCT { ?n :of ?x . ?x :r _:b } WHERE { ?x :q ?n }").execute(dataset);
+  ASSERT_TRUE(results);
+  auto& triples = std::get<Triples>(*results);
+  std::size_t count = 0;
+  while (auto item = triples.next()) {
+    ASSERT_TRUE(*item);
+    EXPECT_FALSE((*item)->subject.is_literal());
+    ++count;
+  }
+  EXPECT_EQ(count, 2u);  // only the (?x :r _:b) instances
+}
+
+TEST(Evaluation, ResultsJsonIsCompactWithKeysInByteOrder) {
+  const rdf::Dataset dataset = fixture();
+  auto results =
+      prepare("SELECT ?x ?n { :a ?p ?x OPTIONAL { ?x :q ?n } } ORDER BY ?x").execute(dataset);
+  ASSERT_TRUE(results);
+  EXPECT_EQ(
+      write_results_json(std::get<Solutions>(*results)).value(),
+      R"({"head":{"vars":["x","n"]},"results":{"bindings":[)"
+      R"({"x":{"type":"uri","value":"http://ex/C"}},)"
+      R"({"n":{"datatype":"http://www.w3.org/2001/XMLSchema#integer","type":"literal","value":"2"},"x":{"type":"uri","value":"http://ex/b"}},)"
+      R"({"x":{"datatype":"http://www.w3.org/2001/XMLSchema#integer","type":"literal","value":"1"}}]}})");
+  EXPECT_EQ(write_results_json(true), R"({"boolean":true,"head":{}})");
+}
+
+}  // namespace
+}  // namespace query

@@ -1,0 +1,208 @@
+// Conformance runner over the evaluation tests of the W3C SPARQL 1.1 query suite. SERVICE and
+// entailment tests are out of scope and absent from these manifests.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "query/manifest.hpp"
+#include "query/parser.hpp"
+#include "query/prepared_query.hpp"
+#include "query/result_sets.hpp"
+#include "rdf/dataset.hpp"
+#include "rdf/isomorphism.hpp"
+#include "rdf/reader.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace query::testing;
+
+struct EvaluationTest {
+  std::string name;
+  std::string type;
+  fs::path query;
+  std::string query_iri;
+  std::vector<std::pair<fs::path, std::string>> data;        // file, IRI
+  std::vector<std::pair<fs::path, std::string>> graph_data;  // file, IRI (the graph name)
+  fs::path result;
+  std::string result_iri;
+};
+
+fs::path local_file(const fs::path& folder, const std::string& base, const std::string& iri) {
+  return folder / iri.substr(base.size());
+}
+
+std::vector<EvaluationTest> read_tests() {
+  std::vector<EvaluationTest> tests;
+  for (const auto& folder : fs::directory_iterator(kSparql11Suite)) {
+    const fs::path manifest = folder.path() / "manifest.ttl";
+    if (!fs::exists(manifest)) continue;
+    const std::string base = std::string(kSparql11Base) + folder.path().filename().string() + "/";
+    ManifestGraph graph;
+    const std::string manifest_iri = base + "manifest.ttl";
+    rdf::ReaderOptions options;
+    options.base = manifest_iri;
+    if (!rdf::read_rdf(read_file(manifest), rdf::Syntax::Turtle, options, graph)) continue;
+    for (const auto& entry :
+         graph.list(graph.value(rdf::Term::iri(manifest_iri), kMf, "entries"))) {
+      const std::string type = graph.value(entry, kRdf, "type").value_or(rdf::Term()).value();
+      if (!type.ends_with("QueryEvaluationTest") && !type.ends_with("CSVResultFormatTest"))
+        continue;
+      const auto action = graph.value(entry, kMf, "action");
+      const auto result = graph.value(entry, kMf, "result");
+      if (!action || !result) continue;
+      EvaluationTest test;
+      test.name = entry.value();
+      test.type = type;
+      const auto query = graph.value(*action, kQt, "query");
+      if (!query) continue;
+      test.query_iri = query->value();
+      test.query = local_file(folder.path(), base, test.query_iri);
+      for (const auto& data : graph.values(*action, kQt, "data")) {
+        test.data.emplace_back(local_file(folder.path(), base, data.value()), data.value());
+      }
+      for (const auto& data : graph.values(*action, kQt, "graphData")) {
+        test.graph_data.emplace_back(local_file(folder.path(), base, data.value()), data.value());
+      }
+      test.result_iri = result->value();
+      test.result = local_file(folder.path(), base, test.result_iri);
+      tests.push_back(std::move(test));
+    }
+  }
+  return tests;
+}
+
+rdf::Syntax syntax_of(const fs::path& file) {
+  const std::string extension = file.extension().string();
+  if (extension == ".rdf") return rdf::Syntax::RdfXml;
+  if (extension == ".nt") return rdf::Syntax::NTriples;
+  return rdf::Syntax::Turtle;
+}
+
+// Collects quads, optionally moving them all into one named graph.
+class Collector final : public rdf::QuadSink {
+ public:
+  explicit Collector(std::optional<rdf::Term> graph = std::nullopt) : graph_(std::move(graph)) {}
+  void on_quad(const rdf::QuadView& quad) override {
+    rdf::Quad owned{rdf::Term(quad.subject), rdf::Term(quad.predicate), rdf::Term(quad.object),
+                    graph_};
+    quads.push_back(std::move(owned));
+  }
+  std::vector<rdf::Quad> quads;
+
+ private:
+  std::optional<rdf::Term> graph_;
+};
+
+std::expected<std::vector<rdf::Quad>, std::string> read_graph(const fs::path& file,
+                                                              const std::string& iri,
+                                                              std::optional<rdf::Term> graph) {
+  Collector collector(std::move(graph));
+  rdf::ReaderOptions options;
+  options.base = iri;
+  const auto read = rdf::read_rdf(read_file(file), syntax_of(file), options, collector);
+  if (!read) return std::unexpected(file.string() + ": " + read.error().message);
+  return std::move(collector.quads);
+}
+
+std::expected<ResultSet, std::string> expected_results(const EvaluationTest& test) {
+  const std::string extension = test.result.extension().string();
+  const std::string text = read_file(test.result);
+  std::optional<ResultSet> results;
+  if (extension == ".srx") results = read_srx(text);
+  if (extension == ".srj") results = read_srj(text);
+  if (extension == ".tsv") results = read_tsv(text);
+  if (extension == ".csv") results = read_csv(text);
+  if (extension == ".ttl" || extension == ".rdf") {
+    auto quads = read_graph(test.result, test.result_iri, std::nullopt);
+    if (!quads) return std::unexpected(quads.error());
+    results = read_rdf_results(*quads);
+  }
+  if (!results) return std::unexpected("unreadable result file " + test.result.string());
+  return std::move(*results);
+}
+
+std::expected<ResultSet, std::string> actual_results(query::Solutions solutions) {
+  ResultSet results;
+  for (const auto& variable : solutions.variables()) results.variables.push_back(variable.name);
+  while (auto item = solutions.next()) {
+    if (!*item) return std::unexpected(item->error().display());
+    auto& row = results.rows.emplace_back();
+    for (std::size_t i = 0; i < results.variables.size(); ++i) {
+      if (const auto& value = (*item)->values[i]) row[results.variables[i]] = rdf::Term(*value);
+    }
+  }
+  return results;
+}
+
+// Runs one test; an empty string is a pass, anything else says why it failed.
+std::string run(const EvaluationTest& test) {
+  rdf::Dataset dataset;
+  for (const auto& [file, iri] : test.data) {
+    auto quads = read_graph(file, iri, std::nullopt);
+    if (!quads) return quads.error();
+    for (const auto& quad : *quads) dataset.insert(quad.view());
+  }
+  for (const auto& [file, iri] : test.graph_data) {
+    auto quads = read_graph(file, iri, rdf::Term::iri(iri));
+    if (!quads) return quads.error();
+    for (const auto& quad : *quads) dataset.insert(quad.view());
+  }
+  query::ParseOptions options;
+  options.base_iri = test.query_iri;
+  auto parsed = query::parse_query(read_file(test.query), options);
+  if (!parsed) return "parse error: " + parsed.error().message;
+  const query::PreparedQuery prepared(std::move(*parsed));
+  auto results = prepared.execute(dataset);
+  if (!results) return "evaluation error: " + results.error().display();
+
+  if (auto* triples = std::get_if<query::Triples>(&*results)) {
+    std::vector<rdf::Quad> actual;
+    while (auto item = triples->next()) {
+      if (!*item) return "evaluation error: " + item->error().display();
+      const rdf::QuadView& quad = **item;
+      actual.push_back({rdf::Term(quad.subject), rdf::Term(quad.predicate), rdf::Term(quad.object),
+                        std::nullopt});
+    }
+    auto expected = read_graph(test.result, test.result_iri, std::nullopt);
+    if (!expected) return expected.error();
+    return rdf::testing::Isomorphism::equal(*expected, actual) ? "" : "different graph";
+  }
+  auto expected = expected_results(test);
+  if (!expected) return expected.error();
+  ResultSet actual;
+  if (const bool* answer = std::get_if<bool>(&*results)) {
+    actual.boolean = *answer;
+  } else {
+    auto solutions = actual_results(std::move(std::get<query::Solutions>(*results)));
+    if (!solutions) return "evaluation error: " + solutions.error();
+    actual = std::move(*solutions);
+  }
+  if (test.result.extension() == ".csv") actual = as_csv(actual);
+  return same_results(*expected, actual) ? "" : "different results";
+}
+
+TEST(Sparql11Suite, EvaluationTests) {
+  if (!fs::exists(kSparql11Suite)) GTEST_SKIP() << "no test suites at " << kSparql11Suite;
+  const auto tests = read_tests();
+  int passed = 0, failed = 0;
+  for (const auto& test : tests) {
+    const std::string failure = run(test);
+    if (failure.empty()) {
+      ++passed;
+      continue;
+    }
+    ++failed;
+    std::cout << "FAIL " << test.name << ": " << failure << "\n";
+  }
+  std::cout << "sparql11 evaluation: " << passed << " passed, " << failed << " failed\n";
+  EXPECT_GT(tests.size(), 230u);
+  // A floor against regressions; it rises as the built-in function library fills in.
+  EXPECT_GE(passed, 132);
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <compare>
 #include <optional>
 #include <random>
 #include <span>
@@ -47,8 +48,9 @@ std::optional<bool> effective_boolean_value(rdf::TermView term);
 // as terms, or values that cannot be compared).
 std::optional<bool> values_equal(rdf::TermView a, rdf::TermView b);
 
-// The order behind < > <= >=: negative, zero or positive; empty when the two are not ordered.
-std::optional<int> values_compare(rdf::TermView a, rdf::TermView b);
+// The order behind < > <= >=; unordered when the comparison is defined but has no answer (a NaN
+// takes part, so every operator but != is false), empty when it is a type error.
+std::optional<std::partial_ordering> values_compare(rdf::TermView a, rdf::TermView b);
 
 // The total order of ORDER BY: blank nodes, then IRIs, then literals; literals that the
 // operators order compare so, others by datatype, language and lexical form.

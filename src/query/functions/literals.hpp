@@ -1,0 +1,61 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "rdf/term.hpp"
+#include "rdf/xsd/value.hpp"
+
+// Reading literals as the function library's arguments and building its results.
+namespace query::functions {
+
+// A string literal as the string functions take it: a simple literal, a literal typed
+// xsd:string, or a language-tagged literal.
+struct StringArgument {
+  std::string_view text;
+  std::string_view language;  // empty unless language-tagged
+};
+
+// A string literal's text and language; none for any other term.
+std::optional<StringArgument> string_argument(rdf::TermView term);
+// A simple literal or one typed xsd:string; none for tagged literals and other terms.
+std::optional<std::string_view> plain_string(rdf::TermView term);
+// Whether a literal's datatype is xsd:string given explicitly or left implicit.
+bool is_plain_string(rdf::TermView term);
+
+// A result string with the language of a string argument (xsd:string results are written as
+// simple literals, the same term in RDF).
+rdf::Term string_like(const StringArgument& model, std::string text);
+
+// The XSD datatype a literal declares; none for other terms, tagged literals and unknown types.
+std::optional<rdf::xsd::Datatype> xsd_datatype(rdf::TermView term);
+
+// The value of a literal of a numeric datatype with a valid lexical form.
+std::optional<rdf::xsd::Value> numeric_value(rdf::TermView term);
+// A numeric value as the nearest double; 0 for values that are not numbers.
+double to_double(const rdf::xsd::Value& number);
+
+// Language tags are case-insensitive.
+bool same_language_tag(std::string_view a, std::string_view b);
+
+// What a literal is worth to the comparison operators: a string (simple, xsd:string or tagged),
+// the value of a known XSD datatype, or nothing (unknown datatype, invalid lexical form, IRI,
+// blank node). Strings stay views, so classifying them never allocates.
+using Comparable = std::variant<std::monostate, StringArgument, rdf::xsd::Value>;
+Comparable comparable(rdf::TermView term);
+
+rdf::Term boolean_term(bool value);
+rdf::Term integer_term(long long value);
+// The literal of a value in its own datatype's canonical form; xsd:string values are written as
+// simple literals.
+rdf::Term value_term(const rdf::xsd::Value& value);
+
+// Whether a call has between `least` and `most` arguments.
+inline bool arity(std::span<const rdf::TermView> args, std::size_t least, std::size_t most) {
+  return args.size() >= least && args.size() <= most;
+}
+
+}  // namespace query::functions

@@ -1,0 +1,134 @@
+#include <cctype>
+
+#include "query/functions/families.hpp"
+#include "query/functions/literals.hpp"
+#include "rdf/iri_resolver.hpp"
+
+namespace query::functions {
+
+namespace {
+
+bool is_language_tag(std::string_view tag) {
+  // Subtags of one to eight letters or digits joined by hyphens; the first only letters.
+  std::size_t subtag_length = 0;
+  bool first_subtag = true;
+  for (char c : tag) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '-') {
+      if (subtag_length == 0) return false;
+      subtag_length = 0;
+      first_subtag = false;
+      continue;
+    }
+    if (!(first_subtag ? std::isalpha(byte) : std::isalnum(byte)) || ++subtag_length > 8) {
+      return false;
+    }
+  }
+  return subtag_length > 0;
+}
+
+bool lower_equal(char a, char b) {
+  return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+}
+
+// Basic filtering of RFC 4647: "*" matches every tag, other ranges the same tag or its
+// extensions after a hyphen, ignoring case.
+bool language_matches(std::string_view tag, std::string_view range) {
+  if (range == "*") return !tag.empty();
+  if (tag.size() < range.size() || (tag.size() > range.size() && tag[range.size()] != '-')) {
+    return false;
+  }
+  for (std::size_t i = 0; i < range.size(); ++i) {
+    if (!lower_equal(tag[i], range[i])) return false;
+  }
+  return true;
+}
+
+Result make_iri(rdf::TermView arg, const FunctionContext& context) {
+  if (arg.is_iri()) return rdf::Term(arg);
+  const auto text = plain_string(arg);
+  if (!text) return std::nullopt;
+  rdf::IriResolver resolver;
+  if (context.base_iri && !resolver.set_base(*context.base_iri)) return std::nullopt;
+  std::string scratch;
+  const auto resolved = resolver.resolve(*text, scratch);
+  if (!resolved) return std::nullopt;
+  return rdf::Term::iri(std::string(*resolved));
+}
+
+Result typed_literal(rdf::TermView lexical, rdf::TermView datatype) {
+  const auto text = plain_string(lexical);
+  if (!text || !datatype.is_iri() || datatype.value == rdf::kRdfLangString) return std::nullopt;
+  if (datatype.value == rdf::kXsdString) return rdf::Term::literal(std::string(*text));
+  return rdf::Term::typed(std::string(*text), std::string(datatype.value));
+}
+
+Result tagged_literal(rdf::TermView lexical, rdf::TermView language) {
+  const auto text = plain_string(lexical);
+  const auto tag = plain_string(language);
+  if (!text || !tag || !is_language_tag(*tag)) return std::nullopt;
+  return rdf::Term::tagged(std::string(*text), std::string(*tag));
+}
+
+// A literal typed xsd:string is the same term as the simple literal with its text.
+bool same_term(rdf::TermView a, rdf::TermView b) {
+  if (a.kind != b.kind || a.value != b.value || a.language != b.language) return false;
+  return a.datatype == b.datatype || (is_plain_string(a) && is_plain_string(b));
+}
+
+Result accessor(Operator op, rdf::TermView arg, const FunctionContext& context) {
+  switch (op) {
+    case Operator::Str:
+      if (arg.is_blank()) return std::nullopt;
+      return rdf::Term::literal(std::string(arg.value));
+    case Operator::Lang:
+      if (!arg.is_literal()) return std::nullopt;
+      return rdf::Term::literal(std::string(arg.language));
+    case Operator::Datatype:
+      if (!arg.is_literal()) return std::nullopt;
+      return rdf::Term::iri(std::string(arg.effective_datatype()));
+    case Operator::Iri:
+      return make_iri(arg, context);
+    case Operator::IsIri:
+      return boolean_term(arg.is_iri());
+    case Operator::IsBlank:
+      return boolean_term(arg.is_blank());
+    case Operator::IsLiteral:
+      return boolean_term(arg.is_literal());
+    default:
+      return boolean_term(numeric_value(arg).has_value());
+  }
+}
+
+Result pair_function(Operator op, rdf::TermView a, rdf::TermView b) {
+  switch (op) {
+    case Operator::StrDt:
+      return typed_literal(a, b);
+    case Operator::StrLang:
+      return tagged_literal(a, b);
+    case Operator::SameTerm:
+      return boolean_term(same_term(a, b));
+    default: {
+      const auto tag = plain_string(a);
+      const auto range = plain_string(b);
+      if (!tag || !range) return std::nullopt;
+      return boolean_term(language_matches(*tag, *range));
+    }
+  }
+}
+
+}  // namespace
+
+Result call_term_function(Operator op, Arguments args, FunctionContext& context) {
+  switch (op) {
+    case Operator::StrDt:
+    case Operator::StrLang:
+    case Operator::SameTerm:
+    case Operator::LangMatches:
+      return args.size() == 2 ? pair_function(op, args[0], args[1]) : std::nullopt;
+    default:
+      return args.size() == 1 ? accessor(op, args[0], context) : std::nullopt;
+  }
+}
+
+}  // namespace query::functions

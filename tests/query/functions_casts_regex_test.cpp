@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include "query/function_terms.hpp"
+
+namespace query::testing {
+namespace {
+
+std::string cast(std::string_view target, const std::string& arg) {
+  CallArguments args({arg});
+  return notation(call_function_iri(std::string(kXsd) + std::string(target), args.views));
+}
+
+TEST(FunctionsCasts, Table) {
+  struct Case {
+    std::string target;
+    std::string arg;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"integer", "\" 12 \"", "\"12\"^^xsd:integer"},
+      {"integer", "\"1.5\"^^xsd:decimal", "\"1\"^^xsd:integer"},
+      {"integer", "\"-1.9E0\"^^xsd:double", "\"-1\"^^xsd:integer"},
+      {"integer", "\"true\"^^xsd:boolean", "\"1\"^^xsd:integer"},
+      {"integer", "\"1.5\"", "error"},
+      {"integer", "\"INF\"^^xsd:double", "error"},
+      {"integer", "\"x\"^^xsd:integer", "error"},
+      {"decimal", "\"1\"^^xsd:integer", "\"1.0\"^^xsd:decimal"},
+      {"decimal", "\"1e3\"", "error"},
+      {"double", "\"1\"^^xsd:integer", "\"1.0E0\"^^xsd:double"},
+      {"double", "\"-INF\"", "\"-INF\"^^xsd:double"},
+      {"float", "\"0.1\"^^xsd:decimal", "\"1.0E-1\"^^xsd:float"},
+      {"boolean", "\"1\"", "\"true\"^^xsd:boolean"},
+      {"boolean", "\"0.0\"^^xsd:double", "\"false\"^^xsd:boolean"},
+      {"boolean", "\"yes\"", "error"},
+      {"string", "\"1.0\"^^xsd:decimal", "\"1\""},
+      {"string", "\"1.5E2\"^^xsd:double", "\"150\""},
+      {"string", "<http://ex/a>", "\"http://ex/a\""},
+      {"string", "\"x\"^^xsd:integer", "error"},
+      {"string", "\"chat\"@fr", "error"},
+      {"string", "_:b", "error"},
+      {"dateTime", "\"2002-10-10T12:00:00-05:00\"", "\"2002-10-10T12:00:00-05:00\"^^xsd:dateTime"},
+      {"dateTime", "\"2002-10-10\"^^xsd:date", "\"2002-10-10T00:00:00\"^^xsd:dateTime"},
+      {"date", "\"2002-10-10T12:00:00Z\"^^xsd:dateTime", "\"2002-10-10Z\"^^xsd:date"},
+      {"dateTime", "\"1\"^^xsd:integer", "error"},
+      {"int", "\"3000000000\"", "error"},
+      {"integer", "\"1\"^^<http://ex/t>", "error"},
+      {"integer", "<http://ex/1>", "error"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(cast(c.target, c.arg), c.expected) << c.target << " " << c.arg;
+  }
+  CallArguments two({"\"1\"", "\"2\""});
+  EXPECT_FALSE(call_function_iri(std::string(kXsd) + "integer", two.views));
+  EXPECT_FALSE(call_function_iri("http://ex/f", std::span(two.views).first(1)));
+}
+
+std::string regex(const std::vector<std::string>& args) {
+  CallArguments arguments(args);
+  return notation(call_regex(arguments.views));
+}
+
+std::string replace(const std::vector<std::string>& args) {
+  CallArguments arguments(args);
+  return notation(call_replace(arguments.views));
+}
+
+TEST(FunctionsRegex, MatchesWithXPathFlags) {
+  const std::string t = "\"true\"^^xsd:boolean", f = "\"false\"^^xsd:boolean";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"\"Alice\"", "\"^ali\""}, f},
+      {{"\"Alice\"", "\"^ali\"", "\"i\""}, t},
+      {{"\"Alice\"@en", "\"lic\""}, t},
+      {{"\"a\\nb\"", "\"a.b\""}, f},
+      {{"\"a\nb\"", "\"a.b\"", "\"s\""}, t},
+      {{"\"a\nb\"", "\"^b$\""}, f},
+      {{"\"a\nb\"", "\"^b$\"", "\"m\""}, t},
+      {{"\"ab\n\"", "\"ab$\""}, f},
+      {{"\"abc\"", "\"a b c\"", "\"x\""}, t},
+      {{"\"a c\"", "\"a[ ]c\"", "\"x\""}, t},
+      {{"\"a.c\"", "\"a.c\"", "\"q\""}, t},
+      {{"\"abc\"", "\"a.c\"", "\"q\""}, f},
+      {{"\"A.C\"", "\"a.c\"", "\"qi\""}, t},
+      {{"\"\xC3\xA9t\xC3\xA9\"", "\"^\\w{3}$\""}, t},
+      {{"\"\xF0\x9F\x98\x80\"", "\"^.$\""}, t},
+      {{"\"abc\"", "\"b\"", "\"k\""}, "error"},
+      {{"\"abc\"", "\"(\""}, "error"},
+      {{"\"abc\"", "\"b\"@en"}, "error"},
+      {{"<http://ex/abc>", "\"b\""}, "error"},
+      {{"\"1\"^^xsd:integer", "\"1\""}, "error"},
+      {{"\"abc\""}, "error"},
+  };
+  for (const auto& [args, expected] : cases) {
+    EXPECT_EQ(regex(args), expected) << args[0] << " " << args[1];
+  }
+}
+
+TEST(FunctionsRegex, Replaces) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"\"abcd\"", "\"b\"", "\"Z\""}, "\"aZcd\""},
+      {{"\"abab\"", "\"B\"", "\"Z\"", "\"i\""}, "\"aZaZ\""},
+      {{"\"abcd\"@en", "\"b\"", "\"Z\""}, "\"aZcd\"@en"},
+      {{"\"abcd\"^^xsd:string", "\"b\"", "\"Z\""}, "\"aZcd\""},
+      {{"\"darted\"", "\"^(.*?)d(.*)$\"", "\"$1c$2\""}, "\"carted\""},
+      {{"\"abc\"", "\"(b)\"", "\"[$0$1]\""}, "\"a[bb]c\""},
+      {{"\"abc\"", "\"(b)\"", "\"$12\""}, "\"ab2c\""},
+      {{"\"abc\"", "\"(b)|(z)\"", "\"<$2>\""}, "\"a<>c\""},
+      {{"\"abc\"", "\"b\"", "\"\\$\\\\\""}, "\"a$\\c\""},
+      {{"\"abc\"", "\"b\"", "\"$\""}, "error"},
+      {{"\"abc\"", "\"b\"", "\"\\n\""}, "error"},
+      {{"\"abc\"", "\"x*\"", "\"-\""}, "error"},
+      {{"\"ab cd\"", "\"\\b\"", "\"|\""}, "\"|ab| |cd|\""},
+      {{"\"\xC3\xA9\xC3\xA9\"", "\"(?=\xC3\xA9)\"", "\"-\""}, "\"-\xC3\xA9-\xC3\xA9\""},
+      {{"\"a.b.c\"", "\".\"", "\"-\"", "\"q\""}, "\"a-b-c\""},
+      {{"\"abc\"", "\"b\"", "\"Z\"", "\"w\""}, "error"},
+      {{"\"abc\"", "\"b\"", "\"Z\"@en"}, "error"},
+  };
+  for (const auto& [args, expected] : cases) {
+    EXPECT_EQ(replace(args), expected) << args[0] << " " << args[1] << " " << args[2];
+  }
+}
+
+TEST(FunctionsRegex, CatastrophicBacktrackingIsAnErrorNotAHang) {
+  const std::string text = "\"" + std::string(40, 'a') + "!\"";
+  EXPECT_EQ(regex({text, "\"^(a|a)*$\""}), "error");
+  EXPECT_EQ(regex({text, "\"^(a|a)*!$\""}), "\"true\"^^xsd:boolean");
+}
+
+}  // namespace
+}  // namespace query::testing

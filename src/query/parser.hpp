@@ -22,7 +22,8 @@ struct ParseOptions {
   std::vector<std::string> bound_variables;
 };
 
-// The message locates the fault: "line 3 column 7: expected '}' but found 'FILTER'".
+// The message locates the fault as the RDF readers do:
+// "Parser error at line 3 column 7: expected '}' but found 'FILTER'".
 struct ParseError {
   std::string message;
 };

@@ -59,59 +59,18 @@ GroupParts QueryParser::parse_group_elements() {
   ChainGuard chain(*this);
   while (true) {
     chain.add();
-    const Token& token = peek();
-    const bool starts_triples = token.kind == TokenKind::Variable || token.kind == TokenKind::Iri ||
-                                token.kind == TokenKind::PrefixedName ||
-                                token.kind == TokenKind::BlankNodeLabel || at_literal() ||
-                                token.is("(") || token.is("[");
-    if (starts_triples) {
+    if (at_triples_start()) {
       join_into(group, parse_triples_block());
-      continue;
-    }
-    if (accept_keyword("FILTER")) {
+    } else if (accept_keyword("FILTER")) {
       filters.push_back(parse_constraint());
       accept(".");
-      continue;
-    }
-    if (token.is("{")) {
-      join_into(group, parse_union());
-    } else if (accept_keyword("OPTIONAL")) {
-      // The optional group's own filters become the left join's condition, so they see the
-      // variables of the left side too.
-      auto [optional, condition] = parse_group_graph_pattern_parts();
-      group.value = LeftJoin{std::move(group), std::move(optional), std::move(condition)};
-    } else if (accept_keyword("MINUS")) {
-      group.value = Minus{std::move(group), parse_group_graph_pattern()};
-    } else if (accept_keyword("LATERAL")) {
-      group.value = Lateral{std::move(group), parse_group_graph_pattern()};
-    } else if (accept_keyword("GRAPH")) {
-      TermPattern name = parse_var_or_iri();
-      join_into(group, GraphPattern{Graph{std::move(name), parse_group_graph_pattern()}});
-    } else if (accept_keyword("SERVICE")) {
-      const bool silent = accept_keyword("SILENT");
-      TermPattern name = parse_var_or_iri();
-      join_into(group, GraphPattern{Service{std::move(name), parse_group_graph_pattern(), silent}});
-    } else if (accept_keyword("VALUES")) {
-      join_into(group, GraphPattern{parse_data_block()});
-    } else if (is_keyword("BIND")) {
-      const std::size_t offset = advance().offset;
-      expect("(");
-      Expression expression = parse_expression();
-      expect_keyword("AS");
-      Variable variable = parse_variable();
-      expect(")");
-      const auto in_scope = in_scope_variables(group);
-      if (std::ranges::find(in_scope, variable) != in_scope.end()) {
-        fail_at(offset,
-                absl::StrCat("?", variable.name, " is assigned by BIND but is already in scope"));
-      }
-      group.value = Extend{std::move(group), std::move(variable), std::move(expression)};
+    } else if (parse_pattern_element(group)) {
+      // A blank-node label may not reach across anything but a FILTER.
+      ++block_;
+      accept(".");
     } else {
       break;
     }
-    // A blank-node label may not reach across anything but a FILTER.
-    ++block_;
-    accept(".");
   }
   if (filters.empty()) return {std::move(group), std::nullopt};
   Expression condition = std::move(filters.front());
@@ -122,6 +81,72 @@ GroupParts QueryParser::parse_group_elements() {
   return {std::move(group), std::move(condition)};
 }
 
+bool QueryParser::at_verb_start(bool allow_paths) const {
+  const Token& token = peek();
+  return token.kind == TokenKind::Variable || at_iri() ||
+         (token.kind == TokenKind::Name && token.text == "a") ||
+         (allow_paths && (token.is("^") || token.is("!") || token.is("(")));
+}
+
+// The keyword `a` for rdf:type; unlike other keywords it is case-sensitive.
+bool QueryParser::accept_a() {
+  if (peek().kind != TokenKind::Name || peek().text != "a") return false;
+  advance();
+  return true;
+}
+
+bool QueryParser::at_triples_start() const {
+  const Token& token = peek();
+  return token.kind == TokenKind::Variable || token.kind == TokenKind::Iri ||
+         token.kind == TokenKind::PrefixedName || token.kind == TokenKind::BlankNodeLabel ||
+         at_literal() || token.is("(") || token.is("[");
+}
+
+// One element other than triples and FILTER, added to the group; false when none follows.
+bool QueryParser::parse_pattern_element(GraphPattern& group) {
+  if (peek().is("{")) {
+    join_into(group, parse_union());
+  } else if (accept_keyword("OPTIONAL")) {
+    // The optional group's own filters become the left join's condition, so they see the
+    // variables of the left side too.
+    auto [optional, condition] = parse_group_graph_pattern_parts();
+    group.value = LeftJoin{std::move(group), std::move(optional), std::move(condition)};
+  } else if (accept_keyword("MINUS")) {
+    group.value = Minus{std::move(group), parse_group_graph_pattern()};
+  } else if (accept_keyword("LATERAL")) {
+    group.value = Lateral{std::move(group), parse_group_graph_pattern()};
+  } else if (accept_keyword("GRAPH")) {
+    TermPattern name = parse_var_or_iri();
+    join_into(group, GraphPattern{Graph{std::move(name), parse_group_graph_pattern()}});
+  } else if (accept_keyword("SERVICE")) {
+    const bool silent = accept_keyword("SILENT");
+    TermPattern name = parse_var_or_iri();
+    join_into(group, GraphPattern{Service{std::move(name), parse_group_graph_pattern(), silent}});
+  } else if (accept_keyword("VALUES")) {
+    join_into(group, GraphPattern{parse_data_block()});
+  } else if (is_keyword("BIND")) {
+    parse_bind(group);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void QueryParser::parse_bind(GraphPattern& group) {
+  const std::size_t offset = advance().offset;
+  expect("(");
+  Expression expression = parse_expression();
+  expect_keyword("AS");
+  Variable variable = parse_variable();
+  expect(")");
+  const auto in_scope = in_scope_variables(group);
+  if (std::ranges::find(in_scope, variable) != in_scope.end()) {
+    fail_at(offset,
+            absl::StrCat("?", variable.name, " is assigned by BIND but is already in scope"));
+  }
+  group.value = Extend{std::move(group), std::move(variable), std::move(expression)};
+}
+
 // Triples separated by '.', as adjacent triple patterns gathered into BGPs joined with the path
 // patterns between them, in order.
 GraphPattern QueryParser::parse_triples_block() {
@@ -130,13 +155,7 @@ GraphPattern QueryParser::parse_triples_block() {
     auto more = parse_triples_same_subject(true);
     elements.insert(elements.end(), std::make_move_iterator(more.begin()),
                     std::make_move_iterator(more.end()));
-    if (!accept(".")) break;
-    const Token& token = peek();
-    const bool continues = token.kind == TokenKind::Variable || token.kind == TokenKind::Iri ||
-                           token.kind == TokenKind::PrefixedName ||
-                           token.kind == TokenKind::BlankNodeLabel || at_literal() ||
-                           token.is("(") || token.is("[");
-    if (!continues) break;
+    if (!accept(".") || !at_triples_start()) break;
   }
   ChainGuard chain(*this);
   GraphPattern result{Bgp{}};
@@ -206,11 +225,7 @@ std::vector<TriplesElement> QueryParser::parse_triples_same_subject(bool allow_p
   const bool triples_node =
       (peek().is("[") && !peek(1).is("]")) || (peek().is("(") && !peek(1).is(")"));
   TermPattern subject = parse_graph_node(allow_paths, out);
-  const Token& token = peek();
-  const bool verb_follows = token.kind == TokenKind::Variable || at_iri() ||
-                            (token.kind == TokenKind::Name && token.text == "a") ||
-                            (allow_paths && (token.is("^") || token.is("!") || token.is("(")));
-  if (verb_follows || !triples_node) parse_property_list(subject, allow_paths, out);
+  if (at_verb_start(allow_paths) || !triples_node) parse_property_list(subject, allow_paths, out);
   return out;
 }
 
@@ -222,8 +237,7 @@ void QueryParser::parse_property_list(const TermPattern& subject, bool allow_pat
       verb = parse_variable();
     } else if (allow_paths) {
       verb = parse_path();
-    } else if (peek().kind == TokenKind::Name && peek().text == "a") {
-      advance();
+    } else if (accept_a()) {
       verb = link(rdf::vocab::kRdfType);
     } else {
       verb = PropertyPath{rdf::Term::iri(parse_iri())};
@@ -231,10 +245,7 @@ void QueryParser::parse_property_list(const TermPattern& subject, bool allow_pat
     parse_object_list(subject, verb, allow_paths, out);
     bool more = false;
     while (accept(";")) {
-      const Token& token = peek();
-      more = token.kind == TokenKind::Variable || at_iri() ||
-             (token.kind == TokenKind::Name && token.text == "a") ||
-             (allow_paths && (token.is("^") || token.is("!") || token.is("(")));
+      more = at_verb_start(allow_paths);
       if (more) break;
     }
     if (!more) return;
@@ -401,10 +412,7 @@ PropertyPath QueryParser::parse_path_element() {
 }
 
 PropertyPath QueryParser::parse_path_primary() {
-  if (peek().kind == TokenKind::Name && peek().text == "a") {
-    advance();
-    return link(rdf::vocab::kRdfType);
-  }
+  if (accept_a()) return link(rdf::vocab::kRdfType);
   if (at_iri()) return PropertyPath{rdf::Term::iri(parse_iri())};
   if (accept("!")) return parse_negated_property_set();
   if (!peek().is("(")) fail_expected("a property path");
@@ -422,9 +430,7 @@ PropertyPath QueryParser::parse_negated_property_set() {
   std::vector<rdf::Term> backward;
   const auto member = [&] {
     const bool inverse = accept("^");
-    rdf::Term iri = peek().kind == TokenKind::Name && peek().text == "a"
-                        ? (advance(), rdf::Term::iri(std::string(rdf::vocab::kRdfType)))
-                        : rdf::Term::iri(parse_iri());
+    rdf::Term iri = rdf::Term::iri(accept_a() ? std::string(rdf::vocab::kRdfType) : parse_iri());
     (inverse ? backward : forward).push_back(std::move(iri));
   };
   if (accept("(")) {

@@ -1,8 +1,10 @@
 #pragma once
 
-// The recursive-descent parser behind parse_query, split over query_parser.cpp (query forms and
-// solution modifiers), pattern_parser.cpp (graph patterns, triples, paths, VALUES) and
-// expression_parser.cpp (expressions and aggregates). Internal to the query layer.
+// The recursive-descent parser behind parse_query, split over query_parser.cpp (tokens, terms,
+// nesting bounds, entry points), query_form_parser.cpp (prologue, query forms, solution
+// modifiers), solution_translation.cpp (their algebra), pattern_parser.cpp (graph patterns,
+// triples, paths, VALUES) and expression_parser.cpp (expressions and aggregates). Internal to
+// the query layer.
 
 #include <cstddef>
 #include <cstdint>
@@ -118,6 +120,11 @@ class QueryParser {
   GraphPattern parse_group_graph_pattern();
   GroupParts parse_group_graph_pattern_parts();
   GroupParts parse_group_elements();
+  bool at_triples_start() const;
+  bool at_verb_start(bool allow_paths) const;
+  bool accept_a();
+  bool parse_pattern_element(GraphPattern& group);
+  void parse_bind(GraphPattern& group);
   GraphPattern parse_triples_block();
   GraphPattern parse_union();
   Values parse_data_block();

@@ -139,7 +139,7 @@ TEST(AlgebraTranslation, GroupedQueriesProjectOnlyKeysAggregatesAndBoundVariable
     EXPECT_NE(algebra(text).find("neither grouped nor aggregated"), std::string::npos) << text;
   }
   EXPECT_EQ(algebra("SELECT * { ?s :p ?o } GROUP BY ?s"),
-            "error: line 1 column 1: SELECT * is not allowed in a grouped query");
+            "error: Parser error at line 1 column 1: SELECT * is not allowed in a grouped query");
   ParseOptions options;
   options.bound_variables = {"this"};
   EXPECT_EQ(algebra("SELECT ?this (COUNT(*) AS ?n) { ?this :p ?o }", options),

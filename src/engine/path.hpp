@@ -13,8 +13,15 @@
 
 namespace engine {
 
-// The blank path nodes on the current line of descent of a parse; its size is the nesting depth.
-using PathChain = absl::flat_hash_set<rdf::Term>;
+// The state of one path parse: the blank path nodes on the current line of descent (their number
+// is the nesting depth) and how many path nodes the parse has read in all. Lists may share members,
+// so a shallow graph can stand for an exponentially large tree; the count bounds that.
+struct PathChain {
+  absl::flat_hash_set<rdf::Term> on_path;
+  std::size_t nodes_read = 0;
+
+  bool empty() const { return on_path.empty(); }
+};
 
 // The executable property path: the tree of a parsed ShaclPath with its predicates as terms.
 // Immutable once built.

@@ -1,5 +1,6 @@
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -18,6 +19,8 @@ namespace {
 
 // Deeper nesting than this is refused, which also bounds the parser's recursion.
 constexpr std::size_t kMaxPathNesting = 256;
+// More path nodes than this in one parse can only come from members shared across many levels.
+constexpr std::size_t kMaxPathNodes = 10000;
 
 enum class PathForm { Inverse, Alternative, ZeroOrMore, OneOrMore, ZeroOrOne };
 
@@ -91,6 +94,10 @@ Result<model::ShaclPath> parse_blank(const rdf::Dataset& shapes, rdf::TermView n
 
 Result<model::ShaclPath> Path::parse(const rdf::Dataset& shapes, rdf::TermView node,
                                      PathChain& chain) {
+  if (++chain.nodes_read > kMaxPathNodes) {
+    return fail(Error::invalid("Path " + rdf::to_ntriples(node) + " expands to more than " +
+                               std::to_string(kMaxPathNodes) + " path nodes"));
+  }
   if (node.is_iri()) {
     auto iri = structural::iri_value(rdf::Term(node), "Path predicate");
     if (!iri) return fail(std::move(iri.error()));
@@ -99,12 +106,14 @@ Result<model::ShaclPath> Path::parse(const rdf::Dataset& shapes, rdf::TermView n
   if (!node.is_blank()) {
     return fail(Error::invalid("Invalid SHACL path " + rdf::to_ntriples(node)));
   }
-  if (chain.size() >= kMaxPathNesting) return fail(Error::invalid("Path nesting limit exceeded"));
-  if (!chain.emplace(node).second) {
+  if (chain.on_path.size() >= kMaxPathNesting) {
+    return fail(Error::invalid("Path nesting limit exceeded"));
+  }
+  if (!chain.on_path.emplace(node).second) {
     return fail(Error::invalid("Cyclic path definition at " + rdf::to_ntriples(node)));
   }
   auto parsed = parse_blank(shapes, node, chain);
-  if (parsed) chain.erase(rdf::Term(node));
+  if (parsed) chain.on_path.erase(rdf::Term(node));
   return parsed;
 }
 

@@ -101,6 +101,26 @@ TEST(PathParse, NestingLimit) {
   EXPECT_FALSE(parse_path_of_s(trig(nested_inverses(20000))));
 }
 
+// Alternatives whose two members are the same node one level down: a few dozen triples that
+// stand for a tree of 2^depth paths.
+std::string shared_alternatives(int depth) {
+  std::string text = "ex:S sh:path _:a1 .\n";
+  for (int i = 1; i < depth; ++i) {
+    text += "_:a" + std::to_string(i) + " sh:alternativePath (_:a" + std::to_string(i + 1) +
+            " _:a" + std::to_string(i + 1) + ") .\n";
+  }
+  text += "_:a" + std::to_string(depth) + " sh:alternativePath (ex:p ex:q) .\n";
+  return text;
+}
+
+TEST(PathParse, SharedMembersCannotExplode) {
+  EXPECT_TRUE(parse_path_of_s(trig(shared_alternatives(10))));
+  auto exploding = parse_path_of_s(trig(shared_alternatives(60)));
+  ASSERT_FALSE(exploding);
+  EXPECT_TRUE(exploding.error().message().ends_with("expands to more than 10000 path nodes"))
+      << exploding.error().message();
+}
+
 TEST(PathParse, BadPaths) {
   const std::pair<const char*, const char*> cases[] = {
       {R"(ex:S sh:path "p" .)", R"(Invalid SHACL path "p")"},

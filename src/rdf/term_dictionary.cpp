@@ -150,7 +150,9 @@ TermDictionary::TermDictionary(TermDictionary&&) noexcept = default;
 TermDictionary& TermDictionary::operator=(TermDictionary&&) noexcept = default;
 TermDictionary::~TermDictionary() = default;
 
-std::size_t TermDictionary::size() const { return top_->end_id(); }
+std::size_t TermDictionary::size() const {
+  return top_->end_id();
+}
 
 const TermDictionary::Layer* TermDictionary::layer_of(TermId id) const {
   if (id >= top_->first_id) return top_.get();
@@ -167,18 +169,26 @@ std::optional<TermId> TermDictionary::find_encoded(const Encoded& key) const {
   return std::nullopt;
 }
 
-std::optional<TermId> TermDictionary::find(TermView term) const {
+// The datatype of a typed literal is resolved by datatype_id, which may find nothing; then the
+// term has no key.
+template <typename DatatypeId>
+std::optional<TermDictionary::Encoded> TermDictionary::encode(TermView term,
+                                                              DatatypeId&& datatype_id) {
   Encoded key;
   key.text = term.value;
   switch (term.kind) {
-    case TermKind::Iri: key.code = Code::Iri; break;
-    case TermKind::BlankNode: key.code = Code::Blank; break;
+    case TermKind::Iri:
+      key.code = Code::Iri;
+      break;
+    case TermKind::BlankNode:
+      key.code = Code::Blank;
+      break;
     case TermKind::Literal:
       if (!term.language.empty()) {
         key.code = Code::Tagged;
         key.language = term.language;
       } else if (!term.datatype.empty()) {
-        auto dt = find(TermView::iri(term.datatype));
+        std::optional<TermId> dt = datatype_id(TermView::iri(term.datatype));
         if (!dt) return std::nullopt;
         key.code = Code::Typed;
         key.datatype = *dt;
@@ -187,39 +197,34 @@ std::optional<TermId> TermDictionary::find(TermView term) const {
       }
       break;
   }
-  return find_encoded(key);
+  return key;
+}
+
+std::optional<TermId> TermDictionary::find(TermView term) const {
+  auto key = encode(term, [this](TermView dt) { return find(dt); });
+  if (!key) return std::nullopt;
+  return find_encoded(*key);
 }
 
 TermId TermDictionary::intern(TermView term) {
-  Encoded key;
-  key.text = term.value;
-  switch (term.kind) {
-    case TermKind::Iri: key.code = Code::Iri; break;
-    case TermKind::BlankNode: key.code = Code::Blank; break;
-    case TermKind::Literal:
-      if (!term.language.empty()) {
-        key.code = Code::Tagged;
-        key.language = term.language;
-      } else if (!term.datatype.empty()) {
-        key.code = Code::Typed;
-        key.datatype = intern(TermView::iri(term.datatype));
-      } else {
-        key.code = Code::Simple;
-      }
-      break;
-  }
-  if (auto id = find_encoded(key)) return *id;
-  return top_->add(key);
+  auto key = encode(term, [this](TermView dt) { return std::optional<TermId>(intern(dt)); });
+  if (auto id = find_encoded(*key)) return *id;
+  return top_->add(*key);
 }
 
 TermView TermDictionary::term(TermId id) const {
   Encoded e = layer_of(id)->decode(id);
   switch (e.code) {
-    case Code::Iri: return TermView::iri(e.text);
-    case Code::Blank: return TermView::blank(e.text);
-    case Code::Simple: return TermView::literal(e.text);
-    case Code::Tagged: return TermView::tagged(e.text, e.language);
-    case Code::Typed: return TermView::typed(e.text, term(e.datatype).value);
+    case Code::Iri:
+      return TermView::iri(e.text);
+    case Code::Blank:
+      return TermView::blank(e.text);
+    case Code::Simple:
+      return TermView::literal(e.text);
+    case Code::Tagged:
+      return TermView::tagged(e.text, e.language);
+    case Code::Typed:
+      return TermView::typed(e.text, term(e.datatype).value);
   }
   return {};
 }

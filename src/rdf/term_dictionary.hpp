@@ -40,6 +40,9 @@ class TermDictionary {
   struct Layer;
   struct Encoded;
 
+  // The lookup key of a term.
+  template <typename DatatypeId>
+  static std::optional<Encoded> encode(TermView term, DatatypeId&& datatype_id);
   const Layer* layer_of(TermId id) const;
   std::optional<TermId> find_encoded(const Encoded& key) const;
 

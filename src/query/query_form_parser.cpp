@@ -188,12 +188,15 @@ void QueryParser::parse_order_clause(SolutionClauses& clauses) {
            is_keyword("ASC") || is_keyword("DESC"));
 }
 
+// LIMIT and OFFSET, each at most once, in either order.
 void QueryParser::parse_limit_offset(SolutionClauses& clauses) {
+  bool has_offset = false;
   for (int clause = 0; clause < 2; ++clause) {
     if (!clauses.limit && accept_keyword("LIMIT")) {
       clauses.limit = parse_count();
-    } else if (clauses.offset == 0 && accept_keyword("OFFSET")) {
+    } else if (!has_offset && accept_keyword("OFFSET")) {
       clauses.offset = parse_count();
+      has_offset = true;
     }
   }
 }

@@ -14,30 +14,38 @@ TEST(ParseErrors, MessagesLocateTheFault) {
     std::string text;
     std::string message;
   } cases[] = {
-      {"SELECT * { ?s ?p }", "Parser error at line 1 column 18: expected a variable or an RDF term but found '}'"},
-      {"ASK {}\n  }", "Parser error at line 2 column 3: expected the end of the query but found '}'"},
+      {"SELECT * { ?s ?p }",
+       "Parser error at line 1 column 18: expected a variable or an RDF term but found '}'"},
+      {"ASK {}\n  }",
+       "Parser error at line 2 column 3: expected the end of the query but found '}'"},
       {"SELECT * WHERE { ?s <p> ?o }",
        "Parser error at line 1 column 21: No base IRI to resolve the relative IRI <p> against"},
       {"BASE <rel/> ASK {}",
        "Parser error at line 1 column 6: No base IRI to resolve the relative IRI <rel/> against"},
       {"ASK { ?s ex:p ?o }", "Parser error at line 1 column 10: undefined prefix 'ex:'"},
       {"PREFIX ex:ex: <http://ex/> ASK {}",
-       "Parser error at line 1 column 8: expected a prefix declaration like 'ex:' but found 'ex:ex:'"},
+       "Parser error at line 1 column 8: expected a prefix declaration like 'ex:' but found "
+       "'ex:ex:'"},
       {"ASK { ?s ?p \"abc }", "Parser error at line 1 column 13: unterminated string"},
       {"ASK { ?s ?p 'a\nb' }", "Parser error at line 1 column 15: line break in a short string"},
-      {"ASK { ?s ?p 'a\\qb' }", "Parser error at line 1 column 15: invalid escape sequence in a string"},
+      {"ASK { ?s ?p 'a\\qb' }",
+       "Parser error at line 1 column 15: invalid escape sequence in a string"},
       {"ASK { ?s ?p ?o } LIMIT -1",
        "Parser error at line 1 column 24: expected an unsigned integer but found '-1'"},
       {"ASK { ?s ?p ?o } LIMIT 99999999999999999999999",
        "Parser error at line 1 column 24: the number is too large"},
       {"SELECT ?s {} GROUP BY",
-       "Parser error at line 1 column 22: expected a grouping condition but found the end of the query"},
+       "Parser error at line 1 column 22: expected a grouping condition but found the end of the "
+       "query"},
       {"SELECT (?x + 1) {}", "Parser error at line 1 column 15: expected 'AS' but found ')'"},
-      {"SELECT COUNT(*) {}", "Parser error at line 1 column 8: expected a variable, '(' or '*' but found 'COUNT'"},
+      {"SELECT COUNT(*) {}",
+       "Parser error at line 1 column 8: expected a variable, '(' or '*' but found 'COUNT'"},
       {"ASK { FILTER(COUNT(*) > 1) }",
-       "Parser error at line 1 column 14: aggregates are allowed only in SELECT, HAVING and ORDER BY"},
+       "Parser error at line 1 column 14: aggregates are allowed only in SELECT, HAVING and ORDER "
+       "BY"},
       {"SELECT (SUM(MAX(?x)) AS ?s) {}",
-       "Parser error at line 1 column 13: aggregates are allowed only in SELECT, HAVING and ORDER BY"},
+       "Parser error at line 1 column 13: aggregates are allowed only in SELECT, HAVING and ORDER "
+       "BY"},
       {"ASK { FILTER(STRLEN(?a, ?b)) }",
        "Parser error at line 1 column 28: wrong number of arguments for STRLEN: 2, expected 1"},
       {"ASK { FILTER(REGEX(?a)) }",
@@ -49,7 +57,8 @@ TEST(ParseErrors, MessagesLocateTheFault) {
        "Parser error at line 1 column 26: a VALUES row has fewer values than variables"},
       {"ASK { VALUES (?a) { (1 2) } }",
        "Parser error at line 1 column 24: a VALUES row has more values than variables"},
-      {"ASK { ?s ?p ?o UNION { ?s ?p ?o } }", "Parser error at line 1 column 16: expected '}' but found 'UNION'"},
+      {"ASK { ?s ?p ?o UNION { ?s ?p ?o } }",
+       "Parser error at line 1 column 16: expected '}' but found 'UNION'"},
       {"SELECT * { {} SELECT * { ?s ?p ?o } }",
        "Parser error at line 1 column 15: expected '}' but found 'SELECT'"},
       {"ASK { _:a ?p ?o . { _:a ?q ?r } }",
@@ -58,10 +67,15 @@ TEST(ParseErrors, MessagesLocateTheFault) {
       {"ASK { ?s ?p '\\uD800' }", "Parser error at line 1 column 14: invalid code point escape"},
       {"ASK { ?s ?p '\xC3' }", "Parser error at line 1 column 14: invalid UTF-8"},
       {"ASK { ?s :a\\:b ?o }", "Parser error at line 1 column 12: invalid escape in a local name"},
+      {"ASK {} OFFSET 0 OFFSET 1",
+       "Parser error at line 1 column 17: expected the end of the query but found 'OFFSET'"},
+      {"ASK {} LIMIT 1 OFFSET 2 LIMIT 3",
+       "Parser error at line 1 column 25: expected the end of the query but found 'LIMIT'"},
       {"ASK { ?s ?p ?o } garbage",
        "Parser error at line 1 column 18: expected the end of the query but found 'garbage'"},
       {"DELETE WHERE { ?s ?p ?o }",
-       "Parser error at line 1 column 1: expected SELECT, CONSTRUCT, DESCRIBE or ASK but found 'DELETE'"},
+       "Parser error at line 1 column 1: expected SELECT, CONSTRUCT, DESCRIBE or ASK but found "
+       "'DELETE'"},
   };
   ParseOptions options;
   options.prefixes.emplace_back("", "http://ex/");
@@ -129,7 +143,8 @@ TEST(ParseOptionsTest, PrefixesAndBase) {
   const auto parsed = parse_query("PREFIX ex: <http://two/> ASK { ex:a other:b ex:c }", options);
   ASSERT_TRUE(parsed.has_value()) << parsed.error().message;
   EXPECT_EQ(to_sse(parsed->pattern), "(bgp (<http://two/a> <http://other/b> <http://two/c>))");
-  EXPECT_EQ(parse_error("ASK { ex:a ex:b ex:c }"), "Parser error at line 1 column 7: undefined prefix 'ex:'");
+  EXPECT_EQ(parse_error("ASK { ex:a ex:b ex:c }"),
+            "Parser error at line 1 column 7: undefined prefix 'ex:'");
 }
 
 TEST(ParseOptionsTest, RelativeIrisResolveAgainstTheBase) {

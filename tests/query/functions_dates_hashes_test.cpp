@@ -18,7 +18,7 @@ TEST(FunctionsDates, Accessors) {
       {Hours, {stamp}, "\"14\"^^xsd:integer"},
       {Minutes, {stamp}, "\"45\"^^xsd:integer"},
       {Seconds, {stamp}, "\"13.815\"^^xsd:decimal"},
-      {Seconds, {"\"2011-01-10T14:45:59Z\"^^xsd:dateTime"}, "\"59.0\"^^xsd:decimal"},
+      {Seconds, {"\"2011-01-10T14:45:59Z\"^^xsd:dateTime"}, "\"59\"^^xsd:decimal"},
       {Timezone, {stamp}, "\"-PT5H\"^^xsd:dayTimeDuration"},
       {Timezone, {"\"2011-01-10T14:45:13Z\"^^xsd:dateTime"}, "\"PT0S\"^^xsd:dayTimeDuration"},
       {Timezone,

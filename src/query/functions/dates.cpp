@@ -25,7 +25,7 @@ rdf::Term seconds_term(const xsd::DateTime& value) {
   const xsd::Integer attoseconds =
       xsd::Integer(value.second) * xsd::Integer(kAttosecondsPerSecond) +
       xsd::Integer(static_cast<std::int64_t>(value.attoseconds));
-  return value_term({xsd::Datatype::Decimal, xsd::Decimal::from_parts(attoseconds, 18)});
+  return plain_decimal_term(xsd::Decimal::from_parts(attoseconds, 18));
 }
 
 Result timezone_duration(const xsd::DateTime& value) {

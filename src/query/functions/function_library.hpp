@@ -16,9 +16,15 @@ namespace query {
 struct FunctionContext {
   // NOW's value for the whole run, fixed on its first use when not set beforehand.
   std::optional<rdf::Term> now;
-  std::mt19937_64 random{std::random_device{}()};
+  // The generator of RAND and the UUIDs, seeded on first use so runs without them pay nothing.
+  std::optional<std::mt19937_64> generator;
   // The base IRI against which IRI() resolves relative references.
   std::optional<std::string> base_iri;
+
+  std::mt19937_64& random() {
+    if (!generator) generator.emplace(std::random_device{}());
+    return *generator;
+  }
 };
 
 // Every operator that is a plain function of its evaluated arguments: term tests and accessors,

@@ -73,10 +73,10 @@ Result call_hash_function(Operator op, Arguments args, FunctionContext& context)
   switch (op) {
     case Operator::Uuid:
       if (!args.empty()) return std::nullopt;
-      return rdf::Term::iri("urn:uuid:" + random_uuid(context.random));
+      return rdf::Term::iri("urn:uuid:" + random_uuid(context.random()));
     case Operator::StrUuid:
       if (!args.empty()) return std::nullopt;
-      return rdf::Term::literal(random_uuid(context.random));
+      return rdf::Term::literal(random_uuid(context.random()));
     default:
       return hash(op, args);
   }

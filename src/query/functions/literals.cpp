@@ -92,3 +92,11 @@ rdf::Term value_term(const xsd::Value& value) {
 }
 
 }  // namespace query::functions
+
+namespace query::functions {
+
+rdf::Term plain_decimal_term(const xsd::Decimal& value) {
+  return rdf::Term::typed(value.to_plain_string(), std::string(rdf::vocab::kXsdDecimal));
+}
+
+}  // namespace query::functions

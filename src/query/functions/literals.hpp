@@ -52,6 +52,9 @@ rdf::Term integer_term(long long value);
 // The literal of a value in its own datatype's canonical form; xsd:string values are written as
 // simple literals.
 rdf::Term value_term(const rdf::xsd::Value& value);
+// A decimal with the digits it needs: integral values without a fraction ("3", not "3.0"), the
+// form results of rounding and SECONDS take.
+rdf::Term plain_decimal_term(const rdf::xsd::Decimal& value);
 
 // Whether a call has between `least` and `most` arguments.
 inline bool arity(std::span<const rdf::TermView> args, std::size_t least, std::size_t most) {

@@ -81,6 +81,13 @@ xsd::Value absolute(const xsd::Value& number) {
       number.data);
 }
 
+rdf::Term rounded_term(const xsd::Value& value) {
+  if (const auto* decimal = std::get_if<xsd::Decimal>(&value.data)) {
+    return plain_decimal_term(*decimal);
+  }
+  return value_term(value);
+}
+
 Result unary(Operator op, const rdf::TermView& arg) {
   const auto number = numeric_value(arg);
   if (!number) return std::nullopt;
@@ -88,11 +95,11 @@ Result unary(Operator op, const rdf::TermView& arg) {
     case Operator::Abs:
       return value_term(absolute(*number));
     case Operator::Ceil:
-      return value_term(round_value(*number, Rounding::Ceil));
+      return rounded_term(round_value(*number, Rounding::Ceil));
     case Operator::Floor:
-      return value_term(round_value(*number, Rounding::Floor));
+      return rounded_term(round_value(*number, Rounding::Floor));
     case Operator::Round:
-      return value_term(round_value(*number, Rounding::HalfUp));
+      return rounded_term(round_value(*number, Rounding::HalfUp));
     case Operator::UnaryPlus:
       return value_term(*number);
     default: {
@@ -134,7 +141,7 @@ Result call_numeric_function(Operator op, Arguments args, FunctionContext& conte
     case Operator::Rand:
       if (!args.empty()) return std::nullopt;
       return value_term(
-          {xsd::Datatype::Double, std::uniform_real_distribution<double>(0, 1)(context.random)});
+          {xsd::Datatype::Double, std::uniform_real_distribution<double>(0, 1)(context.random())});
     default:
       return std::nullopt;
   }

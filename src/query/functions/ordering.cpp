@@ -45,7 +45,8 @@ std::optional<xsd::Decimal> exact(const xsd::Value& number) {
 }
 
 // Numbers by their nearest double first (NaN lowest): rounding is monotonic, so this agrees with
-// the exact order, and ties among exact numbers are then settled exactly.
+// the exact order, and ties among exact numbers are then settled exactly. A float or double
+// comes before the exact numbers it equals.
 std::weak_ordering compare_numbers(const xsd::Value& a, const xsd::Value& b) {
   const double x = functions::to_double(a);
   const double y = functions::to_double(b);
@@ -57,7 +58,7 @@ std::weak_ordering compare_numbers(const xsd::Value& a, const xsd::Value& b) {
   const auto exact_a = exact(a);
   const auto exact_b = exact(b);
   if (exact_a && exact_b) return *exact_a <=> *exact_b;
-  return !exact_a <=> !exact_b;
+  return exact_a.has_value() <=> exact_b.has_value();
 }
 
 // Date/time values on one line per type: those without a timezone are placed as if in UTC, and

@@ -17,6 +17,7 @@ Evaluation::Evaluation(std::shared_ptr<const plan::Plan> plan, const rdf::Datase
                        std::shared_ptr<const ExtensionFunctions> functions,
                        std::span<const std::pair<std::uint32_t, rdf::Term>> bindings)
     : plan_(std::move(plan)), dataset_(dataset), functions_(std::move(functions)) {
+  function_context_.base_iri = plan_->base_iri;
   constants_.reserve(plan_->constants.size());
   for (const auto& term : plan_->constants) constants_.push_back(intern(term));
   initial_row_.assign(plan_->slot_names.size(), kUnbound);

@@ -112,26 +112,15 @@ class AggregateEvaluation {
     return best;
   }
 
+  // The result is a simple literal whatever the tags or datatypes of the strings joined.
   std::optional<TermId> concatenation(const std::vector<TermId>& values,
                                       const std::string& separator) {
     std::string text;
-    std::optional<std::string_view> language;
-    bool first = true;
-    for (TermId value : values) {
-      const rdf::TermView term = evaluation_.term(value);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const rdf::TermView term = evaluation_.term(values[i]);
       if (!term.is_literal()) return std::nullopt;
-      if (!first) text += separator;
-      // One shared language tag survives; mixed tags or plain strings make a simple literal.
-      if (first) {
-        language = term.language;
-      } else if (language && *language != term.language) {
-        language.reset();
-      }
-      first = false;
+      if (i > 0) text += separator;
       text += term.value;
-    }
-    if (language && !language->empty()) {
-      return evaluation_.intern(rdf::Term::tagged(std::move(text), std::string(*language)));
     }
     return evaluation_.intern(rdf::Term::literal(std::move(text)));
   }

@@ -163,7 +163,7 @@ Generator<const Row*> Evaluation::extend(const plan::Extend& node, const Row& in
   auto solutions = evaluate(*node.inner, input, scope);
   Row extended;
   while (const Row* row = solutions.next()) {
-    next_solution();
+    if (!node.same_solution) next_solution();
     const std::optional<TermId> value = evaluate(node.expression, *row, scope);
     const TermId current = (*row)[node.slot];
     if (current != kUnbound) {

@@ -122,6 +122,9 @@ struct Extend {
   Box<Pattern> inner;
   Slot slot = 0;
   Expression expression;
+  // Set when the inner pattern is an Extend too: both assign to one solution, so BNODE(label)
+  // names the same blank node in each.
+  bool same_solution = false;
 };
 struct Minus {
   Box<Pattern> left, right;
@@ -193,7 +196,8 @@ struct Plan {
   Pattern pattern;
   std::vector<std::string> slot_names;  // names of every slot; generated ones start with '.'
   std::vector<rdf::Term> constants;
-  std::vector<Slot> projection;  // the SELECT's variables, in order
+  std::vector<Slot> projection;         // the SELECT's variables, in order
+  std::optional<std::string> base_iri;  // what IRI() resolves against
   std::vector<Template> construct_template;
   std::vector<Position> describe_targets;
   // FROM and FROM NAMED graph names, as constant indexes.

@@ -192,9 +192,10 @@ class Planner {
     const bool accepts = inner.accepts_bindings &&
                          reaches_only_certain(incoming, expression_variables(node.expression),
                                               certain_variables(*node.inner));
-    return made(
-        plan::Extend{std::move(inner), slot(node.variable.name), expression(node.expression)},
-        accepts);
+    const bool same_solution = std::holds_alternative<plan::Extend>(inner.value);
+    return made(plan::Extend{std::move(inner), slot(node.variable.name),
+                             expression(node.expression), same_solution},
+                accepts);
   }
   plan::Pattern pattern_node(const Minus& node, const VariableSet& incoming) {
     plan::Pattern left = pattern(*node.left, incoming);
@@ -292,6 +293,7 @@ plan::Plan make_plan(Query query) {
   optimise(query.pattern);
   plan::Plan out;
   out.form = query.form;
+  out.base_iri = query.base_iri;
   Planner planner(out);
   out.pattern = planner.pattern(query.pattern, {});
   if (const GraphPattern* project = find_projection(query.pattern)) {

@@ -2,6 +2,11 @@
 
 #include <expat.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
 #include <nlohmann/json.hpp>
 
 #include "rdf/isomorphism.hpp"
@@ -161,6 +166,64 @@ std::optional<rdf::Term> tsv_term(std::string_view cell) {
   return rdf::Term::typed(std::string(cell), std::string(kXsdInteger));
 }
 
+bool is_integer_type(std::string_view datatype) {
+  static constexpr std::string_view kIntegerTypes[] = {"integer",
+                                                       "long",
+                                                       "int",
+                                                       "short",
+                                                       "byte",
+                                                       "nonNegativeInteger",
+                                                       "positiveInteger",
+                                                       "nonPositiveInteger",
+                                                       "negativeInteger",
+                                                       "unsignedLong",
+                                                       "unsignedInt",
+                                                       "unsignedShort",
+                                                       "unsignedByte"};
+  if (!datatype.starts_with(rdf::vocab::kXsd)) return false;
+  const std::string_view local = datatype.substr(rdf::vocab::kXsd.size());
+  return std::ranges::find(kIntegerTypes, local) != std::end(kIntegerTypes);
+}
+
+// Digits without a sign, leading zeros or (after a point) trailing zeros.
+std::string canonical_decimal(std::string_view text) {
+  std::string sign;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    if (text.front() == '-') sign = "-";
+    text.remove_prefix(1);
+  }
+  const auto point = text.find('.');
+  std::string whole(text.substr(0, point));
+  std::string fraction(point == std::string_view::npos ? "" : text.substr(point + 1));
+  whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  if (whole.empty()) whole = "0";
+  if (whole == "0" && fraction.empty()) sign.clear();
+  return sign + whole + (fraction.empty() ? "" : "." + fraction);
+}
+
+// Numbers compare by value: the suite writes computed numbers in more than one lexical form.
+// Language tags compare without regard to case.
+rdf::Term by_value(const rdf::Term& term) {
+  if (!term.is_literal()) return term;
+  if (!term.language().empty()) {
+    std::string tag = term.language();
+    std::ranges::transform(tag, tag.begin(), [](unsigned char c) { return std::tolower(c); });
+    return rdf::Term::tagged(term.value(), std::move(tag));
+  }
+  const std::string& datatype = term.datatype();
+  if (is_integer_type(datatype) || datatype == kXsdDecimal) {
+    return rdf::Term::typed(canonical_decimal(term.value()), datatype);
+  }
+  if (datatype == kXsdDouble || datatype == std::string(rdf::vocab::kXsd) + "float") {
+    const double value = std::strtod(term.value().c_str(), nullptr);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.15g", value);
+    return rdf::Term::typed(text, datatype);
+  }
+  return term;
+}
+
 // A result set as a graph: one blank node per solution, linked to each value by its variable.
 std::vector<rdf::Quad> as_graph(const ResultSet& results) {
   std::vector<rdf::Quad> quads;
@@ -168,7 +231,7 @@ std::vector<rdf::Quad> as_graph(const ResultSet& results) {
     const rdf::Term row = rdf::Term::blank("row." + std::to_string(index));
     quads.push_back({row, rdf::Term::iri("urn:row"), rdf::Term::literal("row"), std::nullopt});
     for (const auto& [variable, value] : results.rows[index]) {
-      quads.push_back({row, rdf::Term::iri("urn:var:" + variable), value, std::nullopt});
+      quads.push_back({row, rdf::Term::iri("urn:var:" + variable), by_value(value), std::nullopt});
     }
   }
   return quads;

@@ -202,7 +202,7 @@ TEST(Sparql11Suite, EvaluationTests) {
   std::cout << "sparql11 evaluation: " << passed << " passed, " << failed << " failed\n";
   EXPECT_GT(tests.size(), 230u);
   // A floor against regressions; it rises as the built-in function library fills in.
-  EXPECT_GE(passed, 132);
+  EXPECT_GE(passed, 136);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 
 #include "rdf/xsd/lexical.hpp"
 
@@ -54,6 +55,29 @@ double to_double(const xsd::Value& number) {
         }
       },
       number.data);
+}
+
+namespace {
+
+std::optional<std::int64_t> small_integer(std::string_view text) {
+  std::int64_t value = 0;
+  const auto* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || stop != end || text.empty()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<std::pair<std::int64_t, std::int64_t>> small_integers(rdf::TermView a,
+                                                                    rdf::TermView b) {
+  if (a.datatype != rdf::vocab::kXsdInteger || b.datatype != rdf::vocab::kXsdInteger) {
+    return std::nullopt;
+  }
+  const auto x = small_integer(a.value);
+  const auto y = x ? small_integer(b.value) : std::nullopt;
+  if (!y) return std::nullopt;
+  return std::pair{*x, *y};
 }
 
 bool same_language_tag(std::string_view a, std::string_view b) {

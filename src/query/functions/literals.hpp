@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "rdf/term.hpp"
@@ -37,6 +39,11 @@ std::optional<rdf::xsd::Datatype> xsd_datatype(rdf::TermView term);
 std::optional<rdf::xsd::Value> numeric_value(rdf::TermView term);
 // A numeric value as the nearest double; 0 for values that are not numbers.
 double to_double(const rdf::xsd::Value& number);
+
+// The values of two xsd:integer literals that both fit 64 bits, read straight from their text;
+// none otherwise. The comparisons try it before building full values.
+std::optional<std::pair<std::int64_t, std::int64_t>> small_integers(rdf::TermView a,
+                                                                    rdf::TermView b);
 
 // Language tags are case-insensitive.
 bool same_language_tag(std::string_view a, std::string_view b);

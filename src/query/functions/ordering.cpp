@@ -109,6 +109,9 @@ std::weak_ordering compare_forms(rdf::TermView a, rdf::TermView b) {
 }
 
 std::weak_ordering compare_literals(rdf::TermView a, rdf::TermView b) {
+  if (const auto pair = functions::small_integers(a, b); pair && pair->first != pair->second) {
+    return pair->first <=> pair->second;
+  }
   const auto value_a = functions::comparable(a);
   const auto value_b = functions::comparable(b);
   const Group group = group_of(a, value_a);

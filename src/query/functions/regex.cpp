@@ -119,13 +119,39 @@ SharedCode cached(std::string_view pattern, std::string_view flags) {
   return code;
 }
 
-// A compiled pattern from a call's pattern and optional flags arguments.
-SharedCode pattern_of(rdf::TermView pattern, const rdf::TermView* flags) {
+// A compiled pattern with match data sized for it.
+struct PreparedPattern {
+  const pcre2_code* code;
+  pcre2_match_data* data;
+};
+
+// The last pattern the thread used: a FILTER calls with one pattern row after row, and those
+// calls skip the shared cache and allocate nothing. Nothing here calls back into the evaluator,
+// so one thread never needs two at once.
+std::optional<PreparedPattern> prepare(std::string_view pattern, std::string_view flags) {
+  thread_local struct {
+    std::string pattern;
+    std::string flags;
+    SharedCode code;
+    MatchData data;
+  } recent;
+  if (!recent.code || recent.pattern != pattern || recent.flags != flags) {
+    recent.code = cached(pattern, flags);
+    recent.pattern.assign(pattern);
+    recent.flags.assign(flags);
+    recent.data.reset(
+        *recent.code ? pcre2_match_data_create_from_pattern(recent.code->get(), nullptr) : nullptr);
+  }
+  if (!*recent.code || !recent.data) return std::nullopt;
+  return PreparedPattern{recent.code->get(), recent.data.get()};
+}
+
+// The pattern of a call from its pattern and optional flags arguments.
+std::optional<PreparedPattern> pattern_of(rdf::TermView pattern, const rdf::TermView* flags) {
   const auto text = functions::plain_string(pattern);
   const auto flag_text = flags ? functions::plain_string(*flags) : std::string_view{};
-  if (!text || !flag_text) return nullptr;
-  auto code = cached(*text, *flag_text);
-  return *code ? code : nullptr;
+  if (!text || !flag_text) return std::nullopt;
+  return prepare(*text, *flag_text);
 }
 
 // 1 on a match, 0 on none, negative when the match failed (limits hit).
@@ -191,16 +217,15 @@ std::size_t next_code_point(std::string_view text, std::size_t at) {
   return at;
 }
 
-std::optional<std::string> replace_all(const pcre2_code* code, std::string_view text,
+std::optional<std::string> replace_all(const PreparedPattern& pattern, std::string_view text,
                                        const std::vector<ReplacementPart>& parts) {
-  MatchData data(pcre2_match_data_create_from_pattern(code, nullptr));
-  const PCRE2_SIZE* offsets = pcre2_get_ovector_pointer(data.get());
-  const std::uint32_t pairs = pcre2_get_ovector_count(data.get());
+  const PCRE2_SIZE* offsets = pcre2_get_ovector_pointer(pattern.data);
+  const std::uint32_t pairs = pcre2_get_ovector_count(pattern.data);
   std::string out;
   std::size_t copied = 0;
   std::size_t start = 0;
   while (start <= text.size()) {
-    const int found = match(code, text, start, data.get());
+    const int found = match(pattern.code, text, start, pattern.data);
     if (found < 0) return std::nullopt;
     if (found == 0) break;
     out.append(text.substr(copied, offsets[0] - copied));
@@ -219,10 +244,9 @@ std::optional<std::string> replace_all(const pcre2_code* code, std::string_view 
 std::optional<rdf::Term> call_regex(std::span<const rdf::TermView> args) {
   if (!functions::arity(args, 2, 3)) return std::nullopt;
   const auto text = functions::string_argument(args[0]);
-  const auto code = pattern_of(args[1], args.size() == 3 ? &args[2] : nullptr);
-  if (!text || !code) return std::nullopt;
-  MatchData data(pcre2_match_data_create_from_pattern(code->get(), nullptr));
-  const int found = match(code->get(), text->text, 0, data.get());
+  const auto pattern = pattern_of(args[1], args.size() == 3 ? &args[2] : nullptr);
+  if (!text || !pattern) return std::nullopt;
+  const int found = match(pattern->code, text->text, 0, pattern->data);
   if (found < 0) return std::nullopt;
   return functions::boolean_term(found == 1);
 }
@@ -230,17 +254,16 @@ std::optional<rdf::Term> call_regex(std::span<const rdf::TermView> args) {
 std::optional<rdf::Term> call_replace(std::span<const rdf::TermView> args) {
   if (!functions::arity(args, 3, 4)) return std::nullopt;
   const auto text = functions::string_argument(args[0]);
-  const auto code = pattern_of(args[1], args.size() == 4 ? &args[3] : nullptr);
+  const auto pattern = pattern_of(args[1], args.size() == 4 ? &args[3] : nullptr);
   const auto replacement = functions::plain_string(args[2]);
-  if (!text || !code || !replacement) return std::nullopt;
-  MatchData data(pcre2_match_data_create_from_pattern(code->get(), nullptr));
+  if (!text || !pattern || !replacement) return std::nullopt;
   // A pattern that matches the empty text is an error.
-  if (match(code->get(), "", 0, data.get()) != 0) return std::nullopt;
+  if (match(pattern->code, "", 0, pattern->data) != 0) return std::nullopt;
   std::uint32_t groups = 0;
-  pcre2_pattern_info(code->get(), PCRE2_INFO_CAPTURECOUNT, &groups);
+  pcre2_pattern_info(pattern->code, PCRE2_INFO_CAPTURECOUNT, &groups);
   const auto parts = parse_replacement(*replacement, groups);
   if (!parts) return std::nullopt;
-  auto replaced = replace_all(code->get(), text->text, *parts);
+  auto replaced = replace_all(*pattern, text->text, *parts);
   if (!replaced) return std::nullopt;
   return functions::string_like(*text, std::move(*replaced));
 }

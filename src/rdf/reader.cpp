@@ -1,6 +1,8 @@
 #include "rdf/reader.hpp"
 
+#include "rdf/jsonld_reader.hpp"
 #include "rdf/ntriples_reader.hpp"
+#include "rdf/rdfxml_reader.hpp"
 #include "rdf/turtle_parser.hpp"
 
 namespace rdf {
@@ -27,6 +29,10 @@ std::expected<Prefixes, ParseError> read_rdf(std::string_view text, Syntax synta
       return read_turtle(text, TurtleDialect::TriG, options, sink);
     case Syntax::N3:
       return read_turtle(text, TurtleDialect::N3, options, sink);
+    case Syntax::RdfXml:
+      return read_rdfxml(text, options, sink);
+    case Syntax::JsonLd:
+      return read_jsonld(text, options, sink);
     default:
       return std::unexpected(ParseError{"no reader for this syntax yet"});
   }

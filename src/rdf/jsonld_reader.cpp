@@ -1,10 +1,38 @@
 #include "rdf/jsonld_reader.hpp"
 
+#include <string>
+
+#include "rdf/declared_prefixes.hpp"
+#include "rdf/jsonld/error.hpp"
+#include "rdf/jsonld/expansion.hpp"
+#include "rdf/jsonld/json_text.hpp"
+#include "rdf/jsonld/to_rdf.hpp"
+
 namespace rdf {
 
 std::expected<Prefixes, ParseError> read_jsonld(std::string_view text, const ReaderOptions& options,
                                                 QuadSink& sink) {
-  return std::unexpected(ParseError{"JSON-LD is not read yet"});
+  return read_jsonld(text, options, sink, nullptr);
+}
+
+std::expected<Prefixes, ParseError> read_jsonld(std::string_view text, const ReaderOptions& options,
+                                                QuadSink& sink, jsonld::DocumentLoader loader) {
+  auto document = jsonld::parse_json(text);
+  if (!document) return std::unexpected(ParseError{std::move(document.error())});
+  std::optional<std::string> base;
+  if (options.base) base = std::string(*options.base);
+  jsonld::Documents documents{std::move(loader), {}};
+  DeclaredPrefixes prefixes;
+  try {
+    const jsonld::Json expanded = jsonld::expand_document(*document, base, documents, prefixes);
+    jsonld::to_rdf(expanded, options, sink);
+  } catch (const jsonld::Error& error) {
+    return std::unexpected(ParseError{error.message()});
+  } catch (const nlohmann::json::exception& error) {
+    // A value of an unexpected JSON type that no check above caught.
+    return std::unexpected(ParseError{error.what()});
+  }
+  return prefixes.take();
 }
 
 }  // namespace rdf

@@ -3,6 +3,7 @@
 #include <expected>
 #include <string_view>
 
+#include "rdf/jsonld/context.hpp"
 #include "rdf/reader.hpp"
 
 namespace rdf {
@@ -11,5 +12,9 @@ namespace rdf {
 // ever loaded: a remote context or @import fails with "loading remote context failed".
 std::expected<Prefixes, ParseError> read_jsonld(std::string_view text, const ReaderOptions& options,
                                                 QuadSink& sink);
+
+// The same with contexts served by `loader`, for callers that hold the documents themselves.
+std::expected<Prefixes, ParseError> read_jsonld(std::string_view text, const ReaderOptions& options,
+                                                QuadSink& sink, jsonld::DocumentLoader loader);
 
 }  // namespace rdf

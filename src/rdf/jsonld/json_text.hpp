@@ -1,0 +1,18 @@
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace rdf::jsonld {
+
+// Arrays and objects nested deeper than this are refused before parsing: the JSON-LD
+// algorithms recurse once per level.
+inline constexpr std::size_t kMaxJsonDepth = 512;
+
+// Parses JSON text; the error message locates the fault by line and column.
+std::expected<nlohmann::json, std::string> parse_json(std::string_view text);
+
+}  // namespace rdf::jsonld

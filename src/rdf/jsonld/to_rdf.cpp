@@ -1,0 +1,348 @@
+#include "rdf/jsonld/to_rdf.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <absl/container/flat_hash_set.h>
+
+#include "rdf/iri.hpp"
+#include "rdf/jsonld/canonical_json.hpp"
+#include "rdf/jsonld/error.hpp"
+
+namespace rdf::jsonld {
+
+namespace {
+
+constexpr std::string_view kRdfType = "http://www.w3.org/1999/02/22-rdf-syntax-ns#type";
+constexpr std::string_view kRdfFirst = "http://www.w3.org/1999/02/22-rdf-syntax-ns#first";
+constexpr std::string_view kRdfRest = "http://www.w3.org/1999/02/22-rdf-syntax-ns#rest";
+constexpr std::string_view kRdfNil = "http://www.w3.org/1999/02/22-rdf-syntax-ns#nil";
+constexpr std::string_view kRdfJson = "http://www.w3.org/1999/02/22-rdf-syntax-ns#JSON";
+constexpr std::string_view kXsdBoolean = "http://www.w3.org/2001/XMLSchema#boolean";
+constexpr std::string_view kXsdInteger = "http://www.w3.org/2001/XMLSchema#integer";
+constexpr std::string_view kXsdDouble = "http://www.w3.org/2001/XMLSchema#double";
+
+// graph name -> node identifier -> node object
+using NodeMap = std::map<std::string, std::map<std::string, Json>>;
+
+// Hands out blank-node labels that the document does not use.
+class FreshLabels {
+ public:
+  explicit FreshLabels(const Json& expanded) { collect(expanded); }
+
+  std::string next() {
+    std::string label;
+    do {
+      label = "b" + std::to_string(count_++);
+    } while (used_.contains(label));
+    return label;
+  }
+
+ private:
+  void collect(const Json& value) {
+    if (value.is_string()) {
+      const auto& text = value.get_ref<const std::string&>();
+      if (text.starts_with("_:")) used_.insert(text.substr(2));
+    } else if (value.is_structured()) {
+      for (const auto& [key, member] : value.items()) {
+        if (key.starts_with("_:")) used_.insert(key.substr(2));
+        collect(member);
+      }
+    }
+  }
+
+  absl::flat_hash_set<std::string> used_;
+  std::uint64_t count_ = 0;
+};
+
+void add_unique(Json& node, const std::string& property, const Json& value) {
+  Json& values = node[property];
+  if (values.is_null()) values = Json::array();
+  for (const Json& existing : values) {
+    if (existing == value) return;
+  }
+  values.push_back(value);
+}
+
+// The node map generation algorithm.
+class NodeMapBuilder {
+ public:
+  NodeMapBuilder(NodeMap& map, FreshLabels& labels) : map_(map), labels_(labels) {}
+
+  struct Subject {
+    std::string id;
+    bool reverse = false;  // the element is the subject of a reverse property of `id`
+  };
+
+  void add(const Json& element, const std::string& graph, const Subject* subject,
+           const std::string* property, Json* list) {
+    if (element.is_array()) {
+      for (const Json& item : element) add(item, graph, subject, property, list);
+      return;
+    }
+    if (!element.is_object()) return;
+    auto& nodes = map_[graph];
+    if (element.contains("@value")) {
+      if (list) {
+        (*list)["@list"].push_back(element);
+      } else if (subject && property) {
+        add_unique(nodes[subject->id], *property, element);
+      }
+      return;
+    }
+    if (element.contains("@list")) {
+      Json result{{"@list", Json::array()}};
+      add(element["@list"], graph, subject, property, &result);
+      if (list) {
+        (*list)["@list"].push_back(std::move(result));
+      } else if (subject && property) {
+        Json& values = nodes[subject->id][*property];
+        if (values.is_null()) values = Json::array();
+        values.push_back(std::move(result));
+      }
+      return;
+    }
+    add_node(element, graph, subject, property, list);
+  }
+
+ private:
+  void add_node(const Json& element, const std::string& graph, const Subject* subject,
+                const std::string* property, Json* list) {
+    auto& nodes = map_[graph];
+    const std::string id = element.contains("@id") && element["@id"].is_string()
+                               ? element["@id"].get<std::string>()
+                               : "_:" + labels_.next();
+    Json& node = nodes[id];
+    if (node.is_null()) node = Json{{"@id", id}};
+    if (subject && subject->reverse && property) {
+      add_unique(node, *property, Json{{"@id", subject->id}});
+    } else if (property) {
+      Json reference{{"@id", id}};
+      if (list) {
+        (*list)["@list"].push_back(std::move(reference));
+      } else if (subject) {
+        add_unique(nodes[subject->id], *property, reference);
+      }
+    }
+    if (element.contains("@type")) {
+      for (const Json& type : element["@type"]) add_unique(node, "@type", type);
+    }
+    if (element.contains("@index")) {
+      if (node.contains("@index") && node["@index"] != element["@index"]) {
+        fail("conflicting indexes", id);
+      }
+      node["@index"] = element["@index"];
+    }
+    const Subject self{id, false};
+    if (element.contains("@reverse")) {
+      const Subject referenced{id, true};
+      for (const auto& [reverse_property, values] : element["@reverse"].items()) {
+        add(values, graph, &referenced, &reverse_property, nullptr);
+      }
+    }
+    if (element.contains("@graph")) add(element["@graph"], id, nullptr, nullptr, nullptr);
+    if (element.contains("@included")) {
+      add(element["@included"], graph, nullptr, nullptr, nullptr);
+    }
+    for (const auto& [key, value] : element.items()) {
+      if (key == "@id" || key == "@type" || key == "@index" || key == "@reverse" ||
+          key == "@graph" || key == "@included") {
+        continue;
+      }
+      if (!nodes[id].contains(key)) nodes[id][key] = Json::array();
+      add(value, graph, &self, &key, nullptr);
+    }
+  }
+
+  NodeMap& map_;
+  FreshLabels& labels_;
+};
+
+bool well_formed_iri(std::string_view text) {
+  return parse_iri(text).has_value();
+}
+
+bool well_formed_language(std::string_view tag) {
+  std::size_t run = 0;
+  bool first = true;
+  for (std::size_t i = 0; i <= tag.size(); ++i) {
+    if (i == tag.size() || tag[i] == '-') {
+      if (run == 0 || run > 8) return false;
+      run = 0;
+      first = false;
+      continue;
+    }
+    const char c = tag[i];
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!letter && !(!first && c >= '0' && c <= '9')) return false;
+    ++run;
+  }
+  return true;
+}
+
+// The canonical xsd:double form: one digit before the point, at least one after, "E" and the
+// exponent without padding ("1.1E1").
+std::string xsd_double(double value) {
+  char buffer[32];
+  const auto end =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
+  std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+  const auto e = text.find('e');
+  std::string out(text.substr(0, e));
+  if (out.find('.') == std::string::npos) out += ".0";
+  out += 'E';
+  std::string_view exponent = text.substr(e + 1);
+  if (exponent.starts_with('-')) {
+    out += '-';
+  }
+  exponent.remove_prefix(1);
+  while (exponent.size() > 1 && exponent.front() == '0') exponent.remove_prefix(1);
+  out += exponent;
+  return out;
+}
+
+std::optional<Term> term_for_id(const std::string& id) {
+  if (id.starts_with("_:")) return Term::blank(id.substr(2));
+  if (!well_formed_iri(id)) return std::nullopt;
+  return Term::iri(id);
+}
+
+struct Triple {
+  Term subject;
+  Term predicate;
+  Term object;
+};
+
+class RdfWriter {
+ public:
+  RdfWriter(const ReaderOptions& options, QuadSink& sink, FreshLabels& labels)
+      : options_(options), sink_(sink), labels_(labels) {}
+
+  void write(const NodeMap& map) {
+    for (const auto& [graph_name, nodes] : map) {
+      std::optional<Term> graph;
+      if (graph_name != "@default") {
+        graph = term_for_id(graph_name);
+        if (!graph) continue;
+      }
+      for (const auto& [subject_id, node] : nodes) {
+        const auto subject = term_for_id(subject_id);
+        if (subject) write_node(*subject, node, graph);
+      }
+    }
+  }
+
+ private:
+  void write_node(const Term& subject, const Json& node, const std::optional<Term>& graph) {
+    for (const auto& [property, values] : node.items()) {
+      if (property == "@type") {
+        for (const Json& type : values) {
+          if (auto object = term_for_id(type.get<std::string>())) {
+            emit(subject, Term::iri(std::string(kRdfType)), *object, graph);
+          }
+        }
+        continue;
+      }
+      if (is_keyword(property) || property.starts_with("_:") || !well_formed_iri(property)) {
+        continue;
+      }
+      const Term predicate = Term::iri(property);
+      for (const Json& item : values) {
+        std::vector<Triple> list_triples;
+        if (auto object = object_to_rdf(item, list_triples)) {
+          emit(subject, predicate, *object, graph);
+        }
+        for (const auto& triple : list_triples) {
+          emit(triple.subject, triple.predicate, triple.object, graph);
+        }
+      }
+    }
+  }
+
+  void emit(const Term& s, const Term& p, const Term& o, const std::optional<Term>& graph) {
+    if (graph && !options_.keep_named_graphs) fail("Named graphs are not allowed");
+    sink_.on_quad({s, p, o, graph ? std::optional<TermView>(graph->view()) : std::nullopt});
+  }
+
+  std::optional<Term> object_to_rdf(const Json& item, std::vector<Triple>& list_triples) {
+    if (item.contains("@list")) return list_to_rdf(item["@list"], list_triples);
+    if (!item.contains("@value")) return term_for_id(item["@id"].get<std::string>());
+    const Json& value = item["@value"];
+    std::string datatype = item.contains("@type") ? item["@type"].get<std::string>() : "";
+    if (!datatype.empty() && datatype != "@json" && !well_formed_iri(datatype)) {
+      return std::nullopt;
+    }
+    if (item.contains("@language") &&
+        !well_formed_language(item["@language"].get_ref<const std::string&>())) {
+      return std::nullopt;
+    }
+    std::string lexical;
+    if (datatype == "@json") {
+      lexical = canonical_json(value);
+      datatype = kRdfJson;
+    } else if (value.is_boolean()) {
+      lexical = value.get<bool>() ? "true" : "false";
+      if (datatype.empty()) datatype = kXsdBoolean;
+    } else if (value.is_number()) {
+      lexical = number_lexical(value, datatype);
+    } else if (value.is_string()) {
+      lexical = value.get<std::string>();
+    } else {
+      return std::nullopt;
+    }
+    if (!datatype.empty() && datatype != kXsdString) return Term::typed(lexical, datatype);
+    if (item.contains("@language")) {
+      return Term::tagged(lexical, item["@language"].get<std::string>());
+    }
+    return Term::literal(lexical);
+  }
+
+  static std::string number_lexical(const Json& value, std::string& datatype) {
+    const double number = value.get<double>();
+    const bool fractional = value.is_number_float() && number != std::trunc(number);
+    if (fractional || datatype == kXsdDouble || std::fabs(number) >= 1e21) {
+      if (datatype.empty()) datatype = kXsdDouble;
+      return xsd_double(number);
+    }
+    if (datatype.empty()) datatype = kXsdInteger;
+    if (value.is_number_integer()) return value.dump();
+    char buffer[32];
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed, 0).ptr;
+    return std::string(buffer, end);
+  }
+
+  Term list_to_rdf(const Json& items, std::vector<Triple>& list_triples) {
+    if (items.empty()) return Term::iri(std::string(kRdfNil));
+    std::vector<Term> cells;
+    cells.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) cells.push_back(Term::blank(labels_.next()));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (auto object = object_to_rdf(items[i], list_triples)) {
+        list_triples.push_back({cells[i], Term::iri(std::string(kRdfFirst)), *object});
+      }
+      list_triples.push_back(
+          {cells[i], Term::iri(std::string(kRdfRest)),
+           i + 1 < cells.size() ? cells[i + 1] : Term::iri(std::string(kRdfNil))});
+    }
+    return cells.front();
+  }
+
+  const ReaderOptions& options_;
+  QuadSink& sink_;
+  FreshLabels& labels_;
+};
+
+}  // namespace
+
+void to_rdf(const Json& expanded, const ReaderOptions& options, QuadSink& sink) {
+  FreshLabels labels(expanded);
+  NodeMap map;
+  NodeMapBuilder(map, labels).add(expanded, "@default", nullptr, nullptr, nullptr);
+  RdfWriter(options, sink, labels).write(map);
+}
+
+}  // namespace rdf::jsonld

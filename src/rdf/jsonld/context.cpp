@@ -72,7 +72,8 @@ class TermDefiner {
     return expand_iri_with(*result_, value, document_relative, vocab, this);
   }
   void define_type_keyword(const Json& value);
-  void read_reverse(const Json& value, TermDefinition& definition);
+  // False when the reverse property has keyword form and the term is ignored.
+  bool read_reverse(const Json& value, TermDefinition& definition);
   void read_id(const std::string& term, const Json& value, bool simple, TermDefinition& definition);
   void read_container(const Json& value, TermDefinition& definition);
   void read_scoped_context(const Json& value, TermDefinition& definition);
@@ -99,15 +100,17 @@ void TermDefiner::define_type_keyword(const Json& value) {
   }
 }
 
-void TermDefiner::read_reverse(const Json& value, TermDefinition& definition) {
+bool TermDefiner::read_reverse(const Json& value, TermDefinition& definition) {
   if (value.contains("@id") || value.contains("@nest")) fail("invalid reverse property");
   const Json& reverse = value["@reverse"];
   if (!reverse.is_string()) fail("invalid IRI mapping", reverse.dump());
+  if (has_keyword_form(reverse.get<std::string>())) return false;
   definition.iri = expand(reverse.get<std::string>(), false, true);
   if (!definition.iri || definition.iri->find(':') == std::string::npos) {
     fail("invalid IRI mapping", reverse.get<std::string>());
   }
   definition.reverse = true;
+  return true;
 }
 
 void TermDefiner::read_id(const std::string& term, const Json& value, bool simple,
@@ -282,7 +285,10 @@ void TermDefiner::define(const std::string& term) {
     definition.type = std::move(expanded);
   }
   if (value.contains("@reverse")) {
-    read_reverse(value, definition);
+    if (!read_reverse(value, definition)) {
+      defined_[term] = true;
+      return;
+    }
     if (value.contains("@container")) {
       const Json& container = value["@container"];
       if (!container.is_null() && container != "@set" && container != "@index") {
@@ -311,6 +317,7 @@ void TermDefiner::define(const std::string& term) {
       definition.iri = term;
     }
   } else if (term.find('/') != std::string::npos) {
+    defined_[term] = true;
     definition.iri = expand(term, false, true);
     if (!definition.iri || !is_absolute_iri(*definition.iri)) fail("invalid IRI mapping", term);
   } else if (term == "@type") {

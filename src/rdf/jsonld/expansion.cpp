@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rdf/iri.hpp"
 #include "rdf/jsonld/error.hpp"
 
 namespace rdf::jsonld {
@@ -208,14 +209,21 @@ void Expander::expand_entries(const ElementScope& scope, Property property, cons
     }
   }
   for (const auto& nesting_key : nests) {
+    // A nesting key may carry a scoped context for the properties nested under it.
+    ElementScope nested_scope = scope;
+    const TermDefinition* nesting = scope.active->find(nesting_key);
+    if (nesting && nesting->context) {
+      nested_scope.active = process_context(scope.active, *nesting->context, nesting->base_url,
+                                            documents_, {.override_protected = true});
+    }
     for (const Json& nested : as_array(element[nesting_key])) {
       if (!nested.is_object()) fail("invalid @nest value", nested.dump());
       for (const auto& [key, value] : nested.items()) {
-        if (expand_iri(*scope.active, key, false, true) == "@value") {
+        if (expand_iri(*nested_scope.active, key, false, true) == "@value") {
           fail("invalid @nest value", nested.dump());
         }
       }
-      expand_entries(scope, std::string_view(nesting_key), nested, result);
+      expand_entries(nested_scope, std::string_view(nesting_key), nested, result);
     }
   }
 }
@@ -230,8 +238,10 @@ void Expander::expand_keyword(const ElementScope& scope, Property property,
   Json expanded;
   if (keyword == "@id") {
     if (!value.is_string()) fail("invalid @id value", value.dump());
+    // An @id in keyword form expands to null; the node is then dropped from the node map.
     auto iri = expand_iri(*active, value.get<std::string>(), true, false);
-    if (iri) expanded = *iri;
+    result["@id"] = iri ? Json(*iri) : Json();
+    return;
   } else if (keyword == "@type") {
     if (!value.is_string() && !(value.is_array() && std::ranges::all_of(value, [](const Json& v) {
                                   return v.is_string();
@@ -446,8 +456,8 @@ Json Expander::finish_object(Json result, Property property) {
       return nullptr;
     } else if (!value.is_string() && result.contains("@language")) {
       fail("invalid language-tagged value", value.dump());
-    } else if (result.contains("@type") && (!result["@type"].is_string() ||
-                                            !is_absolute_iri(result["@type"].get<std::string>()))) {
+    } else if (result.contains("@type") &&
+               (!result["@type"].is_string() || !parse_iri(result["@type"].get<std::string>()))) {
       fail("invalid typed value", result["@type"].dump());
     }
   } else if (result.contains("@type") && !result["@type"].is_array()) {

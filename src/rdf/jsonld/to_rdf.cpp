@@ -111,10 +111,10 @@ class NodeMapBuilder {
  private:
   void add_node(const Json& element, const std::string& graph, const Subject* subject,
                 const std::string* property, Json* list) {
+    if (element.contains("@id") && !element["@id"].is_string()) return;
     auto& nodes = map_[graph];
-    const std::string id = element.contains("@id") && element["@id"].is_string()
-                               ? element["@id"].get<std::string>()
-                               : "_:" + labels_.next();
+    const std::string id =
+        element.contains("@id") ? element["@id"].get<std::string>() : "_:" + labels_.next();
     Json& node = nodes[id];
     if (node.is_null()) node = Json{{"@id", id}};
     if (subject && subject->reverse && property) {
@@ -309,6 +309,7 @@ class RdfWriter {
     }
     if (datatype.empty()) datatype = kXsdInteger;
     if (value.is_number_integer()) return value.dump();
+    if (number == 0) return "0";  // no "-0" for a negative zero
     char buffer[32];
     const auto end =
         std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed, 0).ptr;

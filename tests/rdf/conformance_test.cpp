@@ -237,5 +237,11 @@ TEST(Conformance, N3) {
             224);
 }
 
+TEST(Conformance, RdfXml) {
+  run_suite(
+      {"rdfxml", kSuites / "rdf-tests/rdf/rdf11/rdf-xml", kRdf11 + "rdf-xml/", Syntax::RdfXml, {}},
+      166);
+}
+
 }  // namespace
 }  // namespace rdf

@@ -481,7 +481,8 @@ Json Expander::finish_object(Json result, Property property) {
 
 void Expander::declare_prefixes(const Context& context) {
   for (const auto& [term, definition] : context.terms) {
-    if (definition.prefix && definition.iri && !is_keyword(*definition.iri)) {
+    // Blank-node prefixes name no namespace.
+    if (definition.prefix && definition.iri && is_absolute_iri(*definition.iri)) {
       prefixes_.declare(term, *definition.iri);
     }
   }

@@ -1,0 +1,148 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "rdf/jsonld_reader.hpp"
+#include "read_support.hpp"
+
+namespace rdf {
+namespace {
+
+using testing::BadInput;
+using testing::read_error;
+using testing::read_lines;
+
+using Lines = std::vector<std::string>;
+
+ReaderOptions with_base(std::string_view base) {
+  ReaderOptions options;
+  options.base = base;
+  return options;
+}
+
+TEST(JsonLdReader, KeepsDocumentLabelsAndGivesOthersUnusedOnes) {
+  auto read = read_lines(R"({"@context": {"@vocab": "http://e.org/"},
+      "@id": "_:b0", "p": {"q": {"@id": "_:b2"}}})",
+                         Syntax::JsonLd);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->lines, (Lines{"_:b0 <http://e.org/p> _:b1 .", "_:b1 <http://e.org/q> _:b2 ."}));
+}
+
+TEST(JsonLdReader, ReportsThePrefixesOfTopLevelContexts) {
+  auto read = read_lines(R"({"@context": {
+      "ex": "http://example.org/", "name": "http://xmlns.com/foaf/0.1/name",
+      "p": {"@id": "http://p.org/x", "@prefix": true}, "b": "_:"},
+      "@id": "ex:a", "name": "A"})",
+                         Syntax::JsonLd);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->prefixes, (Prefixes{{"ex", "http://example.org/"}, {"p", "http://p.org/x"}}));
+  EXPECT_EQ(read->lines,
+            (Lines{R"(<http://example.org/a> <http://xmlns.com/foaf/0.1/name> "A" .)"}));
+}
+
+TEST(JsonLdReader, ResolvesAgainstTheGivenBaseUnlessTheContextSetsOne) {
+  const char* text = R"([{"@id": "a", "http://e.org/p": {"@id": "#f"}},
+      {"@context": {"@base": "http://other.org/dir/"}, "@id": "../b", "http://e.org/p": "v"}])";
+  auto read = read_lines(text, Syntax::JsonLd, with_base("http://base.org/doc"));
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->lines, (Lines{"<http://base.org/a> <http://e.org/p> <http://base.org/doc#f> .",
+                                R"(<http://other.org/b> <http://e.org/p> "v" .)"}));
+  // Without a base the relative subject is no IRI and its statement is dropped.
+  auto unbased = read_lines(text, Syntax::JsonLd);
+  ASSERT_TRUE(unbased) << unbased.error();
+  EXPECT_EQ(unbased->lines, (Lines{R"(<http://other.org/b> <http://e.org/p> "v" .)"}));
+}
+
+TEST(JsonLdReader, RefusesNamedGraphsUnlessKept) {
+  const char* text = R"({"@id": "http://g.org/", "@graph": {"@id": "http://a.org/",
+      "http://e.org/p": "v"}})";
+  ReaderOptions refuse;
+  refuse.keep_named_graphs = false;
+  EXPECT_EQ(read_error(text, Syntax::JsonLd, refuse), "Named graphs are not allowed");
+  auto kept = read_lines(text, Syntax::JsonLd);
+  ASSERT_TRUE(kept) << kept.error();
+  EXPECT_EQ(kept->lines, (Lines{R"(<http://a.org/> <http://e.org/p> "v" <http://g.org/> .)"}));
+}
+
+TEST(JsonLdReader, WritesNumbersBooleansAndJsonLiteralsInCanonicalForm) {
+  auto read = read_lines(R"({"@id": "http://a.org/", "http://e.org/p": [5, 1.5, 1e21, -0.0, true,
+      {"@value": 3, "@type": "http://www.w3.org/2001/XMLSchema#double"},
+      {"@value": {"b": [1.0, 0.000001, 1e-7], "a": "\u00e9\n"}, "@type": "@json"}]})",
+                         Syntax::JsonLd);
+  ASSERT_TRUE(read) << read.error();
+  const std::string s = "<http://a.org/> <http://e.org/p> ";
+  const std::string xsd = "^^<http://www.w3.org/2001/XMLSchema#";
+  EXPECT_EQ(read->lines,
+            (Lines{s + "\"5\"" + xsd + "integer> .", s + "\"1.5E0\"" + xsd + "double> .",
+                   s + "\"1.0E21\"" + xsd + "double> .", s + "\"0\"" + xsd + "integer> .",
+                   s + "\"true\"" + xsd + "boolean> .", s + "\"3.0E0\"" + xsd + "double> .",
+                   s + R"("{\"a\":\"é\\n\",\"b\":[1,0.000001,1e-7]}")" +
+                       "^^<http://www.w3.org/1999/02/22-rdf-syntax-ns#JSON> ."}));
+}
+
+TEST(JsonLdReader, DropsStatementsThatAreNotRdf) {
+  auto read = read_lines(R"({"@context": {"@vocab": "_:"}, "@id": "http://a.org/",
+      "p": "blank predicate", "http://e.org/p": {"@value": "x", "@language": "not a tag"}})",
+                         Syntax::JsonLd);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_TRUE(read->lines.empty());
+}
+
+TEST(JsonLdReader, LoadsNoRemoteDocument) {
+  const BadInput cases[] = {
+      {R"({"@context": "http://example.org/context.jsonld", "@id": "http://a/"})",
+       "loading remote context failed: http://example.org/context.jsonld"},
+      {R"({"@context": "file:///etc/passwd"})",
+       "loading remote context failed: file:///etc/passwd"},
+      {R"({"@context": {"@import": "https://example.org/c"}})",
+       "loading remote context failed: https://example.org/c"},
+      {R"({"@context": {"t": {"@id": "http://e/t", "@context": "http://example.org/scoped"}}})",
+       "invalid scoped context: loading remote context failed: http://example.org/scoped"},
+  };
+  testing::expect_errors(cases, Syntax::JsonLd);
+  // A loader given by the caller serves contexts; the plain reader has none.
+  testing::LineSink sink;
+  auto read = read_jsonld(R"({"@context": "http://c/", "@id": "http://a/", "p": "v"})", {}, sink,
+                          [](std::string_view iri) -> std::optional<std::string> {
+                            if (iri != "http://c/") return std::nullopt;
+                            return R"({"@context": {"p": "http://e.org/p"}})";
+                          });
+  ASSERT_TRUE(read) << read.error().message;
+  EXPECT_EQ(sink.lines, (Lines{R"(<http://a/> <http://e.org/p> "v" .)"}));
+}
+
+TEST(JsonLdReader, RefusesBadInputWithTheJsonLdErrorCode) {
+  const BadInput cases[] = {
+      {"{\n  \"@id\": \"http://a/\",\n  \"p\": [1, }",
+       "Parser error at line 3 column 12: syntax error while parsing value - unexpected '}'; "
+       "expected '[', '{', or a literal"},
+      {R"({"@id": 5})", "invalid @id value: 5"},
+      {R"({"@context": {"@vocab": 5}})", "invalid vocab mapping: 5"},
+      {R"({"@context": {"a": "b:c", "b": "a:c"}, "a": 1})", "cyclic IRI mapping: a"},
+      {R"({"@context": {"@type": "x"}})", "keyword redefinition: @type"},
+      {R"({"@context": {"t": {"@id": "http://e/t", "@protected": true}}, "http://e/x": {"@context": {"t": "http://e/u"}}})",
+       "protected term redefinition: t"},
+      {R"({"@id": "http://a/", "http://e/p": {"@value": 1, "@language": "en"}})",
+       "invalid language-tagged value: 1"},
+      {R"({"http://e/p": {"@value": "x", "@type": "not an iri"}})",
+       "invalid typed value: \"not an iri\""},
+      {R"({"@id": "http://a/", "@type": 1})", "invalid type value: 1"},
+  };
+  testing::expect_errors(cases, Syntax::JsonLd);
+}
+
+TEST(JsonLdReader, BoundsNesting) {
+  std::string deep(100000, '[');
+  EXPECT_EQ(read_error(deep, Syntax::JsonLd),
+            "Parser error at line 1 column 257: JSON nested too deeply");
+  // The deepest document allowed still expands without exhausting the stack.
+  std::string allowed;
+  for (int i = 0; i < 256; ++i) allowed += R"({"http://e/p": )";
+  allowed += "1" + std::string(256, '}');
+  auto read = read_lines(allowed, Syntax::JsonLd);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->lines.size(), 256u);
+}
+
+}  // namespace
+}  // namespace rdf

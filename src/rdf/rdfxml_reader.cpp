@@ -19,6 +19,7 @@
 
 #include "rdf/declared_prefixes.hpp"
 #include "rdf/iri.hpp"
+#include "rdf/vocabulary.hpp"
 #include "rdf/xml_canonical.hpp"
 #include "rdf/xml_name.hpp"
 
@@ -26,12 +27,11 @@ namespace rdf {
 
 namespace {
 
-constexpr std::string_view kRdf = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
-constexpr std::string_view kXml = "http://www.w3.org/XML/1998/namespace";
-constexpr std::string_view kRdfType = "http://www.w3.org/1999/02/22-rdf-syntax-ns#type";
-constexpr std::string_view kRdfFirst = "http://www.w3.org/1999/02/22-rdf-syntax-ns#first";
-constexpr std::string_view kRdfRest = "http://www.w3.org/1999/02/22-rdf-syntax-ns#rest";
-constexpr std::string_view kRdfNil = "http://www.w3.org/1999/02/22-rdf-syntax-ns#nil";
+using vocab::kRdf;
+using vocab::kRdfFirst;
+using vocab::kRdfNil;
+using vocab::kRdfRest;
+using vocab::kRdfType;
 constexpr std::string_view kRdfStatement = "http://www.w3.org/1999/02/22-rdf-syntax-ns#Statement";
 constexpr std::string_view kRdfSubject = "http://www.w3.org/1999/02/22-rdf-syntax-ns#subject";
 constexpr std::string_view kRdfPredicate = "http://www.w3.org/1999/02/22-rdf-syntax-ns#predicate";
@@ -258,7 +258,7 @@ std::optional<Attributes> RdfXmlReader::read_attributes(const XML_Char** raw) {
     XmlName name = split_xml_name(raw[i]);
     std::string_view value = raw[i + 1];
     attributes.all.emplace_back(name, value);
-    if (name.ns == kXml) {
+    if (name.ns == kXmlNamespace) {
       if (name.local == "lang") attributes.lang = value;
       if (name.local == "base") attributes.base = value;
       continue;

@@ -7,8 +7,6 @@ namespace rdf {
 
 namespace {
 
-constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
-
 void append_qualified(std::string& out, const XmlName& name) {
   if (!name.prefix.empty()) {
     out += name.prefix;

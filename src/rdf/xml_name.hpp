@@ -14,6 +14,8 @@ bool is_xml_whitespace(std::string_view text);
 
 namespace rdf {
 
+inline constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
+
 // The separator between namespace URI, local name and prefix in the names expat reports when it
 // processes namespaces with triplets.
 inline constexpr char kXmlNameSeparator = '\x01';

@@ -12,6 +12,7 @@
 #include "isomorphism.hpp"
 #include "rdf/dataset.hpp"
 #include "rdf/reader.hpp"
+#include "read_support.hpp"
 
 namespace rdf {
 namespace {
@@ -21,22 +22,8 @@ namespace fs = std::filesystem;
 constexpr std::string_view kRdfNs = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
 constexpr std::string_view kMf = "http://www.w3.org/2001/sw/DataAccess/tests/test-manifest#";
 
-std::optional<std::string> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-class QuadCollector final : public QuadSink {
- public:
-  void on_quad(const QuadView& q) override {
-    quads.push_back({Term(q.subject), Term(q.predicate), Term(q.object),
-                     q.graph ? std::optional<Term>(Term(*q.graph)) : std::nullopt});
-  }
-  std::vector<Quad> quads;
-};
+using testing::QuadCollector;
+using testing::read_file;
 
 std::expected<std::vector<Quad>, std::string> read_quads(std::string_view text, Syntax syntax,
                                                          std::string_view base) {

@@ -11,37 +11,23 @@
 #include "isomorphism.hpp"
 #include "rdf/jsonld_reader.hpp"
 #include "rdf/reader.hpp"
+#include "read_support.hpp"
 
 namespace rdf {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::QuadCollector;
+using testing::read_file;
 
 const fs::path kTests = fs::path(VB_TESTSUITES_DIR) / "json-ld/tests";
 constexpr std::string_view kBase = "https://w3c.github.io/json-ld-api/tests/";
-
-std::optional<std::string> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // Serves the suite's own documents for their published IRIs; nothing else is reachable.
 std::optional<std::string> load_local(std::string_view iri) {
   if (!iri.starts_with(kBase)) return std::nullopt;
   return read_file(kTests / std::string(iri.substr(kBase.size())));
 }
-
-class QuadCollector final : public QuadSink {
- public:
-  void on_quad(const QuadView& q) override {
-    quads.push_back({Term(q.subject), Term(q.predicate), Term(q.object),
-                     q.graph ? std::optional<Term>(Term(*q.graph)) : std::nullopt});
-  }
-  std::vector<Quad> quads;
-};
 
 // Why a test is outside what the reader implements, or nothing when it is in scope.
 std::optional<std::string> outside_scope(const nlohmann::json& option) {

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <expected>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +27,24 @@ class LineSink final : public QuadSink {
   }
   std::vector<std::string> lines;
 };
+
+// Collects what a reader produced as owned quads.
+class QuadCollector final : public QuadSink {
+ public:
+  void on_quad(const QuadView& q) override {
+    quads.push_back({Term(q.subject), Term(q.predicate), Term(q.object),
+                     q.graph ? std::optional<Term>(Term(*q.graph)) : std::nullopt});
+  }
+  std::vector<Quad> quads;
+};
+
+inline std::optional<std::string> read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
 
 struct ReadResult {
   std::vector<std::string> lines;

@@ -11,17 +11,19 @@
 #include "rdf/iri.hpp"
 #include "rdf/jsonld/canonical_json.hpp"
 #include "rdf/jsonld/error.hpp"
+#include "rdf/vocabulary.hpp"
 
 namespace rdf::jsonld {
 
 namespace {
 
-constexpr std::string_view kRdfType = "http://www.w3.org/1999/02/22-rdf-syntax-ns#type";
-constexpr std::string_view kRdfFirst = "http://www.w3.org/1999/02/22-rdf-syntax-ns#first";
-constexpr std::string_view kRdfRest = "http://www.w3.org/1999/02/22-rdf-syntax-ns#rest";
-constexpr std::string_view kRdfNil = "http://www.w3.org/1999/02/22-rdf-syntax-ns#nil";
+using vocab::kRdfFirst;
+using vocab::kRdfNil;
+using vocab::kRdfRest;
+using vocab::kRdfType;
+using vocab::kXsdBoolean;
+
 constexpr std::string_view kRdfJson = "http://www.w3.org/1999/02/22-rdf-syntax-ns#JSON";
-constexpr std::string_view kXsdBoolean = "http://www.w3.org/2001/XMLSchema#boolean";
 constexpr std::string_view kXsdInteger = "http://www.w3.org/2001/XMLSchema#integer";
 constexpr std::string_view kXsdDouble = "http://www.w3.org/2001/XMLSchema#double";
 

@@ -88,6 +88,7 @@ TEST(FunctionsRegex, MatchesWithXPathFlags) {
       {{"<http://ex/abc>", "\"b\""}, "error"},
       {{"\"1\"^^xsd:integer", "\"1\""}, "error"},
       {{"\"abc\""}, "error"},
+      {{"\"a\xFF\"", "\"a\""}, "error"},
   };
   for (const auto& [args, expected] : cases) {
     EXPECT_EQ(regex(args), expected) << args[0] << " " << args[1];

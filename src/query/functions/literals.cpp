@@ -1,7 +1,6 @@
 #include "query/functions/literals.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 
 #include "rdf/xsd/lexical.hpp"
@@ -81,10 +80,7 @@ std::optional<std::pair<std::int64_t, std::int64_t>> small_integers(rdf::TermVie
 }
 
 bool same_language_tag(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
+  return std::ranges::equal(a, b, [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
 Comparable comparable(rdf::TermView term) {

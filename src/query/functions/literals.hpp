@@ -63,6 +63,21 @@ rdf::Term value_term(const rdf::xsd::Value& value);
 // form results of rounding and SECONDS take.
 rdf::Term plain_decimal_term(const rdf::xsd::Decimal& value);
 
+// ASCII character classes and case, the same under every C locale (the host process may have
+// set one in which bytes past ASCII are letters, or where 'i' upper-cases to a dotted capital).
+constexpr bool is_ascii_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+constexpr bool is_ascii_letter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+constexpr char ascii_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
+constexpr char ascii_upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
+
 // Whether a call has between `least` and `most` arguments.
 inline bool arity(std::span<const rdf::TermView> args, std::size_t least, std::size_t most) {
   return args.size() >= least && args.size() <= most;

@@ -10,6 +10,7 @@
 
 #include "query/functions/function_library.hpp"
 #include "query/functions/literals.hpp"
+#include "rdf/utf8.hpp"
 
 namespace query {
 
@@ -179,11 +180,11 @@ std::optional<std::vector<ReplacementPart>> parse_replacement(std::string_view t
       if (i + 1 >= text.size() || (text[i + 1] != '\\' && text[i + 1] != '$')) return std::nullopt;
       literal.push_back(text[++i]);
     } else if (c == '$') {
-      if (i + 1 >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i + 1]))) {
+      if (i + 1 >= text.size() || !functions::is_ascii_digit(text[i + 1])) {
         return std::nullopt;
       }
       std::uint32_t group = static_cast<std::uint32_t>(text[++i] - '0');
-      while (i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1])) &&
+      while (i + 1 < text.size() && functions::is_ascii_digit(text[i + 1]) &&
              group * 10 + static_cast<std::uint32_t>(text[i + 1] - '0') <= groups) {
         group = group * 10 + static_cast<std::uint32_t>(text[++i] - '0');
       }
@@ -239,11 +240,18 @@ std::optional<std::string> replace_all(const PreparedPattern& pattern, std::stri
   return out;
 }
 
+// The text a pattern runs over, checked once as UTF-8 so the matches may skip the check.
+std::optional<functions::StringArgument> subject(rdf::TermView term) {
+  auto text = functions::string_argument(term);
+  if (!text || rdf::find_invalid_utf8(text->text)) return std::nullopt;
+  return text;
+}
+
 }  // namespace
 
 std::optional<rdf::Term> call_regex(std::span<const rdf::TermView> args) {
   if (!functions::arity(args, 2, 3)) return std::nullopt;
-  const auto text = functions::string_argument(args[0]);
+  const auto text = subject(args[0]);
   const auto pattern = pattern_of(args[1], args.size() == 3 ? &args[2] : nullptr);
   if (!text || !pattern) return std::nullopt;
   const int found = match(pattern->code, text->text, 0, pattern->data);
@@ -253,7 +261,7 @@ std::optional<rdf::Term> call_regex(std::span<const rdf::TermView> args) {
 
 std::optional<rdf::Term> call_replace(std::span<const rdf::TermView> args) {
   if (!functions::arity(args, 3, 4)) return std::nullopt;
-  const auto text = functions::string_argument(args[0]);
+  const auto text = subject(args[0]);
   const auto pattern = pattern_of(args[1], args.size() == 4 ? &args[3] : nullptr);
   const auto replacement = functions::plain_string(args[2]);
   if (!text || !pattern || !replacement) return std::nullopt;

@@ -34,8 +34,7 @@ std::string change_case(std::string_view text, bool upper) {
   if (is_ascii(text)) {
     out.reserve(text.size());
     for (char c : text) {
-      out.push_back(static_cast<char>(upper ? std::toupper(static_cast<unsigned char>(c))
-                                            : std::tolower(static_cast<unsigned char>(c))));
+      out.push_back(upper ? ascii_upper(c) : ascii_lower(c));
     }
     return out;
   }
@@ -95,7 +94,7 @@ std::string encode_for_uri(std::string_view text) {
   out.reserve(text.size());
   for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (std::isalnum(byte) || c == '-' || c == '_' || c == '.' || c == '~') {
+    if (is_ascii_letter(c) || is_ascii_digit(c) || c == '-' || c == '_' || c == '.' || c == '~') {
       out.push_back(c);
     } else {
       out.push_back('%');

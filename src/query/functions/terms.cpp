@@ -1,5 +1,3 @@
-#include <cctype>
-
 #include "query/functions/families.hpp"
 #include "query/functions/literals.hpp"
 #include "rdf/iri_resolver.hpp"
@@ -13,22 +11,17 @@ bool is_language_tag(std::string_view tag) {
   std::size_t subtag_length = 0;
   bool first_subtag = true;
   for (char c : tag) {
-    const auto byte = static_cast<unsigned char>(c);
     if (c == '-') {
       if (subtag_length == 0) return false;
       subtag_length = 0;
       first_subtag = false;
       continue;
     }
-    if (!(first_subtag ? std::isalpha(byte) : std::isalnum(byte)) || ++subtag_length > 8) {
+    if (!(is_ascii_letter(c) || (!first_subtag && is_ascii_digit(c))) || ++subtag_length > 8) {
       return false;
     }
   }
   return subtag_length > 0;
-}
-
-bool lower_equal(char a, char b) {
-  return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
 }
 
 // Basic filtering of RFC 4647: "*" matches every tag, other ranges the same tag or its
@@ -39,7 +32,7 @@ bool language_matches(std::string_view tag, std::string_view range) {
     return false;
   }
   for (std::size_t i = 0; i < range.size(); ++i) {
-    if (!lower_equal(tag[i], range[i])) return false;
+    if (ascii_lower(tag[i]) != ascii_lower(range[i])) return false;
   }
   return true;
 }

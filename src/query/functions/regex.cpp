@@ -269,7 +269,11 @@ std::optional<rdf::Term> call_replace(std::span<const rdf::TermView> args) {
   if (match(pattern->code, "", 0, pattern->data) != 0) return std::nullopt;
   std::uint32_t groups = 0;
   pcre2_pattern_info(pattern->code, PCRE2_INFO_CAPTURECOUNT, &groups);
-  const auto parts = parse_replacement(*replacement, groups);
+  // With the q flag the replacement is plain text as well.
+  const bool literal = args.size() == 4 && args[3].value.find('q') != std::string_view::npos;
+  const auto parts = literal
+                         ? std::optional(std::vector<ReplacementPart>{std::string(*replacement)})
+                         : parse_replacement(*replacement, groups);
   if (!parts) return std::nullopt;
   auto replaced = replace_all(*pattern, text->text, *parts);
   if (!replaced) return std::nullopt;

@@ -101,6 +101,10 @@ class Evaluation {
   void closure(const plan::Path& path, TermId start, bool forward, bool include_start,
                std::span<const TermId> graphs, std::vector<TermId>& out);
   std::vector<TermId> graph_nodes(std::span<const TermId> graphs) const;
+  // The terms a path can start from: those that begin its first step, or every term of the
+  // graphs when it may be empty.
+  std::vector<TermId> path_starts(const plan::Path& path, bool forward,
+                                  std::span<const TermId> graphs) const;
   bool is_graph_node(TermId term, std::span<const TermId> graphs) const;
 
   // Expressions.
@@ -110,6 +114,10 @@ class Evaluation {
                                 const Row& row, Scope scope);
   std::optional<TermId> from_term(const std::optional<rdf::Term>& term);
   std::optional<bool> boolean(const plan::Expression& expression, const Row& row, Scope scope);
+  // The value of a comparison or connective as a condition (inner empty: an error); the outer
+  // optional is empty for operators this does not decide.
+  std::optional<std::optional<bool>> condition(const plan::Operation& node, const Row& row,
+                                               Scope scope);
   bool exists(const plan::Exists& node, const Row& row, Scope scope);
   std::optional<std::vector<rdf::TermView>> arguments(const std::vector<plan::Expression>& list,
                                                       const Row& row, Scope scope);

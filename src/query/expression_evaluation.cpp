@@ -15,6 +15,11 @@ rdf::Term boolean_term(bool value) {
   return rdf::Term::typed(value ? "true" : "false", std::string(rdf::vocab::kXsdBoolean));
 }
 
+bool is_comparison(Operator op) {
+  return op == Operator::Equal || op == Operator::NotEqual || op == Operator::Less ||
+         op == Operator::Greater || op == Operator::LessOrEqual || op == Operator::GreaterOrEqual;
+}
+
 }  // namespace
 
 std::optional<TermId> Evaluation::from_term(const std::optional<rdf::Term>& term) {
@@ -54,9 +59,52 @@ std::optional<TermId> Evaluation::evaluate(const plan::Expression& expression, c
 
 std::optional<bool> Evaluation::boolean(const plan::Expression& expression, const Row& row,
                                         Scope scope) {
+  // Comparisons and connectives decide a filter without building their boolean literal.
+  if (const auto* operation = std::get_if<plan::Operation>(&expression.value)) {
+    if (const auto decided = condition(*operation, row, scope)) return *decided;
+  } else if (const auto* exists_node = std::get_if<plan::Exists>(&expression.value)) {
+    return exists(*exists_node, row, scope);
+  }
   const auto value = evaluate(expression, row, scope);
   if (!value) return std::nullopt;
   return effective_boolean_value(term(*value));
+}
+
+std::optional<std::optional<bool>> Evaluation::condition(const plan::Operation& node,
+                                                         const Row& row, Scope scope) {
+  const auto& operands = node.operands;
+  switch (node.op) {
+    case Operator::Not: {
+      const auto value = boolean(operands[0], row, scope);
+      if (!value) return std::optional<bool>();
+      return std::optional<bool>(!*value);
+    }
+    case Operator::Or:
+    case Operator::And: {
+      const bool deciding = node.op == Operator::Or;
+      const auto left = boolean(operands[0], row, scope);
+      if (left == deciding) return std::optional<bool>(deciding);
+      const auto right = boolean(operands[1], row, scope);
+      if (right == deciding) return std::optional<bool>(deciding);
+      if (!left || !right) return std::optional<bool>();
+      return std::optional<bool>(!deciding);
+    }
+    default:
+      if (!is_comparison(node.op)) return std::nullopt;
+  }
+  const auto left = evaluate(operands[0], row, scope);
+  const auto right = evaluate(operands[1], row, scope);
+  if (!left || !right) return std::optional<bool>();
+  const rdf::TermView a = term(*left), b = term(*right);
+  // Two IRIs or blank nodes are equal exactly when they are the same term.
+  if ((node.op == Operator::Equal || node.op == Operator::NotEqual) && !a.is_literal() &&
+      !b.is_literal()) {
+    return std::optional<bool>((*left == *right) == (node.op == Operator::Equal));
+  }
+  const std::array<rdf::TermView, 2> args = {a, b};
+  const auto result = call_builtin(node.op, args, function_context_);
+  if (!result) return std::optional<bool>();
+  return effective_boolean_value(*result);
 }
 
 bool Evaluation::holds(const plan::Expression& expression, const Row& row, Scope scope) {
@@ -97,23 +145,11 @@ std::optional<TermId> Evaluation::call(const plan::FunctionCall& node, const Row
 std::optional<TermId> Evaluation::operation(const plan::Operation& node, const Row& row,
                                             Scope scope) {
   const auto& operands = node.operands;
+  if (const auto decided = condition(node, row, scope)) {
+    if (!*decided) return std::nullopt;
+    return intern(boolean_term(**decided));
+  }
   switch (node.op) {
-    case Operator::Or:
-    case Operator::And: {
-      // An error on one side is forgiven when the other side decides the result alone.
-      const bool deciding = node.op == Operator::Or;
-      const auto left = boolean(operands[0], row, scope);
-      if (left == deciding) return intern(boolean_term(deciding));
-      const auto right = boolean(operands[1], row, scope);
-      if (right == deciding) return intern(boolean_term(deciding));
-      if (!left || !right) return std::nullopt;
-      return intern(boolean_term(!deciding));
-    }
-    case Operator::Not: {
-      const auto value = boolean(operands[0], row, scope);
-      if (!value) return std::nullopt;
-      return intern(boolean_term(!*value));
-    }
     case Operator::Bound: {
       const auto* variable = std::get_if<plan::SlotRef>(&operands[0].value);
       return intern(boolean_term(variable && row[variable->slot] != kUnbound));
@@ -154,19 +190,6 @@ std::optional<TermId> Evaluation::operation(const plan::Operation& node, const R
       const auto [it, inserted] = blank_labels_.try_emplace(std::string(text.value), 0);
       if (inserted) it->second = fresh_blank_node();
       return it->second;
-    }
-    case Operator::Equal:
-    case Operator::NotEqual: {
-      const auto left = evaluate(operands[0], row, scope);
-      const auto right = evaluate(operands[1], row, scope);
-      if (!left || !right) return std::nullopt;
-      const rdf::TermView a = term(*left), b = term(*right);
-      // Two IRIs or blank nodes are equal exactly when they are the same term.
-      if (!a.is_literal() && !b.is_literal()) {
-        return intern(boolean_term((*left == *right) == (node.op == Operator::Equal)));
-      }
-      const std::array<rdf::TermView, 2> args = {a, b};
-      return from_term(call_builtin(node.op, args, function_context_));
     }
     default:
       break;

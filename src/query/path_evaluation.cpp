@@ -89,6 +89,39 @@ void Evaluation::closure(const plan::Path& path, TermId start, bool forward, boo
   }
 }
 
+std::vector<TermId> Evaluation::path_starts(const plan::Path& path, bool forward,
+                                            std::span<const TermId> graphs) const {
+  std::vector<TermId> starts;
+  absl::flat_hash_set<TermId> seen;
+  const auto add = [&](TermId id) {
+    if (seen.insert(id).second) starts.push_back(id);
+  };
+  std::visit(
+      [&](const auto& node) {
+        using Node = std::decay_t<decltype(node)>;
+        if constexpr (std::is_same_v<Node, plan::PathPredicate>) {
+          MatchCursor cursor(dataset_, edge_pattern(rdf::kAny, constant(node.constant), true),
+                             graphs);
+          rdf::QuadIds quad;
+          while (cursor.next(quad)) add(forward ? quad.s : quad.o);
+        } else if constexpr (std::is_same_v<Node, plan::PathInverse>) {
+          starts = path_starts(*node.path, !forward, graphs);
+        } else if constexpr (std::is_same_v<Node, plan::PathSequence>) {
+          starts = path_starts(forward ? *node.left : *node.right, forward, graphs);
+        } else if constexpr (std::is_same_v<Node, plan::PathAlternative>) {
+          for (TermId id : path_starts(*node.left, forward, graphs)) add(id);
+          for (TermId id : path_starts(*node.right, forward, graphs)) add(id);
+        } else if constexpr (std::is_same_v<Node, plan::PathRepetition>) {
+          starts = node.kind == Repetition::OneOrMore ? path_starts(*node.path, forward, graphs)
+                                                      : graph_nodes(graphs);
+        } else {
+          starts = graph_nodes(graphs);
+        }
+      },
+      path.value);
+  return starts;
+}
+
 bool Evaluation::is_graph_node(TermId term, std::span<const TermId> graphs) const {
   rdf::QuadIds quad;
   rdf::QuadPattern as_subject;
@@ -139,7 +172,7 @@ Generator<const Row*> Evaluation::path_pattern(const plan::PathPattern& node, co
     }
     co_return;
   }
-  for (TermId start : graph_nodes(scope.graphs)) {
+  for (TermId start : path_starts(node.path, true, scope.graphs)) {
     from(start, true);
     for (TermId end : ends) {
       if (same_variable) {

@@ -190,3 +190,28 @@ TEST(Evaluation, ResultsJsonIsCompactWithKeysInByteOrder) {
 
 }  // namespace
 }  // namespace query
+
+namespace query {
+namespace {
+
+// Nesting as deep as the parser allows, and long chains of joined groups, evaluate without
+// exhausting the stack.
+TEST(Evaluation, DeepAndLongPatternsEvaluate) {
+  const rdf::Dataset dataset = fixture();
+  std::string nested = "SELECT * {";
+  for (int i = 0; i < 120; ++i) nested += " { ?s" + std::to_string(i) + " :p ?o OPTIONAL {";
+  for (int i = 0; i < 120; ++i) nested += " } }";
+  nested += " }";
+  std::string chain = "SELECT ?a {";
+  for (int i = 0; i < 1500; ++i) chain += " { ?a :p ?b" + std::to_string(i) + " }";
+  chain += " }";
+  for (const std::string& text : {nested, chain}) {
+    auto results = prepare(text).execute(dataset);
+    ASSERT_TRUE(results);
+    auto item = std::get<Solutions>(*results).next();
+    ASSERT_TRUE(item && *item);
+  }
+}
+
+}  // namespace
+}  // namespace query

@@ -22,10 +22,10 @@ using vocab::kRdfNil;
 using vocab::kRdfRest;
 using vocab::kRdfType;
 using vocab::kXsdBoolean;
+using vocab::kXsdDouble;
+using vocab::kXsdInteger;
 
 constexpr std::string_view kRdfJson = "http://www.w3.org/1999/02/22-rdf-syntax-ns#JSON";
-constexpr std::string_view kXsdInteger = "http://www.w3.org/2001/XMLSchema#integer";
-constexpr std::string_view kXsdDouble = "http://www.w3.org/2001/XMLSchema#double";
 
 // graph name -> node identifier -> node object
 using NodeMap = std::map<std::string, std::map<std::string, Json>>;

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the same graph of about one million triples as N-Triples and as Turtle.
+"""Writes the same graph of about one million triples as N-Triples, Turtle, RDF/XML and JSON-LD.
 
 The graph looks like everyday knowledge-graph data: people and organisations with types, names,
 language-tagged labels, integers, dates, links between entities, and a blank-node address each.
@@ -62,6 +62,72 @@ def ttl_term(t):
     return nt_term(t)
 
 
+def xml_text(text):
+    return text.replace("&", "&amp;").replace("<", "&lt;").replace('"', "&quot;")
+
+
+def rdfxml_property(p, o):
+    """One property element; predicates split into a namespace declared on the root."""
+    for prefix, ns in (("voc", VOC), ("rdf", RDF_TYPE[: RDF_TYPE.index("#") + 1])):
+        if p[1].startswith(ns):
+            name = f"{prefix}:{p[1][len(ns):]}"
+    if o[0] == "iri":
+        return f'<{name} rdf:resource="{xml_text(o[1])}"/>'
+    if o[0] == "blank":
+        return f'<{name} rdf:nodeID="{o[1]}"/>'
+    attributes = f' xml:lang="{o[3]}"' if o[3] else f' rdf:datatype="{o[2]}"' if o[2] else ""
+    return f"<{name}{attributes}>{xml_text(o[1])}</{name}>"
+
+
+def jsonld_value(o):
+    if o[0] == "iri":
+        return {"@id": o[1]}
+    if o[0] == "blank":
+        return {"@id": "_:" + o[1]}
+    if o[3]:
+        return {"@value": o[1], "@language": o[3]}
+    return {"@value": o[1], "@type": o[2]} if o[2] else o[1]
+
+
+def write_grouped(path, rng, entities, head, write_subject, tail):
+    with open(path, "w", encoding="utf-8") as out:
+        out.write(head)
+        for i in range(entities):
+            groups = {}
+            for s, p, o in entity_statements(i, rng, entities):
+                groups.setdefault(s, []).append((p, o))
+            for s, pos in groups.items():
+                write_subject(out, s, pos, i == entities - 1 and s[0] == "blank")
+        out.write(tail)
+
+
+def write_rdfxml(path, rng, entities):
+    head = (f'<?xml version="1.0" encoding="utf-8"?>\n<rdf:RDF xmlns:rdf="{RDF_TYPE[:-4]}" '
+            f'xmlns:voc="{VOC}">\n')
+
+    def subject(out, s, pos, last):
+        about = f'rdf:about="{xml_text(s[1])}"' if s[0] == "iri" else f'rdf:nodeID="{s[1]}"'
+        body = "".join(rdfxml_property(p, o) for p, o in pos)
+        out.write(f"<rdf:Description {about}>{body}</rdf:Description>\n")
+
+    write_grouped(path, rng, entities, head, subject, "</rdf:RDF>\n")
+
+
+def write_jsonld(path, rng, entities):
+    import json
+
+    def subject(out, s, pos, last):
+        node = {"@id": s[1] if s[0] == "iri" else "_:" + s[1]}
+        for p, o in pos:
+            if p[1] == RDF_TYPE:
+                node.setdefault("@type", []).append(o[1])
+            else:
+                node.setdefault(p[1], []).append(jsonld_value(o))
+        out.write(json.dumps(node, ensure_ascii=False) + ("\n" if last else ",\n"))
+
+    write_grouped(path, rng, entities, '{"@graph": [\n', subject, "]}\n")
+
+
 def main():
     out = Path(sys.argv[1])
     triples = int(sys.argv[2]) if len(sys.argv) > 2 else 1_000_000
@@ -82,7 +148,9 @@ def main():
             for s, pos in groups.items():
                 body = " ;\n    ".join(f"{ttl_term(p)} {ttl_term(o)}" for p, o in pos)
                 ttl.write(f"{ttl_term(s)} {body} .\n")
-    print(f"wrote {entities * 10} triples to {out}/data.nt and {out}/data.ttl")
+    write_rdfxml(out / "data.rdf", random.Random(7), entities)
+    write_jsonld(out / "data.jsonld", random.Random(7), entities)
+    print(f"wrote {entities * 10} triples to {out}/data.nt, data.ttl, data.rdf and data.jsonld")
 
 
 if __name__ == "__main__":

@@ -1,7 +1,7 @@
 // Parses one RDF file into a dataset with engine::graph::parse_dataset and reports triples per
 // second (best of the runs) and the peak memory the parse added, per triple. Run one file per
 // process so the peak belongs to that parse alone; bench/parse_bench.py drives it.
-// Usage: parse_bench FILE nt|nq|ttl|trig [RUNS]
+// Usage: parse_bench FILE nt|nq|ttl|trig|xml|jsonld [RUNS]
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -27,13 +27,15 @@ long peak_rss_bytes() {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::cerr << "usage: parse_bench FILE nt|nq|ttl|trig [RUNS]\n";
+    std::cerr << "usage: parse_bench FILE nt|nq|ttl|trig|xml|jsonld [RUNS]\n";
     return 2;
   }
   const std::map<std::string, rdf::Syntax> syntaxes = {{"nt", rdf::Syntax::NTriples},
                                                        {"nq", rdf::Syntax::NQuads},
                                                        {"ttl", rdf::Syntax::Turtle},
-                                                       {"trig", rdf::Syntax::TriG}};
+                                                       {"trig", rdf::Syntax::TriG},
+                                                       {"xml", rdf::Syntax::RdfXml},
+                                                       {"jsonld", rdf::Syntax::JsonLd}};
   auto syntax = syntaxes.find(argv[2]);
   if (syntax == syntaxes.end()) {
     std::cerr << "unknown syntax " << argv[2] << "\n";

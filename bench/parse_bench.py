@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Parse benchmark: N-Triples and Turtle of about one million triples into an in-memory dataset.
+"""Parse benchmark: N-Triples, Turtle, RDF/XML and JSON-LD of about one million triples into an
+in-memory dataset.
 
 Runs the native parser (the parse_bench program, built with -DVB_BUILD_BENCH=ON) and, when they
 are installed, rdflib and pyoxigraph on the same files, each parse in a process of its own so
@@ -27,12 +28,13 @@ start = time.perf_counter()
 if library == "rdflib":
     import rdflib
     graph = rdflib.Graph()
-    graph.parse(data=text.decode("utf-8"), format={"nt": "nt", "ttl": "turtle"}[syntax])
+    graph.parse(data=text.decode("utf-8"), format={"nt": "nt", "ttl": "turtle", "xml": "xml", "jsonld": "json-ld"}[syntax])
     triples = len(graph)
 else:
     import pyoxigraph
     store = pyoxigraph.Store()
-    fmt = {"nt": pyoxigraph.RdfFormat.N_TRIPLES, "ttl": pyoxigraph.RdfFormat.TURTLE}[syntax]
+    fmt = {"nt": pyoxigraph.RdfFormat.N_TRIPLES, "ttl": pyoxigraph.RdfFormat.TURTLE,
+           "xml": pyoxigraph.RdfFormat.RDF_XML, "jsonld": pyoxigraph.RdfFormat.JSON_LD}[syntax]
     store.load(text, format=fmt)
     triples = len(store)
 seconds = time.perf_counter() - start
@@ -62,10 +64,11 @@ def main():
     args = parser.parse_args()
 
     data = Path(args.data)
-    if not (data / "data.nt").exists():
+    if not (data / "data.jsonld").exists():
         subprocess.run([sys.executable, str(HERE / "generate_parse_data.py"), str(data),
                         str(args.triples)], check=True)
-    files = {"nt": data / "data.nt", "ttl": data / "data.ttl"}
+    files = {"nt": data / "data.nt", "ttl": data / "data.ttl", "xml": data / "data.rdf",
+             "jsonld": data / "data.jsonld"}
 
     rows = []
     for syntax, path in files.items():

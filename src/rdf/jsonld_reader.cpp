@@ -19,13 +19,15 @@ std::expected<Prefixes, ParseError> read_jsonld(std::string_view text, const Rea
                                                 QuadSink& sink, jsonld::DocumentLoader loader) {
   auto document = jsonld::parse_json(text);
   if (!document) return std::unexpected(ParseError{std::move(document.error())});
+  // Each stage's input is released once the next stage has what it needs.
   std::optional<std::string> base;
   if (options.base) base = std::string(*options.base);
   jsonld::Documents documents{std::move(loader), {}};
   DeclaredPrefixes prefixes;
   try {
-    const jsonld::Json expanded = jsonld::expand_document(*document, base, documents, prefixes);
-    jsonld::to_rdf(expanded, options, sink);
+    jsonld::Json expanded = jsonld::expand_document(*document, base, documents, prefixes);
+    *document = jsonld::Json();
+    jsonld::to_rdf(std::move(expanded), options, sink);
   } catch (const jsonld::Error& error) {
     return std::unexpected(ParseError{error.message()});
   } catch (const nlohmann::json::exception& error) {

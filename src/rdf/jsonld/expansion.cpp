@@ -14,18 +14,26 @@ namespace {
 
 using Property = std::optional<std::string_view>;  // the active property; nullopt is null
 
-Json as_array(const Json& value) {
-  return value.is_array() ? value : Json::array({value});
+Json as_array(Json value) {
+  if (value.is_array()) return value;
+  return Json::array({std::move(value)});
+}
+
+// Calls `visit` with each member of an array, or with a value that is not one.
+template <typename Visit>
+void for_each_item(const Json& value, Visit&& visit) {
+  if (!value.is_array()) return visit(value);
+  for (const Json& item : value) visit(item);
 }
 
 // Appends a value, or every member of an array, to the array under `key`.
-void add_value(Json& object, const std::string& key, const Json& value) {
+void add_value(Json& object, const std::string& key, Json value) {
   Json& values = object[key];
   if (values.is_null()) values = Json::array();
   if (value.is_array()) {
-    values.insert(values.end(), value.begin(), value.end());
+    for (Json& item : value) values.push_back(std::move(item));
   } else {
-    values.push_back(value);
+    values.push_back(std::move(value));
   }
 }
 
@@ -133,7 +141,7 @@ Json Expander::expand_array(const ContextPtr& active, Property property, const J
     Json expanded = expand(active, property, item, base_url, from_map);
     if (list_container && expanded.is_array()) expanded = Json{{"@list", std::move(expanded)}};
     if (expanded.is_array()) {
-      result.insert(result.end(), expanded.begin(), expanded.end());
+      for (Json& member : expanded) result.push_back(std::move(member));
     } else if (!expanded.is_null()) {
       result.push_back(std::move(expanded));
     }
@@ -168,9 +176,9 @@ Json Expander::expand_object(ContextPtr active, Property property, const Json& e
   for (const auto& [key, value] : element.items()) {
     if (expand_iri(*active, key, false, true) != "@type") continue;
     std::vector<std::string> terms;
-    for (const Json& term : as_array(value)) {
+    for_each_item(value, [&](const Json& term) {
       if (term.is_string()) terms.push_back(term.get<std::string>());
-    }
+    });
     std::ranges::sort(terms);
     for (const auto& term : terms) {
       const TermDefinition* scoped = scope.type_scoped->find(term);
@@ -179,9 +187,9 @@ Json Expander::expand_object(ContextPtr active, Property property, const Json& e
                                        {.propagate = false});
       }
     }
-    if (first_type_entry && !as_array(value).empty() && as_array(value).back().is_string()) {
-      scope.input_type =
-          expand_iri(*scope.active, as_array(value).back().get<std::string>(), true, true);
+    const Json& last = value.is_array() && !value.empty() ? value.back() : value;
+    if (first_type_entry && last.is_string()) {
+      scope.input_type = expand_iri(*scope.active, last.get<std::string>(), true, true);
     }
     first_type_entry = false;
   }
@@ -216,7 +224,7 @@ void Expander::expand_entries(const ElementScope& scope, Property property, cons
       nested_scope.active = process_context(scope.active, *nesting->context, nesting->base_url,
                                             documents_, {.override_protected = true});
     }
-    for (const Json& nested : as_array(element[nesting_key])) {
+    for_each_item(element[nesting_key], [&](const Json& nested) {
       if (!nested.is_object()) fail("invalid @nest value", nested.dump());
       for (const auto& [key, value] : nested.items()) {
         if (expand_iri(*nested_scope.active, key, false, true) == "@value") {
@@ -224,7 +232,7 @@ void Expander::expand_entries(const ElementScope& scope, Property property, cons
         }
       }
       expand_entries(nested_scope, std::string_view(nesting_key), nested, result);
-    }
+    });
   }
 }
 
@@ -261,8 +269,8 @@ void Expander::expand_keyword(const ElementScope& scope, Property property,
       }
     }
     if (result.contains("@type")) {
-      Json merged = as_array(result["@type"]);
-      for (const Json& type : as_array(expanded)) merged.push_back(type);
+      Json merged = as_array(std::move(result["@type"]));
+      for (Json& type : as_array(std::move(expanded))) merged.push_back(std::move(type));
       expanded = std::move(merged);
     }
   } else if (keyword == "@graph") {
@@ -273,8 +281,8 @@ void Expander::expand_keyword(const ElementScope& scope, Property property,
       if (!is_node_object(item)) fail("invalid @included value", item.dump());
     }
     if (result.contains("@included")) {
-      Json merged = result["@included"];
-      merged.insert(merged.end(), expanded.begin(), expanded.end());
+      Json merged = std::move(result["@included"]);
+      for (Json& item : expanded) merged.push_back(std::move(item));
       expanded = std::move(merged);
     }
   } else if (keyword == "@value") {
@@ -300,10 +308,10 @@ void Expander::expand_keyword(const ElementScope& scope, Property property,
   } else if (keyword == "@reverse") {
     if (!value.is_object()) fail("invalid @reverse value", value.dump());
     expanded = expand(active, "@reverse", value, scope.base_url, false);
-    for (const auto& [reverse_key, items] : expanded.items()) {
+    for (auto& [reverse_key, items] : expanded.items()) {
       if (reverse_key == "@reverse") {
-        for (const auto& [forward, forward_items] : items.items()) {
-          add_value(result, forward, forward_items);
+        for (auto& [forward, forward_items] : items.items()) {
+          add_value(result, forward, std::move(forward_items));
         }
         continue;
       }
@@ -343,12 +351,12 @@ void Expander::expand_property(const ElementScope& scope, const std::string& key
   }
   if (expanded.is_null()) return;
   if (term.has_container("@list") && !is_list_object(expanded)) {
-    expanded = Json{{"@list", as_array(expanded)}};
+    expanded = Json{{"@list", as_array(std::move(expanded))}};
   }
   if (term.has_container("@graph") && !term.has_container("@id") && !term.has_container("@index")) {
     Json graphs = Json::array();
-    for (const Json& item : as_array(expanded)) {
-      graphs.push_back(Json{{"@graph", as_array(item)}});
+    for (Json& item : as_array(std::move(expanded))) {
+      graphs.push_back(Json{{"@graph", as_array(std::move(item))}});
     }
     expanded = std::move(graphs);
   }
@@ -362,7 +370,7 @@ void Expander::expand_property(const ElementScope& scope, const std::string& key
     }
     return;
   }
-  add_value(result, expanded_property, expanded);
+  add_value(result, expanded_property, std::move(expanded));
 }
 
 Json Expander::expand_language_map(const Context& active, const TermDefinition& definition,
@@ -371,14 +379,14 @@ Json Expander::expand_language_map(const Context& active, const TermDefinition& 
   Json result = Json::array();
   for (const auto& [language, items] : value.items()) {
     const bool none = language == "@none" || expand_iri(active, language, false, true) == "@none";
-    for (const Json& item : as_array(items)) {
-      if (item.is_null()) continue;
+    for_each_item(items, [&](const Json& item) {
+      if (item.is_null()) return;
       if (!item.is_string()) fail("invalid language map value", item.dump());
       Json object{{"@value", item}};
       if (!none) object["@language"] = language;
       if (direction) object["@direction"] = *direction;
       result.push_back(std::move(object));
-    }
+    });
   }
   return result;
 }
@@ -402,10 +410,13 @@ Json Expander::expand_index_map(const ContextPtr& active, const std::string& key
     }
     const auto expanded_index = expand_iri(*active, index, false, true);
     const bool none = expanded_index == "@none";
-    Json expanded = expand(map_context, std::string_view(key), as_array(items), base_url, true);
-    for (Json item : as_array(expanded)) {
+    Json expanded =
+        items.is_array()
+            ? expand(map_context, std::string_view(key), items, base_url, true)
+            : expand(map_context, std::string_view(key), Json::array({items}), base_url, true);
+    for (Json& item : as_array(std::move(expanded))) {
       if (definition.has_container("@graph") && !is_graph_object(item)) {
-        item = Json{{"@graph", as_array(item)}};
+        item = Json{{"@graph", as_array(std::move(item))}};
       }
       if (index_map && index_key != "@index" && !none) {
         Json reexpanded = expand_value(*active, index_key, index);
@@ -413,7 +424,9 @@ Json Expander::expand_index_map(const ContextPtr& active, const std::string& key
         if (!property) continue;
         Json values = Json::array({std::move(reexpanded)});
         if (item.contains(*property)) {
-          for (const Json& existing : as_array(item[*property])) values.push_back(existing);
+          for (Json& existing : as_array(std::move(item[*property]))) {
+            values.push_back(std::move(existing));
+          }
         }
         item[*property] = std::move(values);
         if (is_value_object(item)) fail("invalid value object", item.dump());
@@ -425,7 +438,7 @@ Json Expander::expand_index_map(const ContextPtr& active, const std::string& key
       } else if (type_map && !none && expanded_index) {
         Json types = Json::array({*expanded_index});
         if (item.contains("@type")) {
-          for (const Json& type : as_array(item["@type"])) types.push_back(type);
+          for (Json& type : as_array(std::move(item["@type"]))) types.push_back(std::move(type));
         }
         item["@type"] = std::move(types);
       }
@@ -461,12 +474,15 @@ Json Expander::finish_object(Json result, Property property) {
       fail("invalid typed value", result["@type"].dump());
     }
   } else if (result.contains("@type") && !result["@type"].is_array()) {
-    result["@type"] = Json::array({result["@type"]});
+    result["@type"] = Json::array({std::move(result["@type"])});
   } else if (result.contains("@set") || result.contains("@list")) {
     if (result.size() > 2 || (result.size() == 2 && !result.contains("@index"))) {
       fail("invalid set or list object", result.dump());
     }
-    if (result.contains("@set")) result = Json(result["@set"]);
+    if (result.contains("@set")) {
+      Json set = std::move(result["@set"]);
+      result = std::move(set);
+    }
   }
   if (result.is_object() && result.size() == 1 && result.contains("@language")) return nullptr;
   if (!property || *property == "@graph") {
@@ -497,10 +513,11 @@ Json expand_document(const Json& document, const std::optional<std::string>& bas
   initial->original_base = base;
   Json result = Expander(documents, prefixes).expand(initial, std::nullopt, document, base, false);
   if (result.is_object() && result.size() == 1 && result.contains("@graph")) {
-    result = Json(result["@graph"]);
+    Json graph = std::move(result["@graph"]);
+    result = std::move(graph);
   }
   if (result.is_null()) return Json::array();
-  return as_array(result);
+  return as_array(std::move(result));
 }
 
 }  // namespace rdf::jsonld

@@ -341,10 +341,11 @@ class RdfWriter {
 
 }  // namespace
 
-void to_rdf(const Json& expanded, const ReaderOptions& options, QuadSink& sink) {
+void to_rdf(Json expanded, const ReaderOptions& options, QuadSink& sink) {
   FreshLabels labels(expanded);
   NodeMap map;
   NodeMapBuilder(map, labels).add(expanded, "@default", nullptr, nullptr, nullptr);
+  expanded = Json();  // the node map holds all it needs
   RdfWriter(options, sink, labels).write(map);
 }
 

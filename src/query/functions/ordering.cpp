@@ -32,12 +32,6 @@ Group group_of(rdf::TermView term, const functions::Comparable& value) {
   return Group::Other;
 }
 
-std::weak_ordering weak(std::partial_ordering order) {
-  return order < 0   ? std::weak_ordering::less
-         : order > 0 ? std::weak_ordering::greater
-                     : std::weak_ordering::equivalent;
-}
-
 std::optional<xsd::Decimal> exact(const xsd::Value& number) {
   if (const auto* integer = std::get_if<xsd::Integer>(&number.data)) return xsd::Decimal(*integer);
   if (const auto* decimal = std::get_if<xsd::Decimal>(&number.data)) return *decimal;
@@ -127,7 +121,8 @@ std::weak_ordering compare_literals(rdf::TermView a, rdf::TermView b) {
 
 int order_compare(rdf::TermView a, rdf::TermView b) {
   std::weak_ordering order = kind_rank(a) <=> kind_rank(b);
-  if (order == 0) order = a.is_literal() ? compare_literals(a, b) : weak(a.value <=> b.value);
+  if (order == 0)
+    order = a.is_literal() ? compare_literals(a, b) : std::weak_ordering(a.value <=> b.value);
   return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 

@@ -1,5 +1,6 @@
 #include "query/evaluation.hpp"
 #include "query/row.hpp"
+#include "rdf/vocabulary.hpp"
 
 #include <random>
 
@@ -50,6 +51,14 @@ TermId Evaluation::fresh_blank_node() {
     const rdf::TermView candidate = rdf::TermView::blank(label);
     if (!dataset_.find(candidate) && !arena_.find(candidate)) return intern(candidate);
   }
+}
+
+TermId Evaluation::count_term(std::size_t count) {
+  const auto [it, inserted] = count_terms_.try_emplace(count, 0);
+  if (inserted) {
+    it->second = intern(rdf::TermView::typed(std::to_string(count), rdf::vocab::kXsdInteger));
+  }
+  return it->second;
 }
 
 std::vector<TermId> Evaluation::graph_nodes(std::span<const TermId> graphs) const {

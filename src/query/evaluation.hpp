@@ -54,6 +54,8 @@ class Evaluation {
     return position.is_slot ? row[position.index] : constants_[position.index];
   }
   TermId fresh_blank_node();
+  // The xsd:integer of a count; counts repeat, so each is built and interned once per run.
+  TermId count_term(std::size_t count);
 
   Generator<const Row*> evaluate(const plan::Pattern& pattern, const Row& input, Scope scope);
   // Empty for an expression error.
@@ -137,6 +139,7 @@ class Evaluation {
   std::optional<std::vector<TermId>> named_graphs_;
   FunctionContext function_context_;
   absl::flat_hash_map<std::string, TermId> blank_labels_;
+  absl::flat_hash_map<std::size_t, TermId> count_terms_;
   // Node-based: orders are referenced while nested patterns add their own.
   absl::node_hash_map<std::pair<const plan::Bgp*, std::uint64_t>, std::vector<std::size_t>> orders_;
   std::uint64_t fresh_counter_ = 0;

@@ -10,10 +10,32 @@ namespace query {
 
 namespace {
 
+// The values one aggregate's argument took over a group. A plain COUNT keeps only how many.
+struct ArgumentValues {
+  std::vector<TermId> values;
+  std::size_t bound = 0;
+  bool failed = false;
+};
+
+// What the aggregates need of a group's solutions: how many there are, the values of each
+// aggregate's argument, and the solutions themselves only when COUNT(DISTINCT *) must compare
+// them whole.
 struct SolutionGroup {
   std::vector<TermId> key;
+  std::size_t size = 0;
+  std::vector<ArgumentValues> arguments;
   std::vector<Row> rows;
 };
+
+bool keeps_values(const plan::AggregateBinding& aggregate) {
+  return aggregate.function != AggregateFunction::Count || aggregate.distinct;
+}
+
+bool counts_distinct_rows(const plan::Group& node) {
+  return std::ranges::any_of(node.aggregates, [](const plan::AggregateBinding& aggregate) {
+    return !aggregate.argument && aggregate.distinct;
+  });
+}
 
 rdf::Term integer(std::size_t value) {
   return rdf::Term::typed(std::to_string(value), std::string(rdf::vocab::kXsdInteger));
@@ -24,28 +46,24 @@ rdf::Term integer(std::size_t value) {
 // One aggregate over the solutions of a group; empty for an error.
 class AggregateEvaluation {
  public:
-  AggregateEvaluation(Evaluation& evaluation, FunctionContext& context, Scope scope)
-      : evaluation_(evaluation), context_(context), scope_(scope) {}
+  AggregateEvaluation(Evaluation& evaluation, FunctionContext& context)
+      : evaluation_(evaluation), context_(context) {}
 
-  std::optional<TermId> compute(const plan::AggregateBinding& aggregate,
-                                const std::vector<Row>& rows) {
-    if (!aggregate.argument) return count_rows(aggregate, rows);
+  std::optional<TermId> compute(const plan::AggregateBinding& aggregate, std::size_t index,
+                                const SolutionGroup& group) {
+    if (!aggregate.argument) return count_rows(aggregate, group);
+    const ArgumentValues& argument = group.arguments[index];
+    if (!keeps_values(aggregate)) return evaluation_.count_term(argument.bound);
+    const bool failed = argument.failed;
     std::vector<TermId> values;
-    bool failed = false;
     absl::flat_hash_set<TermId> seen;
-    for (const Row& row : rows) {
-      evaluation_.next_solution();
-      const auto value = evaluation_.evaluate(*aggregate.argument, row, scope_);
-      if (!value) {
-        failed = true;
-        continue;
-      }
-      if (aggregate.distinct && !seen.insert(*value).second) continue;
-      values.push_back(*value);
+    for (TermId value : argument.values) {
+      if (aggregate.distinct && !seen.insert(value).second) continue;
+      values.push_back(value);
     }
     switch (aggregate.function) {
       case AggregateFunction::Count:
-        return evaluation_.intern(integer(values.size()));
+        return evaluation_.count_term(values.size());
       case AggregateFunction::Sum:
         if (failed) return std::nullopt;
         return sum(values);
@@ -68,10 +86,10 @@ class AggregateEvaluation {
 
  private:
   std::optional<TermId> count_rows(const plan::AggregateBinding& aggregate,
-                                   const std::vector<Row>& rows) {
-    if (!aggregate.distinct) return evaluation_.intern(integer(rows.size()));
-    const absl::flat_hash_set<Row> distinct(rows.begin(), rows.end());
-    return evaluation_.intern(integer(distinct.size()));
+                                   const SolutionGroup& group) {
+    if (!aggregate.distinct) return evaluation_.count_term(group.size);
+    const absl::flat_hash_set<Row> distinct(group.rows.begin(), group.rows.end());
+    return evaluation_.count_term(distinct.size());
   }
 
   std::optional<rdf::Term> total(const std::vector<TermId>& values) {
@@ -127,35 +145,56 @@ class AggregateEvaluation {
 
   Evaluation& evaluation_;
   FunctionContext& context_;
-  Scope scope_;
 };
 
 Generator<const Row*> Evaluation::group(const plan::Group& node, const Row& input, Scope scope) {
+  const bool keep_rows = counts_distinct_rows(node);
   std::vector<SolutionGroup> groups;
   absl::flat_hash_map<std::vector<TermId>, std::size_t> index;
+  std::vector<TermId> key;
   auto solutions = evaluate(*node.inner, input, scope);
   while (const Row* row = solutions.next()) {
-    std::vector<TermId> key;
     next_solution();
+    key.clear();
     for (const auto& group_key : node.keys) {
       key.push_back(evaluate(group_key.expression, *row, scope).value_or(kUnbound));
     }
-    const auto [it, inserted] = index.try_emplace(key, groups.size());
-    if (inserted) groups.push_back({std::move(key), {}});
-    groups[it->second].rows.push_back(*row);
+    auto found = index.find(key);
+    if (found == index.end()) {
+      found = index.emplace(key, groups.size()).first;
+      groups.push_back({key, 0, std::vector<ArgumentValues>(node.aggregates.size()), {}});
+    }
+    SolutionGroup& group = groups[found->second];
+    ++group.size;
+    for (std::size_t i = 0; i < node.aggregates.size(); ++i) {
+      const plan::AggregateBinding& aggregate = node.aggregates[i];
+      if (!aggregate.argument) continue;
+      ArgumentValues& argument = group.arguments[i];
+      const auto value = evaluate(*aggregate.argument, *row, scope);
+      if (!value) {
+        argument.failed = true;
+        continue;
+      }
+      ++argument.bound;
+      if (keeps_values(aggregate)) argument.values.push_back(*value);
+    }
+    if (keep_rows) group.rows.push_back(*row);
   }
   // Without GROUP BY the aggregates still give one solution over no solutions at all.
-  if (groups.empty() && node.keys.empty()) groups.push_back({});
+  if (groups.empty() && node.keys.empty()) {
+    groups.push_back({{}, 0, std::vector<ArgumentValues>(node.aggregates.size()), {}});
+  }
 
-  AggregateEvaluation aggregates(*this, function_context_, scope);
+  AggregateEvaluation aggregates(*this, function_context_);
   Row out;
   for (const SolutionGroup& group : groups) {
     out = *scope.base;
     for (std::size_t i = 0; i < node.keys.size(); ++i) {
       if (node.keys[i].slot) out[*node.keys[i].slot] = group.key[i];
     }
-    for (const auto& aggregate : node.aggregates) {
-      out[aggregate.slot] = aggregates.compute(aggregate, group.rows).value_or(kUnbound);
+    for (std::size_t i = 0; i < node.aggregates.size(); ++i) {
+      out[node.aggregates[i].slot] =
+          aggregates.compute(node.aggregates[i], i, group).value_or(kUnbound);
     }
     co_yield &out;
   }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "query/parser.hpp"
@@ -211,6 +212,26 @@ TEST(Evaluation, DeepAndLongPatternsEvaluate) {
     auto item = std::get<Solutions>(*results).next();
     ASSERT_TRUE(item && *item);
   }
+}
+
+}  // namespace
+}  // namespace query
+
+namespace query {
+namespace {
+
+TEST(Evaluation, OnePreparedQueryRunsOnSeveralThreadsAtOnce) {
+  const rdf::Dataset dataset = fixture();
+  const PreparedQuery prepared = prepare("SELECT ?x (COUNT(?y) AS ?n) { ?x :p+ ?y } GROUP BY ?x");
+  std::vector<std::size_t> counts(4);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < counts.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (int run = 0; run < 50; ++run) counts[t] += rows(prepared, dataset).size();
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (std::size_t count : counts) EXPECT_EQ(count, 50u * 3);
 }
 
 }  // namespace

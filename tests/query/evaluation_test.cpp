@@ -236,3 +236,37 @@ TEST(Evaluation, OnePreparedQueryRunsOnSeveralThreadsAtOnce) {
 
 }  // namespace
 }  // namespace query
+
+namespace query {
+namespace {
+
+// The one-line comparison queries of range constraints: substituted variables show in the
+// projection, and a comparison that fails leaves the result unbound.
+TEST(Evaluation, SubstitutedVariablesReachTheProjection) {
+  const rdf::Dataset dataset;
+  const PreparedQuery prepared = prepare(
+      "SELECT ?value ?other (?value >= \"5\"^^<http://www.w3.org/2001/XMLSchema#decimal> AS ?ok) "
+      "WHERE {}");
+  const std::string integer = "http://www.w3.org/2001/XMLSchema#integer";
+  const struct {
+    rdf::Term value;
+    std::string expected;
+  } cases[] = {
+      {rdf::Term::typed("5", integer),
+       "\"5\"^^<http://www.w3.org/2001/XMLSchema#integer> - "
+       "\"true\"^^<http://www.w3.org/2001/XMLSchema#boolean>"},
+      {rdf::Term::typed("4", integer),
+       "\"4\"^^<http://www.w3.org/2001/XMLSchema#integer> - "
+       "\"false\"^^<http://www.w3.org/2001/XMLSchema#boolean>"},
+      {rdf::Term::literal("abc"), "\"abc\" - -"},
+      {rdf::Term::iri("http://ex/a"), "<http://ex/a> - -"},
+  };
+  for (const auto& test : cases) {
+    PreparedQuery copy = prepared;
+    copy.bind({"value"}, test.value);
+    EXPECT_EQ(rows(copy, dataset), std::vector<std::string>{test.expected});
+  }
+}
+
+}  // namespace
+}  // namespace query

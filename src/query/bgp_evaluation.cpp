@@ -12,7 +12,7 @@ namespace query {
 namespace {
 
 // Estimates stop counting here: beyond it a pattern is simply "large".
-constexpr std::size_t kCountCap = 1024;
+constexpr std::size_t kCountCap = 100;
 
 std::size_t capped_count(const rdf::Dataset& dataset, const rdf::QuadPattern& pattern,
                          std::span<const TermId> graphs) {

@@ -54,11 +54,15 @@ const std::vector<std::size_t>& Evaluation::triple_order(const plan::Bgp& node, 
     rdf::QuadPattern pattern;
     std::array<TermId*, 3> targets = {&pattern.s, &pattern.p, &pattern.o};
     const auto triple_positions = positions(triple);
+    std::size_t open = 0;
     for (std::size_t i = 0; i < 3; ++i) {
       const TermId value = position(triple_positions[i], input);
       *targets[i] = value == kUnbound ? rdf::kAny : value;
+      open += value == kUnbound;
     }
-    sizes.push_back(static_cast<double>(capped_count(dataset_, pattern, scope.graphs)));
+    const std::size_t count = capped_count(dataset_, pattern, scope.graphs);
+    // Beyond the cap, a pattern with fewer open positions is likely the smaller one.
+    sizes.push_back(static_cast<double>(count == kCountCap ? count * (1 + open) : count));
   }
 
   std::vector<std::size_t>& order = it->second;

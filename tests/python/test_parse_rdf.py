@@ -11,6 +11,13 @@ TURTLE = '@prefix e: <http://e/> .\ne:s e:p "o" .\n'
 TRIG = '@prefix e: <http://e/> .\ne:g { e:s e:p "o" . }\n'
 NTRIPLES = '<http://e/s> <http://e/p> "o" .\n'
 NQUADS = '<http://e/s> <http://e/p> "o" <http://e/g> .\n'
+RDFXML = """<?xml version="1.0"?>
+<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#" xmlns:e="http://e/">
+  <rdf:Description rdf:about="http://e/s"><e:p>o</e:p></rdf:Description>
+</rdf:RDF>
+"""
+JSONLD = '{"@context": {"e": "http://e/"}, "@id": "e:s", "e:p": "o"}'
+
 DEFAULT_LINE = '<http://e/s> <http://e/p> "o" .\n'
 NAMED_LINE = '<http://e/s> <http://e/p> "o" <http://e/g> .\n'
 
@@ -23,6 +30,10 @@ EVERY_FORMAT = [
     ("ntriples", NTRIPLES, DEFAULT_LINE),
     ("nq", NQUADS, NAMED_LINE),
     ("nquads", NQUADS, NAMED_LINE),
+    ("xml", RDFXML, DEFAULT_LINE),
+    ("rdfxml", RDFXML, DEFAULT_LINE),
+    ("jsonld", JSONLD, DEFAULT_LINE),
+    ("json-ld", JSONLD, DEFAULT_LINE),
     ("oxigraph-nquads", NQUADS, NAMED_LINE.replace('"o"', f'"o"^^<{XSD}string>')),
 ]
 
@@ -84,6 +95,17 @@ def test_prefixes_are_listed_once_with_their_last_namespace():
     assert sorted(prefixes) == [("", "http://empty/"), ("e", "http://e/"), ("f", "http://f/")]
 
 
+@pytest.mark.parametrize(
+    "name,source,expected",
+    [
+        ("xml", RDFXML, [("e", "http://e/"), ("rdf", "http://www.w3.org/1999/02/22-rdf-syntax-ns#")]),
+        ("jsonld", JSONLD, [("e", "http://e/")]),
+    ],
+)
+def test_xml_namespaces_and_jsonld_context_prefixes_are_reported(name, source, expected):
+    assert sorted(_native.parse_rdf(source, name, None)[1]) == expected
+
+
 @pytest.mark.parametrize("name,source", [("nt", NTRIPLES), ("nq", NQUADS)])
 def test_line_based_formats_declare_no_prefixes(name, source):
     assert _native.parse_rdf(source, name, None)[1] == []
@@ -92,12 +114,16 @@ def test_line_based_formats_declare_no_prefixes(name, source):
 def test_relative_iris_resolve_against_the_base():
     nquads, _ = _native.parse_rdf("<s> <p> <../o> .\n", "turtle", "http://e/a/b")
     assert nquads == "<http://e/a/s> <http://e/a/p> <http://e/o> .\n"
+    relative = '{"@id": "s", "http://e/p": {"@id": "../o"}}'
+    nquads, _ = _native.parse_rdf(relative, "json-ld", "http://e/a/b")
+    assert nquads == "<http://e/a/s> <http://e/p> <http://e/o> .\n"
 
 
 @pytest.mark.parametrize("base", ["not an iri", "relative/path", "http://e/ space"])
-def test_a_bad_base_fails_for_turtle_with_the_bare_iri_message(base):
+@pytest.mark.parametrize("name,source", [("turtle", TURTLE), ("trig", TRIG), ("n3", TURTLE), ("xml", RDFXML), ("jsonld", JSONLD)])
+def test_a_bad_base_fails_with_the_bare_iri_message(base, name, source):
     with pytest.raises(ValueError) as raised:
-        _native.parse_rdf(TURTLE, "turtle", base)
+        _native.parse_rdf(source, name, base)
     assert type(raised.value) is ValueError
     message = str(raised.value)
     assert message and not message.startswith("Invalid base IRI")
@@ -116,6 +142,9 @@ def test_a_bad_base_is_ignored_by_line_based_formats(name, source):
         ("trig", "<http://e/g> { <http://e/s> }", "Parser error at line 1"),
         ("nt", '<http://e/s> <http://e/p> "o"\n', "Parser error at line 1"),
         ("nq", "<http://e/s> <http://e/p> <http://e/o> <http://e/g> <x> .\n", "Parser error at line 1"),
+        ("xml", "<rdf:RDF", "Parser error at line 1"),
+        ("json-ld", '{"@id": ', "Parser error at line 1"),
+        ("jsonld", '{"@context": "http://remote/"}', "loading remote context failed"),
     ],
 )
 def test_syntax_errors_raise_value_error_with_the_reader_message_alone(name, source, start):

@@ -532,6 +532,7 @@ std::optional<std::string> expand_iri(const Context& context, std::string_view v
 }
 
 bool is_keyword(std::string_view value) {
+  if (value.empty() || value[0] != '@') return false;
   return std::ranges::find(kKeywords, value) != kKeywords.end();
 }
 

@@ -60,13 +60,13 @@ class FreshLabels {
   std::uint64_t count_ = 0;
 };
 
-void add_unique(Json& node, const std::string& property, const Json& value) {
+void add_unique(Json& node, const std::string& property, Json value) {
   Json& values = node[property];
   if (values.is_null()) values = Json::array();
   for (const Json& existing : values) {
     if (existing == value) return;
   }
-  values.push_back(value);
+  values.push_back(std::move(value));
 }
 
 // The node map generation algorithm.
@@ -74,24 +74,26 @@ class NodeMapBuilder {
  public:
   NodeMapBuilder(NodeMap& map, FreshLabels& labels) : map_(map), labels_(labels) {}
 
+  // The node whose property is being filled; the node map keeps both alive and in place.
   struct Subject {
-    std::string id;
+    std::string_view id;
+    Json* node = nullptr;
     bool reverse = false;  // the element is the subject of a reverse property of `id`
   };
 
-  void add(const Json& element, const std::string& graph, const Subject* subject,
+  // Moves the values of the expanded element into the node map.
+  void add(Json& element, const std::string& graph, const Subject* subject,
            const std::string* property, Json* list) {
     if (element.is_array()) {
-      for (const Json& item : element) add(item, graph, subject, property, list);
+      for (Json& item : element) add(item, graph, subject, property, list);
       return;
     }
     if (!element.is_object()) return;
-    auto& nodes = map_[graph];
     if (element.contains("@value")) {
       if (list) {
-        (*list)["@list"].push_back(element);
+        (*list)["@list"].push_back(std::move(element));
       } else if (subject && property) {
-        add_unique(nodes[subject->id], *property, element);
+        add_unique(*subject->node, *property, std::move(element));
       }
       return;
     }
@@ -101,7 +103,7 @@ class NodeMapBuilder {
       if (list) {
         (*list)["@list"].push_back(std::move(result));
       } else if (subject && property) {
-        Json& values = nodes[subject->id][*property];
+        Json& values = (*subject->node)[*property];
         if (values.is_null()) values = Json::array();
         values.push_back(std::move(result));
       }
@@ -111,14 +113,14 @@ class NodeMapBuilder {
   }
 
  private:
-  void add_node(const Json& element, const std::string& graph, const Subject* subject,
+  void add_node(Json& element, const std::string& graph, const Subject* subject,
                 const std::string* property, Json* list) {
     if (element.contains("@id") && !element["@id"].is_string()) return;
-    auto& nodes = map_[graph];
-    const std::string id =
-        element.contains("@id") ? element["@id"].get<std::string>() : "_:" + labels_.next();
-    Json& node = nodes[id];
-    if (node.is_null()) node = Json{{"@id", id}};
+    auto [entry, created] = map_[graph].try_emplace(
+        element.contains("@id") ? element["@id"].get<std::string>() : "_:" + labels_.next());
+    const std::string& id = entry->first;
+    Json& node = entry->second;
+    if (created) node = Json{{"@id", id}};
     if (subject && subject->reverse && property) {
       add_unique(node, *property, Json{{"@id", subject->id}});
     } else if (property) {
@@ -126,11 +128,11 @@ class NodeMapBuilder {
       if (list) {
         (*list)["@list"].push_back(std::move(reference));
       } else if (subject) {
-        add_unique(nodes[subject->id], *property, reference);
+        add_unique(*subject->node, *property, reference);
       }
     }
     if (element.contains("@type")) {
-      for (const Json& type : element["@type"]) add_unique(node, "@type", type);
+      for (Json& type : element["@type"]) add_unique(node, "@type", std::move(type));
     }
     if (element.contains("@index")) {
       if (node.contains("@index") && node["@index"] != element["@index"]) {
@@ -138,10 +140,9 @@ class NodeMapBuilder {
       }
       node["@index"] = element["@index"];
     }
-    const Subject self{id, false};
     if (element.contains("@reverse")) {
-      const Subject referenced{id, true};
-      for (const auto& [reverse_property, values] : element["@reverse"].items()) {
+      const Subject referenced{id, &node, true};
+      for (auto& [reverse_property, values] : element["@reverse"].items()) {
         add(values, graph, &referenced, &reverse_property, nullptr);
       }
     }
@@ -149,12 +150,13 @@ class NodeMapBuilder {
     if (element.contains("@included")) {
       add(element["@included"], graph, nullptr, nullptr, nullptr);
     }
-    for (const auto& [key, value] : element.items()) {
+    const Subject self{id, &node, false};
+    for (auto& [key, value] : element.items()) {
       if (key == "@id" || key == "@type" || key == "@index" || key == "@reverse" ||
           key == "@graph" || key == "@included") {
         continue;
       }
-      if (!nodes[id].contains(key)) nodes[id][key] = Json::array();
+      if (!node.contains(key)) node[key] = Json::array();
       add(value, graph, &self, &key, nullptr);
     }
   }
@@ -206,10 +208,11 @@ std::string xsd_double(double value) {
   return out;
 }
 
-std::optional<Term> term_for_id(const std::string& id) {
-  if (id.starts_with("_:")) return Term::blank(id.substr(2));
+// The RDF term of a node identifier, viewing the identifier's own text.
+std::optional<TermView> id_term(std::string_view id) {
+  if (id.starts_with("_:")) return TermView::blank(id.substr(2));
   if (!well_formed_iri(id)) return std::nullopt;
-  return Term::iri(id);
+  return TermView::iri(id);
 }
 
 struct Triple {
@@ -218,6 +221,13 @@ struct Triple {
   Term object;
 };
 
+// Holds the text of an object term that the node map does not hold itself.
+struct ObjectText {
+  std::string lexical;
+  Term list_head;
+};
+
+// Writes the statements of a node map; terms view the node map's text wherever they can.
 class RdfWriter {
  public:
   RdfWriter(const ReaderOptions& options, QuadSink& sink, FreshLabels& labels)
@@ -225,25 +235,24 @@ class RdfWriter {
 
   void write(const NodeMap& map) {
     for (const auto& [graph_name, nodes] : map) {
-      std::optional<Term> graph;
+      std::optional<TermView> graph;
       if (graph_name != "@default") {
-        graph = term_for_id(graph_name);
+        graph = id_term(graph_name);
         if (!graph) continue;
       }
       for (const auto& [subject_id, node] : nodes) {
-        const auto subject = term_for_id(subject_id);
-        if (subject) write_node(*subject, node, graph);
+        if (const auto subject = id_term(subject_id)) write_node(*subject, node, graph);
       }
     }
   }
 
  private:
-  void write_node(const Term& subject, const Json& node, const std::optional<Term>& graph) {
+  void write_node(TermView subject, const Json& node, std::optional<TermView> graph) {
     for (const auto& [property, values] : node.items()) {
       if (property == "@type") {
         for (const Json& type : values) {
-          if (auto object = term_for_id(type.get<std::string>())) {
-            emit(subject, Term::iri(std::string(kRdfType)), *object, graph);
+          if (auto object = id_term(type.get_ref<const std::string&>())) {
+            emit(subject, TermView::iri(kRdfType), *object, graph);
           }
         }
         continue;
@@ -251,10 +260,11 @@ class RdfWriter {
       if (is_keyword(property) || property.starts_with("_:") || !well_formed_iri(property)) {
         continue;
       }
-      const Term predicate = Term::iri(property);
+      const TermView predicate = TermView::iri(property);
       for (const Json& item : values) {
         std::vector<Triple> list_triples;
-        if (auto object = object_to_rdf(item, list_triples)) {
+        ObjectText text;
+        if (auto object = object_to_rdf(item, text, list_triples)) {
           emit(subject, predicate, *object, graph);
         }
         for (const auto& triple : list_triples) {
@@ -264,45 +274,49 @@ class RdfWriter {
     }
   }
 
-  void emit(const Term& s, const Term& p, const Term& o, const std::optional<Term>& graph) {
+  void emit(TermView s, TermView p, TermView o, std::optional<TermView> graph) {
     if (graph && !options_.keep_named_graphs) fail("Named graphs are not allowed");
-    sink_.on_quad({s, p, o, graph ? std::optional<TermView>(graph->view()) : std::nullopt});
+    sink_.on_quad({s, p, o, graph});
   }
 
-  std::optional<Term> object_to_rdf(const Json& item, std::vector<Triple>& list_triples) {
-    if (item.contains("@list")) return list_to_rdf(item["@list"], list_triples);
-    if (!item.contains("@value")) return term_for_id(item["@id"].get<std::string>());
+  std::optional<TermView> object_to_rdf(const Json& item, ObjectText& text,
+                                        std::vector<Triple>& list_triples) {
+    if (item.contains("@list")) {
+      text.list_head = list_to_rdf(item["@list"], list_triples);
+      return text.list_head.view();
+    }
+    if (!item.contains("@value")) return id_term(item["@id"].get_ref<const std::string&>());
     const Json& value = item["@value"];
-    std::string datatype = item.contains("@type") ? item["@type"].get<std::string>() : "";
+    std::string_view datatype;
+    if (item.contains("@type")) datatype = item["@type"].get_ref<const std::string&>();
     if (!datatype.empty() && datatype != "@json" && !well_formed_iri(datatype)) {
       return std::nullopt;
     }
-    if (item.contains("@language") &&
-        !well_formed_language(item["@language"].get_ref<const std::string&>())) {
-      return std::nullopt;
-    }
-    std::string lexical;
+    const std::string* language =
+        item.contains("@language") ? &item["@language"].get_ref<const std::string&>() : nullptr;
+    if (language && !well_formed_language(*language)) return std::nullopt;
+    std::string_view lexical;
     if (datatype == "@json") {
-      lexical = canonical_json(value);
+      text.lexical = canonical_json(value);
+      lexical = text.lexical;
       datatype = kRdfJson;
     } else if (value.is_boolean()) {
       lexical = value.get<bool>() ? "true" : "false";
       if (datatype.empty()) datatype = kXsdBoolean;
     } else if (value.is_number()) {
-      lexical = number_lexical(value, datatype);
+      text.lexical = number_lexical(value, datatype);
+      lexical = text.lexical;
     } else if (value.is_string()) {
-      lexical = value.get<std::string>();
+      lexical = value.get_ref<const std::string&>();
     } else {
       return std::nullopt;
     }
-    if (!datatype.empty() && datatype != kXsdString) return Term::typed(lexical, datatype);
-    if (item.contains("@language")) {
-      return Term::tagged(lexical, item["@language"].get<std::string>());
-    }
-    return Term::literal(lexical);
+    if (!datatype.empty() && datatype != kXsdString) return TermView::typed(lexical, datatype);
+    if (language) return TermView::tagged(lexical, *language);
+    return TermView::literal(lexical);
   }
 
-  static std::string number_lexical(const Json& value, std::string& datatype) {
+  static std::string number_lexical(const Json& value, std::string_view& datatype) {
     const double number = value.get<double>();
     const bool fractional = value.is_number_float() && number != std::trunc(number);
     if (fractional || datatype == kXsdDouble || std::fabs(number) >= 1e21) {
@@ -324,8 +338,9 @@ class RdfWriter {
     cells.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) cells.push_back(Term::blank(labels_.next()));
     for (std::size_t i = 0; i < items.size(); ++i) {
-      if (auto object = object_to_rdf(items[i], list_triples)) {
-        list_triples.push_back({cells[i], Term::iri(std::string(kRdfFirst)), *object});
+      ObjectText text;
+      if (auto object = object_to_rdf(items[i], text, list_triples)) {
+        list_triples.push_back({cells[i], Term::iri(std::string(kRdfFirst)), Term(*object)});
       }
       list_triples.push_back(
           {cells[i], Term::iri(std::string(kRdfRest)),

@@ -28,6 +28,14 @@ TEST(JsonLdReader, KeepsDocumentLabelsAndGivesOthersUnusedOnes) {
   EXPECT_EQ(read->lines, (Lines{"_:b0 <http://e.org/p> _:b1 .", "_:b1 <http://e.org/q> _:b2 ."}));
 }
 
+TEST(JsonLdReader, RelabelsIdentifiersThatNTriplesCannotWrite) {
+  auto read = read_lines(R"({"@id": "_:", "http://e.org/p": [{"@id": "_:a b"}, {"@id": "_:a b"}],
+      "http://e.org/q": {"@id": "_:b0"}})",
+                         Syntax::JsonLd);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->lines, (Lines{"_:b1 <http://e.org/p> _:b2 .", "_:b1 <http://e.org/q> _:b0 ."}));
+}
+
 TEST(JsonLdReader, ReportsThePrefixesOfTopLevelContexts) {
   auto read = read_lines(R"({"@context": {
       "ex": "http://example.org/", "name": "http://xmlns.com/foaf/0.1/name",
@@ -127,6 +135,8 @@ TEST(JsonLdReader, RefusesBadInputWithTheJsonLdErrorCode) {
       {R"({"http://e/p": {"@value": "x", "@type": "not an iri"}})",
        "invalid typed value: \"not an iri\""},
       {R"({"@id": "http://a/", "@type": 1})", "invalid type value: 1"},
+      {R"({"@id": "http://a/", "http://e/p": 1e400})",
+       "Parser error: number overflow parsing '1e400'"},
   };
   testing::expect_errors(cases, Syntax::JsonLd);
 }

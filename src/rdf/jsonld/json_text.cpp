@@ -58,6 +58,13 @@ std::expected<nlohmann::json, std::string> parse_json(std::string_view text) {
       }
     }
     return std::unexpected(located(text, error.byte == 0 ? 0 : error.byte - 1, what));
+  } catch (const nlohmann::json::exception& error) {
+    // Faults found after the text was tokenised, such as a number too large for a double.
+    std::string_view what = error.what();
+    if (auto bracket = what.find("] "); bracket != std::string_view::npos) {
+      what.remove_prefix(bracket + 2);
+    }
+    return std::unexpected(concat("Parser error: ", what));
   }
 }
 

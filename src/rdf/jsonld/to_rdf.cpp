@@ -11,6 +11,7 @@
 #include "rdf/iri.hpp"
 #include "rdf/jsonld/canonical_json.hpp"
 #include "rdf/jsonld/error.hpp"
+#include "rdf/term_lexer.hpp"
 #include "rdf/vocabulary.hpp"
 
 namespace rdf::jsonld {
@@ -208,11 +209,11 @@ std::string xsd_double(double value) {
   return out;
 }
 
-// The RDF term of a node identifier, viewing the identifier's own text.
-std::optional<TermView> id_term(std::string_view id) {
-  if (id.starts_with("_:")) return TermView::blank(id.substr(2));
-  if (!well_formed_iri(id)) return std::nullopt;
-  return TermView::iri(id);
+// Whether a blank-node identifier's label can be written in N-Triples as it stands.
+bool writable_blank_label(std::string_view id) {
+  TermLexer lexer(id);
+  std::string_view label;
+  return lexer.read_blank_label(label) && lexer.at_end();
 }
 
 struct Triple {
@@ -272,6 +273,19 @@ class RdfWriter {
         }
       }
     }
+  }
+
+  // The RDF term of a node identifier, viewing the identifier's own text. JSON-LD allows any
+  // text after "_:"; a label N-Triples cannot write gets a fresh one, the same at every use.
+  std::optional<TermView> id_term(std::string_view id) {
+    if (id.starts_with("_:")) {
+      if (writable_blank_label(id)) return TermView::blank(id.substr(2));
+      auto [entry, added] = relabelled_.try_emplace(std::string(id));
+      if (added) entry->second = labels_.next();
+      return TermView::blank(entry->second);
+    }
+    if (!well_formed_iri(id)) return std::nullopt;
+    return TermView::iri(id);
   }
 
   void emit(TermView s, TermView p, TermView o, std::optional<TermView> graph) {
@@ -352,6 +366,7 @@ class RdfWriter {
   const ReaderOptions& options_;
   QuadSink& sink_;
   FreshLabels& labels_;
+  std::map<std::string, std::string, std::less<>> relabelled_;  // node-based: views stay valid
 };
 
 }  // namespace

@@ -275,7 +275,10 @@ class IriParser {
     while (true) {
       std::size_t start = i;
       int value = 0;
-      while (i < s.size() && has_class(s[i], kDigit)) value = value * 10 + (s[i++] - '0');
+      // A fourth digit already makes the octet invalid; reading no further keeps value small.
+      while (i < s.size() && i - start <= 3 && has_class(s[i], kDigit)) {
+        value = value * 10 + (s[i++] - '0');
+      }
       std::size_t len = i - start;
       if (len == 0 || len > 3 || value > 255 || (len > 1 && s[start] == '0')) return false;
       if (++parts == 4) return i == s.size();

@@ -114,6 +114,8 @@ TEST(IriParsing, RejectsInvalidIrisWithLocatedMessages) {
       {"http://a:8x/", "Invalid IRI character 'x' in the authority at position 11"},
       {"http://[::1/", "Unterminated IP literal in IRI at position 8"},
       {"http://[1:2]/", "Invalid IP literal in IRI at position 8"},
+      {"http://[::1.2.3.4444]/", "Invalid IP literal in IRI at position 8"},
+      {"http://[::1.33333333333333333337.0.0]/", "Invalid IP literal in IRI at position 8"},
       {"http://a/\xEE\x80\x80", "Invalid IRI character U+E000 at position 10"},
       {"http://\xC3\xA9\xC3\xA9/\xEF\xBF\xBE", "Invalid IRI character U+FFFE at position 11"},
       {"http://a/\xC3", "Invalid UTF-8 in IRI at position 10"},

@@ -1,5 +1,5 @@
 // Parses the input's first line as a base IRI and the rest as a reference, then resolves the
-// reference against the base both ways the readers do.
+// reference against the base by each of the three paths the code offers; they must agree.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,11 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string resolved = rdf::resolve_iri(base, reference);
   std::string from_parts;
   rdf::resolve_iri(*base_parts, *reference_parts, from_parts);
+  if (resolved != from_parts) __builtin_trap();
 
   rdf::IriResolver resolver;
-  if (resolver.set_base(base)) {
-    std::string scratch;
-    (void)resolver.resolve(reference, scratch);
+  if (!resolver.set_base(base)) __builtin_trap();
+  std::string scratch;
+  auto by_resolver = resolver.resolve(reference, scratch);
+  // The resolver hands absolute references back as written, without removing dot segments.
+  if (!by_resolver || (!reference_parts->is_absolute() && *by_resolver != resolved)) {
+    __builtin_trap();
   }
   return 0;
 }

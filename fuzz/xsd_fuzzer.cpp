@@ -1,5 +1,6 @@
 // The first byte picks a datatype and the second a cast target; the rest is a lexical form. Its
-// value, canonical form, casts and comparisons are all computed.
+// value, canonical form, casts and comparisons are all computed, and the canonical form must
+// read back.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -29,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto from_string = rdf::xsd::cast_string(lexical, target);
   auto value = rdf::xsd::parse(datatype, lexical);
   if (!value) return 0;
-  (void)rdf::xsd::parse(datatype, rdf::xsd::canonical(*value));
+  // A canonical form that does not read back is a wrong result, not merely an odd input.
+  if (!rdf::xsd::parse(datatype, rdf::xsd::canonical(*value))) __builtin_trap();
   (void)rdf::xsd::to_string(*value);
   if (auto cast = rdf::xsd::cast(*value, target)) {
     (void)rdf::xsd::canonical(*cast);

@@ -166,7 +166,7 @@ bool TurtleParser::prefix_directive(bool sparql_form) {
   } else {
     prefixes_[it->second].second = ns.value;
   }
-  namespaces_[prefix] = std::move(ns.value);
+  namespaces_[prefix] = make_namespace(std::move(ns.value));
   if (sparql_form) return true;
   return skip_ws() && expect('.', "'.'");
 }
@@ -475,17 +475,32 @@ bool TurtleParser::prefixed_name(TermSlot& out) {
   if (ns == namespaces_.end() && prefix.empty() && dialect_ == TurtleDialect::N3) {
     // N3 gives the empty prefix the document's own namespace, <#>, unless it is declared.
     auto local = base_.resolve("#", resolve_scratch_);
-    if (local) ns = namespaces_.emplace("", *local).first;
+    if (local) ns = namespaces_.emplace("", make_namespace(std::string(*local))).first;
   }
   if (ns == namespaces_.end()) {
     return lex_.fail(start, lex_.pos() + 1, "undefined prefix '" + std::string(prefix) + "'");
   }
   lex_.advance();
-  out.set(TermKind::Iri, ns->second);
-  return local_name(out.value);
+  out.set(TermKind::Iri, ns->second.iri);
+  bool plain = true;
+  if (!local_name(out.value, plain)) return false;
+  // Plain ASCII name characters are valid wherever a closed namespace ends (path, query or
+  // fragment); anything else is checked as the whole IRI it makes.
+  if (plain && !ns->second.open_authority) return true;
+  auto checked = parse_iri(out.value);
+  if (checked) return true;
+  return lex_.fail(start, lex_.pos(), "invalid IRI <" + out.value + ">: " + checked.error());
 }
 
-bool TurtleParser::local_name(std::string& out) {
+TurtleParser::Namespace TurtleParser::make_namespace(std::string iri) {
+  auto parts = parse_iri(iri);
+  bool open = !parts || (parts->has_authority && parts->path.empty() && !parts->has_query &&
+                         !parts->has_fragment);
+  return {std::move(iri), open};
+}
+
+// Sets plain to false when the name holds an escape or a character outside ASCII.
+bool TurtleParser::local_name(std::string& out, bool& plain) {
   bool first_char = true;
   while (true) {
     char c = lex_.peek();
@@ -501,6 +516,7 @@ bool TurtleParser::local_name(std::string& out) {
         return lex_.fail(lex_.pos(), lex_.pos() + 2, "invalid escape in a local name");
       }
       out += escaped;
+      plain = false;
       lex_.advance(2);
     } else if (c == '.' && !first_char) {
       // A '.' may not end a local name, so a run of dots counts only when a name follows.
@@ -522,6 +538,7 @@ bool TurtleParser::local_name(std::string& out) {
       bool allowed = first_char ? (is_pn_chars_u(v) || v == ':' || (v >= '0' && v <= '9'))
                                 : (is_pn_chars(v) || v == ':');
       if (!allowed) return true;
+      plain = plain && cp->length == 1;
       out.append(lex_.text().substr(lex_.pos(), cp->length));
       lex_.advance(cp->length);
     }

@@ -95,7 +95,7 @@ class TurtleParser {
   bool iriref(TermSlot& out);
   bool scan_prefix_name(std::string_view what);
   bool prefixed_name(TermSlot& out);
-  bool local_name(std::string& out);
+  bool local_name(std::string& out, bool& plain);
   bool literal(TermSlot& out);
   bool numeric_literal(TermSlot& out);
   bool fresh_blank(TermSlot& out);
@@ -115,7 +115,14 @@ class TurtleParser {
   const ReaderOptions& options_;
   QuadSink& sink_;
   IriResolver base_;
-  absl::flat_hash_map<std::string, std::string> namespaces_;
+  // A namespace whose authority no path has closed yet ("http://example:") takes a local name
+  // into the authority, where most characters are invalid.
+  struct Namespace {
+    std::string iri;
+    bool open_authority = false;
+  };
+  static Namespace make_namespace(std::string iri);
+  absl::flat_hash_map<std::string, Namespace> namespaces_;
   absl::flat_hash_map<std::string, std::size_t> prefix_order_;
   Prefixes prefixes_;
   std::deque<Level> levels_;  // by depth; a deque keeps references stable as it grows

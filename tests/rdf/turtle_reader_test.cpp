@@ -101,6 +101,34 @@ TEST(TurtleReader, BoundsNestingDepthWithAnError) {
   EXPECT_TRUE(read_lines(fine, Syntax::Turtle));
 }
 
+// A prefixed name stands for its namespace and local name joined, and that text must be an IRI.
+TEST(TurtleReader, ChecksTheIriAPrefixedNameMakes) {
+  constexpr testing::BadInput kCases[] = {
+      {"@prefix e: <http://example:> .\ne:s <http://a/p> <http://a/o> .",
+       "Parser error at line 2 between columns 1 and 4: invalid IRI <http://example:s>: Invalid "
+       "IRI character 's' in the authority at position 16"},
+      {"@prefix e: <http://a/#> .\n<http://a/s> <http://a/p> e:x\\#y .",
+       "Parser error at line 2 between columns 27 and 33: invalid IRI <http://a/#x#y>: Invalid "
+       "IRI character '#' at position 12"},
+      {"@prefix e: <http://a/> .\n<http://a/s> <http://a/p> e:x\\%zz .",
+       "Parser error at line 2 between columns 27 and 34: invalid IRI <http://a/x%zz>: Invalid "
+       "IRI percent encoding at position 11"},
+      {"@prefix e: <http://a/> .\n<http://a/s> <http://a/p> e:x\xEF\xBF\xB0 .",
+       "Parser error at line 2 between columns 27 and 31: invalid IRI <http://a/x\xEF\xBF\xB0>: "
+       "Invalid IRI character U+FFF0 at position 11"},
+  };
+  testing::expect_errors(kCases, Syntax::Turtle);
+  testing::expect_errors(kCases, Syntax::TriG);
+  testing::expect_errors(kCases, Syntax::N3);
+
+  auto read = read_lines(
+      "@prefix e: <http://ex> .\n@prefix f: <http://a/#> .\ne:ample.org f:Z\xC3\xBCrich f:a\\?b .",
+      Syntax::Turtle);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->lines, std::vector<std::string>{
+                             "<http://example.org> <http://a/#Z\xC3\xBCrich> <http://a/#a?b> ."});
+}
+
 TEST(TurtleReader, RejectsBadInputWithLocatedMessages) {
   constexpr testing::BadInput kCases[] = {
       {"ex:s <http://a/p> <http://a/o> .",

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <tuple>
+#include <vector>
+
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/node_hash_map.h>
+
+#include "engine/inference/delta.hpp"
+#include "engine/inference/rule_program.hpp"
+#include "rdf/dataset.hpp"
+
+namespace engine::inference {
+
+// A triple that a rule instance constructs: subject, predicate, object.
+using Derived = std::function<void(rdf::TermId, rdf::TermId, rdf::TermId)>;
+
+// Runs rule programs over a dataset as it stands at the start of one iteration. Without a delta
+// every rule is joined over the whole dataset; with one, only the joins that use at least one
+// triple of the delta are made, which derive everything the full joins would and the last
+// iteration has not already derived.
+class RuleJoin {
+ public:
+  RuleJoin(const rdf::Dataset& dataset, const Delta* delta) : dataset_(dataset), delta_(delta) {}
+
+  void derive(const RuleProgram& rule, const Derived& out);
+
+ private:
+  using Row = std::vector<rdf::TermId>;
+  struct Step {
+    enum class Kind : std::uint8_t { Triple, DeltaTriple, Path, Filter };
+    Kind kind;
+    std::uint32_t index;
+  };
+  using Plan = std::vector<Step>;
+  // Stops the search when it returns true.
+  using Sink = std::function<bool(const Row&)>;
+
+  // The bindings of slots from delta triples that may make a nested positive atom true.
+  struct Seeds {
+    bool needs_full = false;
+    std::vector<Row> rows;
+  };
+
+  void derive_conjunction(const RuleProgram& rule, const Conjunction& conjunction,
+                          const Sink& emit);
+  Seeds nested_seeds(const Conjunction& conjunction, std::size_t slot_count) const;
+  bool delta_matches(const TripleAtom& atom) const;
+  bool path_touched(const RulePath& path) const;
+
+  const Plan& plan(const Conjunction& conjunction, std::uint64_t bound, int delta_atom);
+  std::size_t constant_count(const TripleAtom& atom);
+
+  bool search(const Conjunction& conjunction, const Plan& plan, std::size_t step, Row& row,
+              const Sink& sink);
+  bool match_triple(const Conjunction& conjunction, const Plan& plan, std::size_t step, Row& row,
+                    const Sink& sink);
+  bool match_delta(const Conjunction& conjunction, const Plan& plan, std::size_t step, Row& row,
+                   const Sink& sink);
+  bool match_path(const Conjunction& conjunction, const Plan& plan, std::size_t step, Row& row,
+                  const Sink& sink);
+  // Binds the unbound positions of an atom to a matched triple; false when a slot repeated in
+  // the atom would take two values. `bound` collects the slots it set.
+  static bool bind(const TripleAtom& atom, const std::array<rdf::TermId, 3>& triple, Row& row,
+                   std::vector<Slot>& bound);
+
+  std::optional<bool> holds(const Condition& condition, Row& row);
+  std::optional<rdf::TermId> operand(const Condition& condition, const Row& row) const;
+  bool exists(const Condition& condition, Row& row);
+
+  void path_ends(const RulePath& path, rdf::TermId start, bool forward,
+                 std::vector<rdf::TermId>& out) const;
+  std::vector<rdf::TermId> graph_nodes() const;
+
+  const rdf::Dataset& dataset_;
+  const Delta* delta_;
+  absl::node_hash_map<std::tuple<const Conjunction*, std::uint64_t, int>, Plan> plans_;
+  absl::flat_hash_map<std::array<rdf::TermId, 3>, std::size_t> counts_;
+};
+
+}  // namespace engine::inference

@@ -1,4 +1,7 @@
+#include <string>
+
 #include "engine/graph.hpp"
+#include "engine/inference.hpp"
 #include "python/call.hpp"
 #include "python/functions.hpp"
 #include "rdf/iri.hpp"
@@ -10,10 +13,15 @@ namespace {
 const Parameters<Text, Text, Text, OptionalText> kParameters{
     "infer()", {"source", "rdf_format", "mode", "destination"}, 3};
 
-engine::Result<std::string> inferred(Text source, RdfFormat format) {
+engine::Result<std::string> inferred(Text source, RdfFormat format, Text mode,
+                                     OptionalText destination) {
   auto data = parse_data(source, format, std::nullopt);
   if (!data) return engine::fail(std::move(data.error()));
-  return engine::fail(engine::Error::unsupported("RDFS and OWL RL inference"));
+  auto run = destination
+                 ? engine::inference::expand_into(*data, mode, rdf::TermView::iri(*destination))
+                 : engine::inference::expand(*data, mode);
+  if (!run) return engine::fail(std::move(run.error()));
+  return engine::graph::serialize(*data);
 }
 
 }  // namespace
@@ -29,7 +37,8 @@ PyObject* infer(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kw
               return raise_message(PyExc_ValueError, iri.error());
             }
           }
-          return run_engine([&] { return inferred(source, format); }, nquads_to_python);
+          return run_engine([&] { return inferred(source, format, mode, destination); },
+                            nquads_to_python);
         });
   });
 }

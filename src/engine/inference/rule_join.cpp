@@ -74,6 +74,12 @@ void RuleJoin::derive(const RuleProgram& rule, const Derived& out) {
 void RuleJoin::derive_conjunction(const RuleProgram& rule, const Conjunction& conjunction,
                                   const Sink& emit) {
   Row row(rule.slot_count, kUnbound);
+  std::uint64_t output = 0;
+  for (const TripleAtom& triple : rule.head) {
+    for (const Position& p : triple.terms) {
+      if (p.is_variable) output |= bit(p.id);
+    }
+  }
   bool full = delta_ == nullptr;
   Seeds seeds;
   if (!full) {
@@ -85,19 +91,19 @@ void RuleJoin::derive_conjunction(const RuleProgram& rule, const Conjunction& co
     full = seeds.needs_full;
   }
   if (full) {
-    search(conjunction, plan(conjunction, 0, -1), 0, row, emit);
+    search(conjunction, plan(conjunction, 0, -1, output), 0, row, emit);
     return;
   }
   for (std::size_t i = 0; i < conjunction.triples.size(); ++i) {
     if (!delta_matches(conjunction.triples[i])) continue;
-    search(conjunction, plan(conjunction, 0, static_cast<int>(i)), 0, row, emit);
+    search(conjunction, plan(conjunction, 0, static_cast<int>(i), output), 0, row, emit);
   }
   for (Row& seed : seeds.rows) {
     std::uint64_t bound = 0;
     for (Slot slot = 0; slot < seed.size(); ++slot) {
       if (seed[slot] != kUnbound) bound |= bit(slot);
     }
-    search(conjunction, plan(conjunction, bound, -1), 0, seed, emit);
+    search(conjunction, plan(conjunction, bound, -1, output), 0, seed, emit);
   }
 }
 
@@ -167,10 +173,11 @@ bool RuleJoin::path_touched(const RulePath& path) const {
 // positions (fewest matches of its constants on a tie), and every filter as soon as the slots
 // it reads from this join are bound.
 const RuleJoin::Plan& RuleJoin::plan(const Conjunction& conjunction, std::uint64_t bound,
-                                     int delta_atom) {
+                                     int delta_atom, std::uint64_t output) {
   const auto key = std::make_tuple(&conjunction, bound, delta_atom);
   if (auto found = plans_.find(key); found != plans_.end()) return found->second;
 
+  const std::uint64_t entry = bound;
   const std::vector<Slot> own = atom_slots(conjunction);
   std::vector<std::uint64_t> needs;
   for (const Condition& filter : conjunction.filters) {
@@ -240,7 +247,39 @@ const RuleJoin::Plan& RuleJoin::plan(const Conjunction& conjunction, std::uint64
           {&conjunction.paths[best->index].subject, &conjunction.paths[best->index].object});
     }
   }
+  mark_needed(conjunction, entry, output, steps);
   return plans_.emplace(key, std::move(steps)).first->second;
+}
+
+void RuleJoin::mark_needed(const Conjunction& conjunction, std::uint64_t bound,
+                           std::uint64_t output, Plan& steps) {
+  std::vector<std::uint64_t> reads(steps.size());
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    Step& step = steps[i];
+    std::uint64_t slots = 0;
+    const auto add = [&](const Position& p) {
+      if (p.is_variable) slots |= bit(p.id);
+    };
+    if (step.kind == Step::Kind::Filter) {
+      std::vector<Slot> read;
+      condition_slots(conjunction.filters[step.index], read);
+      for (Slot slot : read) slots |= bit(slot);
+    } else if (step.kind == Step::Kind::Path) {
+      add(conjunction.paths[step.index].subject);
+      add(conjunction.paths[step.index].object);
+      step.fresh = slots & ~bound;
+    } else {
+      std::ranges::for_each(conjunction.triples[step.index].terms, add);
+      step.fresh = slots & ~bound;
+    }
+    bound |= step.fresh;
+    reads[i] = slots;
+  }
+  std::uint64_t used = output;
+  for (std::size_t i = steps.size(); i-- > 0;) {
+    steps[i].needed = steps[i].fresh & used;
+    used |= reads[i];
+  }
 }
 
 std::size_t RuleJoin::constant_count(const TripleAtom& atom) {
@@ -288,20 +327,49 @@ bool RuleJoin::bind(const TripleAtom& atom, const std::array<TermId, 3>& triple,
   return true;
 }
 
+bool RuleJoin::continue_with(const Conjunction& conjunction, const Plan& plan, std::size_t step,
+                             const TripleAtom& atom, const std::array<TermId, 3>& triple, Row& row,
+                             const Sink& sink, bool& matched,
+                             absl::flat_hash_set<std::array<TermId, 3>>& seen) {
+  std::vector<Slot> bound;
+  bound.reserve(3);
+  bool stop = false;
+  if (bind(atom, triple, row, bound)) {
+    const Step& current = plan[step];
+    bool repeat = false;
+    if ((current.fresh & ~current.needed) != 0 && current.needed != 0) {
+      std::array<TermId, 3> key{kUnbound, kUnbound, kUnbound};
+      std::size_t n = 0;
+      for (Slot slot : bound) {
+        if (current.needed & bit(slot)) key[n++] = row[slot];
+      }
+      repeat = !seen.insert(key).second;
+    }
+    if (!repeat) {
+      matched = true;
+      stop = search(conjunction, plan, step + 1, row, sink);
+    }
+  }
+  for (Slot slot : bound) row[slot] = kUnbound;
+  return stop;
+}
+
 bool RuleJoin::match_triple(const Conjunction& conjunction, const Plan& plan, std::size_t step,
                             Row& row, const Sink& sink) {
   const TripleAtom& atom = conjunction.triples[plan[step].index];
+  const bool once = plan[step].fresh != 0 && plan[step].needed == 0;
   const rdf::QuadPattern pattern{value_of(atom.terms[0], row), value_of(atom.terms[1], row),
                                  value_of(atom.terms[2], row), rdf::kDefaultGraph};
   rdf::QuadCursor cursor = dataset_.match(pattern);
   rdf::QuadIds quad;
-  std::vector<Slot> bound;
+  absl::flat_hash_set<std::array<TermId, 3>> seen;
+  bool matched = false;
   while (cursor.next(quad)) {
-    bound.clear();
-    const bool stop = bind(atom, {quad.s, quad.p, quad.o}, row, bound) &&
-                      search(conjunction, plan, step + 1, row, sink);
-    for (Slot slot : bound) row[slot] = kUnbound;
-    if (stop) return true;
+    if (continue_with(conjunction, plan, step, atom, {quad.s, quad.p, quad.o}, row, sink, matched,
+                      seen)) {
+      return true;
+    }
+    if (once && matched) return false;
   }
   return false;
 }
@@ -309,14 +377,16 @@ bool RuleJoin::match_triple(const Conjunction& conjunction, const Plan& plan, st
 bool RuleJoin::match_delta(const Conjunction& conjunction, const Plan& plan, std::size_t step,
                            Row& row, const Sink& sink) {
   const TripleAtom& atom = conjunction.triples[plan[step].index];
-  std::vector<Slot> bound;
+  const bool once = plan[step].fresh != 0 && plan[step].needed == 0;
+  absl::flat_hash_set<std::array<TermId, 3>> seen;
+  bool matched = false;
   for (const Delta::Entry& entry :
        delta_->range(value_of(atom.terms[1], row), value_of(atom.terms[2], row))) {
-    bound.clear();
-    const bool stop = bind(atom, {entry[2], entry[0], entry[1]}, row, bound) &&
-                      search(conjunction, plan, step + 1, row, sink);
-    for (Slot slot : bound) row[slot] = kUnbound;
-    if (stop) return true;
+    if (continue_with(conjunction, plan, step, atom, {entry[2], entry[0], entry[1]}, row, sink,
+                      matched, seen)) {
+      return true;
+    }
+    if (once && matched) return false;
   }
   return false;
 }
@@ -329,11 +399,9 @@ bool RuleJoin::match_path(const Conjunction& conjunction, const Plan& plan, std:
   std::vector<std::pair<TermId, TermId>> pairs;
   std::vector<TermId> ends;
   if (subject != rdf::kAny) {
-    path_ends(atom.path, subject, true, ends);
-    for (TermId end : ends) pairs.emplace_back(subject, end);
+    for (TermId end : cached_ends(atom.path, subject, true)) pairs.emplace_back(subject, end);
   } else if (object != rdf::kAny) {
-    path_ends(atom.path, object, false, ends);
-    for (TermId end : ends) pairs.emplace_back(end, object);
+    for (TermId end : cached_ends(atom.path, object, false)) pairs.emplace_back(end, object);
   } else {
     for (TermId start : graph_nodes()) {
       ends.clear();
@@ -351,6 +419,16 @@ bool RuleJoin::match_path(const Conjunction& conjunction, const Plan& plan, std:
     if (stop) return true;
   }
   return false;
+}
+
+const std::vector<TermId>& RuleJoin::cached_ends(const RulePath& path, TermId start, bool forward) {
+  auto [it, inserted] = path_ends_.try_emplace(std::make_tuple(&path, start, forward));
+  if (inserted) {
+    path_ends(path, start, forward, it->second);
+    std::ranges::sort(it->second);
+    it->second.erase(std::unique(it->second.begin(), it->second.end()), it->second.end());
+  }
+  return it->second;
 }
 
 std::optional<bool> RuleJoin::holds(const Condition& condition, Row& row) {
@@ -402,7 +480,7 @@ bool RuleJoin::exists(const Condition& condition, Row& row) {
   }
   const Sink found = [](const Row&) { return true; };
   return std::ranges::any_of(condition.pattern, [&](const Conjunction& inner) {
-    return search(inner, plan(inner, bound, -1), 0, row, found);
+    return search(inner, plan(inner, bound, -1, 0), 0, row, found);
   });
 }
 

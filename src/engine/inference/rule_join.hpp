@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 #include <absl/container/node_hash_map.h>
 
 #include "engine/inference/delta.hpp"
@@ -34,6 +35,11 @@ class RuleJoin {
     enum class Kind : std::uint8_t { Triple, DeltaTriple, Path, Filter };
     Kind kind;
     std::uint32_t index;
+    // The slots this step binds, and those of them that a later step or the head reads. A step
+    // whose bindings nobody reads only has to match once; one where some are unread skips the
+    // matches that repeat the read ones.
+    std::uint64_t fresh = 0;
+    std::uint64_t needed = 0;
   };
   using Plan = std::vector<Step>;
   // Stops the search when it returns true.
@@ -51,7 +57,17 @@ class RuleJoin {
   bool delta_matches(const TripleAtom& atom) const;
   bool path_touched(const RulePath& path) const;
 
-  const Plan& plan(const Conjunction& conjunction, std::uint64_t bound, int delta_atom);
+  const Plan& plan(const Conjunction& conjunction, std::uint64_t bound, int delta_atom,
+                   std::uint64_t output);
+  static void mark_needed(const Conjunction& conjunction, std::uint64_t bound, std::uint64_t output,
+                          Plan& steps);
+  // Matches a step's atom against one triple and goes on with the next step; true to stop.
+  bool continue_with(const Conjunction& conjunction, const Plan& plan, std::size_t step,
+                     const TripleAtom& atom, const std::array<rdf::TermId, 3>& triple, Row& row,
+                     const Sink& sink, bool& matched,
+                     absl::flat_hash_set<std::array<rdf::TermId, 3>>& seen);
+  const std::vector<rdf::TermId>& cached_ends(const RulePath& path, rdf::TermId start,
+                                              bool forward);
   std::size_t constant_count(const TripleAtom& atom);
 
   bool search(const Conjunction& conjunction, const Plan& plan, std::size_t step, Row& row,
@@ -79,6 +95,9 @@ class RuleJoin {
   const Delta* delta_;
   absl::node_hash_map<std::tuple<const Conjunction*, std::uint64_t, int>, Plan> plans_;
   absl::flat_hash_map<std::array<rdf::TermId, 3>, std::size_t> counts_;
+  // Path ends per start node: the dataset does not change while the join runs.
+  absl::node_hash_map<std::tuple<const RulePath*, rdf::TermId, bool>, std::vector<rdf::TermId>>
+      path_ends_;
 };
 
 }  // namespace engine::inference

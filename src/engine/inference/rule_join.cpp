@@ -80,6 +80,11 @@ void RuleJoin::derive_conjunction(const RuleProgram& rule, const Conjunction& co
       if (p.is_variable) output |= bit(p.id);
     }
   }
+  // Every atom has to match somewhere in the dataset, the delta included.
+  if (std::ranges::any_of(conjunction.triples,
+                          [&](const TripleAtom& atom) { return constant_count(atom) == 0; })) {
+    return;
+  }
   bool full = delta_ == nullptr;
   Seeds seeds;
   if (!full) {

@@ -149,7 +149,8 @@ def main():
                if e == "native" or available({"owlrl": "owlrl", "reasonable": "reasonable"}[e])]
     Path(args.data).mkdir(parents=True, exist_ok=True)
     for size in [int(s) for s in args.sizes.split(",")]:
-        path = Path(args.data) / f"inference-{size}.nt"
+        # N-Triples is Turtle too; reasonable reads files by the .ttl suffix only.
+        path = Path(args.data) / f"inference-{size}.ttl"
         text, count = dataset(size)
         path.write_text(text, encoding="utf-8")
         for mode in args.modes.split(","):

@@ -71,12 +71,6 @@ bool allowed_as_property_attribute(const XmlName& name) {
   return allowed_as_property_element(name) && !is_rdf_name(name, "li");
 }
 
-std::string name_iri(const XmlName& name) {
-  std::string iri(name.ns);
-  iri += name.local;
-  return iri;
-}
-
 std::string display_name(const XmlName& name) {
   if (name.prefix.empty()) return std::string(name.local);
   return concat(name.prefix, ":", name.local);
@@ -166,6 +160,7 @@ class RdfXmlReader {
   void finish_property(Frame& frame);
   void finish_collection(const Frame& frame);
 
+  std::optional<std::string> name_iri(const XmlName& name);
   std::optional<std::string> resolve(std::string_view reference, int base);
   std::optional<std::string> resolve_id(std::string_view id, int base);
   std::optional<std::string> checked_blank_label(std::string_view label);
@@ -209,6 +204,17 @@ void RdfXmlReader::emit_statement(const Frame& frame, const TermView& object) {
   emit(statement, kRdfSubject, frame.subject);
   emit(statement, kRdfPredicate, TermView::iri(frame.predicate));
   emit(statement, kRdfObject, object);
+}
+
+// A namespace name joined with a local name; XML leaves the namespace name unchecked, so the
+// joined text may be no IRI at all.
+std::optional<std::string> RdfXmlReader::name_iri(const XmlName& name) {
+  std::string iri = concat(name.ns, name.local);
+  if (auto checked = parse_iri(iri); !checked) {
+    fail(concat("invalid IRI <", iri, ">: ", checked.error()));
+    return std::nullopt;
+  }
+  return iri;
 }
 
 std::optional<std::string> RdfXmlReader::resolve(std::string_view reference, int base) {
@@ -399,7 +405,9 @@ void RdfXmlReader::start_node(const XmlName& name, const Attributes& attributes,
   if (!read_property_attributes(attributes, frame, properties)) return;
   link_to_parent(*subject);
   if (!is_rdf_name(name, "Description")) {
-    emit(*subject, kRdfType, TermView::iri(name_iri(name)));
+    auto type = name_iri(name);
+    if (!type) return;
+    emit(*subject, kRdfType, TermView::iri(*type));
   }
   for (const auto& property : properties) emit(*subject, property.predicate, property.object);
   frame.kind = FrameKind::Node;
@@ -414,7 +422,9 @@ bool RdfXmlReader::read_property_attributes(const Attributes& attributes, const 
       fail(concat(display_name(name), " is not allowed as a property attribute"));
       return false;
     }
-    std::string predicate = name_iri(name);
+    auto checked = name_iri(name);
+    if (!checked) return false;
+    std::string predicate = std::move(*checked);
     if (predicate == kRdfType) {
       auto iri = resolve(value, frame.base);
       if (!iri) return false;
@@ -432,8 +442,13 @@ void RdfXmlReader::start_property(const XmlName& name, const Attributes& attribu
     return fail(concat(display_name(name), " is not allowed as a property element"));
   }
   frame.subject = parent.subject;
-  frame.predicate =
-      is_rdf_name(name, "li") ? concat(kRdf, "_", parent.next_member++) : name_iri(name);
+  if (is_rdf_name(name, "li")) {
+    frame.predicate = concat(kRdf, "_", parent.next_member++);
+  } else if (auto predicate = name_iri(name)) {
+    frame.predicate = std::move(*predicate);
+  } else {
+    return;
+  }
   std::optional<std::string_view> parse_type;
   std::optional<std::string_view> resource;
   std::optional<std::string_view> node_id;

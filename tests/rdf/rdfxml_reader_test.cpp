@@ -134,6 +134,12 @@ TEST(RdfXmlReader, RefusesWhatTheGrammarForbids) {
       {R"(<rdf:Description rdf:about="http://a/"><ex:p><ex:N/><ex:N/></ex:p></rdf:Description>)",
        "property element <http://example.org/p> holds more than one node element"},
       {R"(<rdf:Description rdf:about="http://a/" bare="1"/>)", "attribute bare has no namespace"},
+      {R"(<n:T xmlns:n="http://a/ b#"/>)",
+       "invalid IRI <http://a/ b#T>: Invalid IRI character U+0020 at position 10"},
+      {R"(<rdf:Description rdf:about="http://a/"><n:p xmlns:n="rel/">1</n:p></rdf:Description>)",
+       "invalid IRI <rel/p>: No scheme found in an absolute IRI"},
+      {R"(<rdf:Description rdf:about="http://a/" n:p="1" xmlns:n="http://a:x/"/>)",
+       "invalid IRI <http://a:x/p>: Invalid IRI character 'x' in the authority at position 10"},
   };
   for (const auto& [body, message] : cases) {
     const std::string error = read_error(document(body), Syntax::RdfXml, with_base("http://b/"));

@@ -6,34 +6,13 @@
 
 #include <absl/container/flat_hash_set.h>
 
-#include "rdf/xsd/compare.hpp"
-#include "rdf/xsd/datatype.hpp"
-#include "rdf/xsd/value.hpp"
+#include "query/functions/function_library.hpp"
 
 namespace engine::inference {
 
 namespace {
 
 using rdf::TermId;
-
-std::optional<rdf::xsd::Value> literal_value(rdf::TermView term) {
-  const auto datatype = rdf::xsd::from_iri(term.effective_datatype());
-  if (!datatype) return std::nullopt;
-  return rdf::xsd::parse(*datatype, term.value);
-}
-
-// SPARQL `=`: literals of known datatypes compare by value, other terms by identity; two
-// different literals that cannot be compared are a type error (empty).
-std::optional<bool> sparql_equal(rdf::TermView a, rdf::TermView b) {
-  if (!a.is_literal() || !b.is_literal()) return a == b;
-  const auto left = literal_value(a);
-  const auto right = literal_value(b);
-  if (left && right) {
-    if (const auto order = rdf::xsd::compare(*left, *right)) return *order == 0;
-  }
-  if (a == b) return true;
-  return std::nullopt;
-}
 
 std::uint64_t bit(Slot slot) {
   return std::uint64_t{1} << slot;
@@ -459,7 +438,7 @@ std::optional<bool> RuleJoin::holds(const Condition& condition, Row& row) {
       const auto right = operand(condition.operands[1], row);
       if (!left || !right) return std::nullopt;
       if (condition.kind == Kind::SameTerm) return *left == *right;
-      return sparql_equal(dataset_.term(*left), dataset_.term(*right));
+      return query::values_equal(dataset_.term(*left), dataset_.term(*right));
     }
     case Kind::Exists:
       return exists(condition, row);

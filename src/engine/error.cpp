@@ -6,11 +6,16 @@ namespace {
 
 const char* kind_name(Error::Kind kind) {
   switch (kind) {
-    case Error::Kind::ValidationFailure: return "ValidationFailure";
-    case Error::Kind::Unsupported: return "Unsupported";
-    case Error::Kind::Invalid: return "Invalid";
-    case Error::Kind::Runtime: return "Runtime";
-    case Error::Kind::Query: return "Query";
+    case Error::Kind::ValidationFailure:
+      return "ValidationFailure";
+    case Error::Kind::Unsupported:
+      return "Unsupported";
+    case Error::Kind::Invalid:
+      return "Invalid";
+    case Error::Kind::Runtime:
+      return "Runtime";
+    case Error::Kind::Query:
+      return "Query";
   }
   return "";
 }
@@ -29,11 +34,15 @@ const query::EvaluationError* Error::source() const {
 
 std::string Error::display() const {
   switch (kind_) {
-    case Kind::ValidationFailure: return "SHACL validation failure: " + message();
-    case Kind::Unsupported: return "Unsupported feature: " + message();
+    case Kind::ValidationFailure:
+      return "SHACL validation failure: " + message();
+    case Kind::Unsupported:
+      return "Unsupported feature: " + message();
     case Kind::Invalid:
-    case Kind::Runtime: return message();
-    case Kind::Query: return "SPARQL evaluation failed: " + source()->display();
+    case Kind::Runtime:
+      return message();
+    case Kind::Query:
+      return "SPARQL evaluation failed: " + source()->display();
   }
   return message();
 }

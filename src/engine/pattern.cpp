@@ -3,17 +3,11 @@
 #include "engine/regex/translator.hpp"
 #include "engine/regex/utf8_text.hpp"
 #include "engine/sparql_regex/replacement.hpp"
+#include "engine/text_replace.hpp"
 
 namespace engine {
 
 namespace {
-
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos;
-       at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-}
 
 void append_parts(std::string& out, std::string_view text,
                   const std::vector<sparql_regex::Replacement>& parts,

@@ -7,8 +7,8 @@
 #include "query/algebra.hpp"
 #include "rdf/dataset.hpp"
 #include "rdf/term.hpp"
-#include "structural_model/iri.hpp"
 #include "structural_model/component.hpp"
+#include "structural_model/iri.hpp"
 #include "structural_model/parameter.hpp"
 
 // The sh:parameter declarations of SHACL functions and SPARQL-based target types, and the

@@ -36,8 +36,9 @@ constexpr std::int64_t kExponentLimit = std::numeric_limits<std::int64_t>::max()
 bool parse_exponent(std::string_view digits, bool negative, std::int64_t& out) {
   std::int64_t value = 0;
   for (char c : digits) {
-    value = value * 10 + (c - '0');
-    if (value > kExponentLimit) return false;
+    const int digit = c - '0';
+    if (value > (kExponentLimit - digit) / 10) return false;
+    value = value * 10 + digit;
   }
   out = negative ? -value : value;
   return true;

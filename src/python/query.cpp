@@ -1,6 +1,10 @@
+#include <variant>
+
+#include "engine/evaluate_query.hpp"
 #include "engine/graph.hpp"
 #include "python/call.hpp"
 #include "python/functions.hpp"
+#include "query/results_json.hpp"
 
 namespace native {
 
@@ -8,10 +12,27 @@ namespace {
 
 const Parameters<Text, Text, Text> kParameters{"query()", {"source", "rdf_format", "query"}};
 
+engine::Result<std::string> results_json(query::QueryResults& results) {
+  if (const bool* answer = std::get_if<bool>(&results)) return query::write_results_json(*answer);
+  auto* solutions = std::get_if<query::Solutions>(&results);
+  if (!solutions) return engine::fail(engine::Error::invalid("SELECT or ASK query required"));
+  auto json = query::write_results_json(*solutions);
+  if (!json) return engine::fail(engine::Error::query(std::move(json.error())));
+  if (auto checked = engine::graph::check_utf8(*json); !checked) {
+    return engine::fail(std::move(checked.error()));
+  }
+  return std::move(*json);
+}
+
+// The data is both what the query reads, with every named graph's triples also in its default
+// graph, and where the SHACL functions the query may call are declared.
 engine::Result<std::string> query_results(Text source, RdfFormat format, Text query_text) {
   auto data = parse_data(source, format, std::nullopt);
   if (!data) return engine::fail(std::move(data.error()));
-  return engine::fail(engine::Error::unsupported("SPARQL queries"));
+  engine::graph::add_union(*data);
+  auto results = engine::functions::evaluate_query(*data, *data, query_text, {});
+  if (!results) return engine::fail(std::move(results.error()));
+  return results_json(*results);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "rdf/rdfxml_reader.hpp"
 
+#include "rdf/language_tag.hpp"
+
 // The system expat is built with DTD support; its header declares the entity-amplification
 // limits only when told so.
 #ifndef XML_DTD
@@ -298,6 +300,11 @@ bool RdfXmlReader::enter_scope(Frame& frame, const Attributes& attributes) {
     frame.base = static_cast<int>(bases_.size() - 1);
   }
   if (attributes.lang) {
+    // The empty value is xml:lang's way of taking the language away again.
+    if (!attributes.lang->empty() && !is_language_tag(*attributes.lang)) {
+      fail(concat("xml:lang \"", *attributes.lang, "\" is not a language tag"));
+      return false;
+    }
     languages_.emplace_back(*attributes.lang);
     frame.language = static_cast<int>(languages_.size() - 1);
   }

@@ -138,6 +138,10 @@ TEST(RdfXmlReader, RefusesWhatTheGrammarForbids) {
        "invalid IRI <http://a/ b#T>: Invalid IRI character U+0020 at position 10"},
       {R"(<rdf:Description rdf:about="http://a/"><n:p xmlns:n="rel/">1</n:p></rdf:Description>)",
        "invalid IRI <rel/p>: No scheme found in an absolute IRI"},
+      {R"(<rdf:Description rdf:about="http://a/" ex:p="v" xml:lang="http://a/b"/>)",
+       "xml:lang \"http://a/b\" is not a language tag"},
+      {R"(<rdf:Description rdf:about="http://a/" ex:p="v" xml:lang="en-"/>)",
+       "xml:lang \"en-\" is not a language tag"},
       {R"(<rdf:Description rdf:about="http://a/" n:p="1" xmlns:n="http://a:x/"/>)",
        "invalid IRI <http://a:x/p>: Invalid IRI character 'x' in the authority at position 10"},
   };

@@ -1,0 +1,32 @@
+#pragma once
+
+// Data shared by the inference tests.
+
+#include <string_view>
+
+namespace engine::fixtures {
+
+// Every OWL RL rule shape at least once, with facts that arrive over several iterations.
+inline constexpr std::string_view kOntology = R"(
+    ex:Person owl:equivalentClass ex:Human . ex:Human rdfs:subClassOf ex:Agent .
+    ex:Parent owl:intersectionOf (ex:Person ex:HasChild) .
+    ex:HasChild owl:onProperty ex:hasChild ; owl:someValuesFrom owl:Thing .
+    ex:Pet owl:unionOf (ex:Dog ex:Cat) . ex:Colour owl:oneOf (ex:red ex:blue) .
+    ex:Owner owl:onProperty ex:owns ; owl:allValuesFrom ex:Pet .
+    ex:RedThing owl:onProperty ex:colour ; owl:hasValue ex:red .
+    ex:One owl:onProperty ex:mother ; owl:maxCardinality "1"^^xsd:nonNegativeInteger .
+    ex:hasChild owl:inverseOf ex:hasParent . ex:ancestor a owl:TransitiveProperty .
+    ex:hasParent rdfs:subPropertyOf ex:ancestor . ex:friend a owl:SymmetricProperty .
+    ex:id a owl:InverseFunctionalProperty . ex:spouse a owl:FunctionalProperty .
+    ex:grandparent owl:propertyChainAxiom (ex:hasParent ex:hasParent) .
+    ex:Human owl:hasKey (ex:ssn) . ex:knows owl:equivalentProperty ex:friend .
+    ex:owns rdfs:domain ex:Owner ; rdfs:range ex:Thing .
+    ex:ann a ex:Person ; ex:hasChild ex:bob ; ex:friend ex:cat ; ex:id "1" ; ex:ssn 7 .
+    ex:anne ex:id "1" ; a ex:Human ; ex:ssn 7 .
+    ex:bob ex:hasChild ex:cy ; ex:owns ex:rex ; ex:colour ex:red ; ex:spouse ex:dee, ex:di .
+    ex:cy a ex:One ; ex:mother ex:m1, ex:m2 .
+    ex:rex a ex:Dog . ex:x a ex:RedThing .
+    ex:g { ex:cy ex:knows ex:ann . }
+)";
+
+}  // namespace engine::fixtures

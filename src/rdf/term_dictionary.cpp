@@ -12,6 +12,9 @@ namespace {
 enum class Code : std::uint8_t { Iri, Blank, Simple, Tagged, Typed };
 
 constexpr std::size_t kChunkSize = 1 << 20;
+// Chunks start small and double up to kChunkSize: a query run's scratch dictionary often holds
+// a handful of terms, and it is created once per run.
+constexpr std::size_t kFirstChunkSize = 1 << 10;
 
 std::uint32_t load_u32(const char* p) {
   std::uint32_t v;
@@ -80,13 +83,16 @@ struct TermDictionary::Layer {
   }
 
   char* allocate(std::size_t n) {
+    // Records are written whole right after, so chunks are not zeroed.
     if (n > kChunkSize / 4) {
-      chunks.push_back(std::make_unique<char[]>(n));
+      chunks.push_back(std::make_unique_for_overwrite<char[]>(n));
       return chunks.back().get();
     }
-    if (current == nullptr || used + n > kChunkSize) {
+    if (current == nullptr || used + n > current_size) {
       // Large records get a chunk of their own above; small ones share the current chunk.
-      chunks.push_back(std::make_unique<char[]>(kChunkSize));
+      current_size = std::max(
+          n, current == nullptr ? kFirstChunkSize : std::min(current_size * 2, kChunkSize));
+      chunks.push_back(std::make_unique_for_overwrite<char[]>(current_size));
       current = chunks.back().get();
       used = 0;
     }
@@ -128,6 +134,7 @@ struct TermDictionary::Layer {
   TermId first_id;
   std::vector<std::unique_ptr<char[]>> chunks;
   char* current = nullptr;
+  std::size_t current_size = 0;
   std::size_t used = 0;
   std::vector<const char*> records;
   absl::flat_hash_set<TermId, Hash, Eq> index;

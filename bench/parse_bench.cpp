@@ -30,12 +30,9 @@ int main(int argc, char** argv) {
     std::cerr << "usage: parse_bench FILE nt|nq|ttl|trig|xml|jsonld [RUNS]\n";
     return 2;
   }
-  const std::map<std::string, rdf::Syntax> syntaxes = {{"nt", rdf::Syntax::NTriples},
-                                                       {"nq", rdf::Syntax::NQuads},
-                                                       {"ttl", rdf::Syntax::Turtle},
-                                                       {"trig", rdf::Syntax::TriG},
-                                                       {"xml", rdf::Syntax::RdfXml},
-                                                       {"jsonld", rdf::Syntax::JsonLd}};
+  const std::map<std::string, rdf::Syntax> syntaxes = {
+      {"nt", rdf::Syntax::NTriples}, {"nq", rdf::Syntax::NQuads},  {"ttl", rdf::Syntax::Turtle},
+      {"trig", rdf::Syntax::TriG},   {"xml", rdf::Syntax::RdfXml}, {"jsonld", rdf::Syntax::JsonLd}};
   auto syntax = syntaxes.find(argv[2]);
   if (syntax == syntaxes.end()) {
     std::cerr << "unknown syntax " << argv[2] << "\n";

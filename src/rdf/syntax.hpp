@@ -6,6 +6,8 @@ namespace rdf {
 enum class Syntax { N3, NQuads, NTriples, RdfXml, TriG, Turtle, JsonLd };
 
 // Whether a syntax resolves relative IRIs against a base (the line-based ones do not).
-constexpr bool uses_base(Syntax s) { return s != Syntax::NQuads && s != Syntax::NTriples; }
+constexpr bool uses_base(Syntax s) {
+  return s != Syntax::NQuads && s != Syntax::NTriples;
+}
 
 }  // namespace rdf

@@ -5,6 +5,8 @@
 #include "rdf/rdfxml_reader.hpp"
 #include "rdf/turtle_parser.hpp"
 
+#include <utility>
+
 namespace rdf {
 
 namespace {
@@ -33,9 +35,9 @@ std::expected<Prefixes, ParseError> read_rdf(std::string_view text, Syntax synta
       return read_rdfxml(text, options, sink);
     case Syntax::JsonLd:
       return read_jsonld(text, options, sink);
-    default:
-      return std::unexpected(ParseError{"no reader for this syntax yet"});
   }
+  // Every syntax has a reader; a new enumerator without one is caught by -Wswitch.
+  std::unreachable();
 }
 
 }  // namespace rdf

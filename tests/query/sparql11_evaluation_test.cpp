@@ -189,24 +189,17 @@ std::string run(const EvaluationTest& test) {
 TEST(Sparql11Suite, EvaluationTests) {
   if (!fs::exists(kSparql11Suite)) GTEST_SKIP() << "no test suites at " << kSparql11Suite;
   const auto tests = read_tests();
-  int passed = 0, failed = 0, unreadable = 0;
+  int passed = 0, failed = 0;
   for (const auto& test : tests) {
     const std::string failure = run(test);
     if (failure.empty()) {
       ++passed;
       continue;
     }
-    // Data in a syntax no reader handles yet says nothing about the evaluator.
-    if (failure.ends_with("no reader for this syntax yet")) {
-      ++unreadable;
-      std::cout << "SKIP " << test.name << ": " << failure << "\n";
-      continue;
-    }
     ++failed;
     std::cout << "FAIL " << test.name << ": " << failure << "\n";
   }
-  std::cout << "sparql11 evaluation: " << passed << " passed, " << failed << " failed, "
-            << unreadable << " with unreadable data\n";
+  std::cout << "sparql11 evaluation: " << passed << " passed, " << failed << " failed\n";
   EXPECT_GT(tests.size(), 230u);
   EXPECT_GE(passed * 100, (passed + failed) * 98);
 }

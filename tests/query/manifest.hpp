@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -64,5 +66,42 @@ class ManifestGraph final : public rdf::QuadSink {
  private:
   std::multimap<std::pair<rdf::Term, std::string>, rdf::Term> objects_;
 };
+
+// One folder of the suite with its manifest read; `base` is the IRI the folder's files are
+// published under.
+struct SuiteFolder {
+  std::filesystem::path path;
+  std::string base;
+  ManifestGraph graph;
+
+  std::vector<rdf::Term> entries() const {
+    return graph.list(graph.value(rdf::Term::iri(base + "manifest.ttl"), kMf, "entries"));
+  }
+  std::filesystem::path local_file(const std::string& iri) const {
+    return path / iri.substr(base.size());
+  }
+};
+
+// Calls `visit` with every folder of the suite that has a manifest; a manifest that does not
+// read is a test failure.
+template <class Visit>
+void for_each_suite_folder(Visit visit) {
+  for (const auto& entry : std::filesystem::directory_iterator(kSparql11Suite)) {
+    const std::filesystem::path manifest = entry.path() / "manifest.ttl";
+    if (!std::filesystem::exists(manifest)) continue;
+    SuiteFolder folder{
+        entry.path(), std::string(kSparql11Base) + entry.path().filename().string() + "/", {}};
+    const std::string manifest_iri = folder.base + "manifest.ttl";
+    rdf::ReaderOptions options;
+    options.base = manifest_iri;
+    const auto read =
+        rdf::read_rdf(read_file(manifest), rdf::Syntax::Turtle, options, folder.graph);
+    if (!read) {
+      ADD_FAILURE() << manifest << ": " << read.error().message;
+      continue;
+    }
+    visit(folder);
+  }
+}
 
 }  // namespace query::testing

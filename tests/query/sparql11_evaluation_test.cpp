@@ -32,23 +32,11 @@ struct EvaluationTest {
   std::string result_iri;
 };
 
-fs::path local_file(const fs::path& folder, const std::string& base, const std::string& iri) {
-  return folder / iri.substr(base.size());
-}
-
 std::vector<EvaluationTest> read_tests() {
   std::vector<EvaluationTest> tests;
-  for (const auto& folder : fs::directory_iterator(kSparql11Suite)) {
-    const fs::path manifest = folder.path() / "manifest.ttl";
-    if (!fs::exists(manifest)) continue;
-    const std::string base = std::string(kSparql11Base) + folder.path().filename().string() + "/";
-    ManifestGraph graph;
-    const std::string manifest_iri = base + "manifest.ttl";
-    rdf::ReaderOptions options;
-    options.base = manifest_iri;
-    if (!rdf::read_rdf(read_file(manifest), rdf::Syntax::Turtle, options, graph)) continue;
-    for (const auto& entry :
-         graph.list(graph.value(rdf::Term::iri(manifest_iri), kMf, "entries"))) {
+  for_each_suite_folder([&](const SuiteFolder& folder) {
+    const ManifestGraph& graph = folder.graph;
+    for (const auto& entry : folder.entries()) {
       const std::string type = graph.value(entry, kRdf, "type").value_or(rdf::Term()).value();
       if (!type.ends_with("QueryEvaluationTest") && !type.ends_with("CSVResultFormatTest"))
         continue;
@@ -61,18 +49,18 @@ std::vector<EvaluationTest> read_tests() {
       const auto query = graph.value(*action, kQt, "query");
       if (!query) continue;
       test.query_iri = query->value();
-      test.query = local_file(folder.path(), base, test.query_iri);
+      test.query = folder.local_file(test.query_iri);
       for (const auto& data : graph.values(*action, kQt, "data")) {
-        test.data.emplace_back(local_file(folder.path(), base, data.value()), data.value());
+        test.data.emplace_back(folder.local_file(data.value()), data.value());
       }
       for (const auto& data : graph.values(*action, kQt, "graphData")) {
-        test.graph_data.emplace_back(local_file(folder.path(), base, data.value()), data.value());
+        test.graph_data.emplace_back(folder.local_file(data.value()), data.value());
       }
       test.result_iri = result->value();
-      test.result = local_file(folder.path(), base, test.result_iri);
+      test.result = folder.local_file(test.result_iri);
       tests.push_back(std::move(test));
     }
-  }
+  });
   return tests;
 }
 

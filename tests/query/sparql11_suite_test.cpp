@@ -31,18 +31,9 @@ struct SuiteQuery {
 // manifest of the suite.
 std::vector<SuiteQuery> read_manifests(bool syntax_tests) {
   std::vector<SuiteQuery> queries;
-  for (const auto& folder : fs::directory_iterator(kSparql11Suite)) {
-    const fs::path manifest = folder.path() / "manifest.ttl";
-    if (!fs::exists(manifest)) continue;
-    const std::string base = std::string(kSparql11Base) + folder.path().filename().string() + "/";
-    ManifestGraph graph;
-    const std::string manifest_iri = base + "manifest.ttl";
-    rdf::ReaderOptions options;
-    options.base = manifest_iri;
-    const auto read = rdf::read_rdf(read_file(manifest), rdf::Syntax::Turtle, options, graph);
-    if (!read) ADD_FAILURE() << manifest << ": " << read.error().message;
-    const rdf::Term manifest_node = rdf::Term::iri(manifest_iri);
-    for (const auto& entry : graph.list(graph.value(manifest_node, kMf, "entries"))) {
+  for_each_suite_folder([&](const SuiteFolder& folder) {
+    const ManifestGraph& graph = folder.graph;
+    for (const auto& entry : folder.entries()) {
       const std::string type = graph.value(entry, kRdf, "type").value_or(rdf::Term()).value();
       const auto action = graph.value(entry, kMf, "action");
       if (!action) continue;
@@ -51,10 +42,10 @@ std::vector<SuiteQuery> read_manifests(bool syntax_tests) {
       const auto query = syntax ? action : graph.value(*action, kQt, "query");
       if (!query) continue;
       const std::string& iri = query->value();
-      queries.push_back({folder.path() / iri.substr(base.size()), iri,
-                         !syntax || type.ends_with("PositiveSyntaxTest11")});
+      queries.push_back(
+          {folder.local_file(iri), iri, !syntax || type.ends_with("PositiveSyntaxTest11")});
     }
-  }
+  });
   return queries;
 }
 

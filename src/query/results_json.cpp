@@ -1,54 +1,17 @@
 #include "query/results_json.hpp"
 
+#include "rdf/json_string.hpp"
+
 #include <algorithm>
-#include <cstdio>
 
 namespace query {
 
 namespace {
 
-void write_string(std::string& out, std::string_view text) {
-  out += '"';
-  for (const char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-          out += escape;
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-}
-
 void write_member(std::string& out, std::string_view key, std::string_view value) {
-  write_string(out, key);
+  rdf::append_json_string(out, key);
   out += ':';
-  write_string(out, value);
+  rdf::append_json_string(out, value);
 }
 
 // Keys in byte order: datatype < type < value < xml:lang.
@@ -91,7 +54,7 @@ std::expected<std::string, EvaluationError> write_results_json(Solutions& soluti
   std::string out = R"({"head":{"vars":[)";
   for (std::size_t i = 0; i < variables.size(); ++i) {
     if (i > 0) out += ',';
-    write_string(out, variables[i].name);
+    rdf::append_json_string(out, variables[i].name);
   }
   out += R"(]},"results":{"bindings":[)";
   bool first_row = true;
@@ -106,7 +69,7 @@ std::expected<std::string, EvaluationError> write_results_json(Solutions& soluti
       if (!value) continue;
       if (!first_value) out += ',';
       first_value = false;
-      write_string(out, variables[index].name);
+      rdf::append_json_string(out, variables[index].name);
       out += ':';
       write_term(out, *value);
     }

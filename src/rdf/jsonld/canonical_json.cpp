@@ -1,5 +1,7 @@
 #include "rdf/jsonld/canonical_json.hpp"
 
+#include "rdf/json_string.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -9,46 +11,6 @@
 namespace rdf::jsonld {
 
 namespace {
-
-void append_string(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (byte < 0x20) {
-          out += "\\u00";
-          out += kHex[byte >> 4];
-          out += kHex[byte & 0xF];
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-}
 
 // UTF-16 code units of a UTF-8 key, the sort key RFC 8785 prescribes.
 std::u16string utf16(std::string_view text) {
@@ -81,7 +43,7 @@ void append_canonical(std::string& out, const nlohmann::json& value) {
       out += '{';
       for (std::size_t i = 0; i < keys.size(); ++i) {
         if (i > 0) out += ',';
-        append_string(out, *keys[i].second);
+        append_json_string(out, *keys[i].second);
         out += ':';
         append_canonical(out, value[*keys[i].second]);
       }
@@ -97,7 +59,7 @@ void append_canonical(std::string& out, const nlohmann::json& value) {
       out += ']';
       return;
     case nlohmann::json::value_t::string:
-      return append_string(out, value.get_ref<const std::string&>());
+      return append_json_string(out, value.get_ref<const std::string&>());
     case nlohmann::json::value_t::boolean:
       out += value.get<bool>() ? "true" : "false";
       return;

@@ -11,6 +11,7 @@
 
 #include "rdf/isomorphism.hpp"
 #include "rdf/vocabulary.hpp"
+#include "rdf/xsd/datatype.hpp"
 
 namespace query::testing {
 
@@ -167,22 +168,8 @@ std::optional<rdf::Term> tsv_term(std::string_view cell) {
 }
 
 bool is_integer_type(std::string_view datatype) {
-  static constexpr std::string_view kIntegerTypes[] = {"integer",
-                                                       "long",
-                                                       "int",
-                                                       "short",
-                                                       "byte",
-                                                       "nonNegativeInteger",
-                                                       "positiveInteger",
-                                                       "nonPositiveInteger",
-                                                       "negativeInteger",
-                                                       "unsignedLong",
-                                                       "unsignedInt",
-                                                       "unsignedShort",
-                                                       "unsignedByte"};
-  if (!datatype.starts_with(rdf::vocab::kXsd)) return false;
-  const std::string_view local = datatype.substr(rdf::vocab::kXsd.size());
-  return std::ranges::find(kIntegerTypes, local) != std::end(kIntegerTypes);
+  const auto known = rdf::xsd::from_iri(datatype);
+  return known && rdf::xsd::is_integer(*known);
 }
 
 // Digits without a sign, leading zeros or (after a point) trailing zeros.

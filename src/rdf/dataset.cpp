@@ -99,26 +99,24 @@ auto range(const Index& index, const QuadPattern& pattern,
   return std::tuple{index.lower_bound(lo), index.end(), hi};
 }
 
+// Takes the next key of a range while keys stay in it; an exhausted range is dropped so later
+// calls skip it at once.
+template <typename Range>
+bool take_next(std::optional<Range>& range, QuadIds& out) {
+  if (!range) return false;
+  if (range->it != range->end && *range->it <= range->last) {
+    out = quad_of(*range->it, range->order);
+    ++range->it;
+    return true;
+  }
+  range.reset();
+  return false;
+}
+
 }  // namespace
 
 bool QuadCursor::next(QuadIds& out) {
-  if (triples_) {
-    if (triples_->it != triples_->end && *triples_->it <= triples_->last) {
-      out = quad_of(*triples_->it, triples_->order);
-      ++triples_->it;
-      return true;
-    }
-    triples_.reset();
-  }
-  if (quads_) {
-    if (quads_->it != quads_->end && *quads_->it <= quads_->last) {
-      out = quad_of(*quads_->it, quads_->order);
-      ++quads_->it;
-      return true;
-    }
-    quads_.reset();
-  }
-  return false;
+  return take_next(triples_, out) || take_next(quads_, out);
 }
 
 Dataset::Dataset() {

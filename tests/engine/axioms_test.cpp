@@ -14,31 +14,6 @@ using namespace fixtures;
 
 constexpr std::size_t kDatatypes = 36, kClasses = 2, kAnnotationProperties = 9;
 
-// The triples the axioms added, as "s p o" lines with prefixed names.
-std::set<std::string> added(const rdf::Dataset& before, const rdf::Dataset& after) {
-  const std::pair<std::string_view, std::string_view> prefixes[] = {{"ex:", kEx},
-                                                                    {"rdf:", rdf::vocab::kRdf},
-                                                                    {"rdfs:", rdf::vocab::kRdfs},
-                                                                    {"owl:", rdf::vocab::kOwl},
-                                                                    {"xsd:", rdf::vocab::kXsd}};
-  auto text = [&](rdf::TermView t) {
-    for (const auto& [prefix, name_space] : prefixes) {
-      if (t.is_iri() && t.value.starts_with(name_space)) {
-        return std::string(prefix) + std::string(t.value.substr(name_space.size()));
-      }
-    }
-    return rdf::to_ntriples(t);
-  };
-  std::set<std::string> lines;
-  after.for_each({}, [&](const rdf::QuadIds& q) {
-    const rdf::QuadView v = after.quad(q);
-    if (before.contains(v)) return;
-    EXPECT_FALSE(v.graph.has_value());
-    lines.insert(text(v.subject) + " " + text(v.predicate) + " " + text(v.object));
-  });
-  return lines;
-}
-
 std::set<std::string> with_predicate(const std::set<std::string>& lines,
                                      std::string_view predicate) {
   std::set<std::string> out;
@@ -48,9 +23,11 @@ std::set<std::string> with_predicate(const std::set<std::string>& lines,
   return out;
 }
 
+// The triples the axioms added, as "s p o" lines with prefixed names; all in the default graph.
 std::set<std::string> axioms_of(const rdf::Dataset& before, bool both = false) {
   rdf::Dataset after = before;
   owl(after, both);
+  EXPECT_EQ(after.named_graphs_size(), before.named_graphs_size());
   return added(before, after);
 }
 

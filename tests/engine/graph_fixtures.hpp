@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -101,6 +102,29 @@ inline std::vector<rdf::Quad> quads(const rdf::Dataset& dataset) {
   std::vector<rdf::Quad> out;
   dataset.for_each({}, [&](const rdf::QuadIds& q) { out.push_back(dataset.owned_quad(q)); });
   return out;
+}
+
+// The text of a term with the fixture prefixes compacted; N-Triples for anything else.
+inline std::string prefixed(rdf::TermView t) {
+  for (const auto& [prefix, name_space] : kPrefixes) {
+    if (t.is_iri() && t.value.starts_with(name_space)) {
+      return std::string(prefix) + std::string(t.value.substr(name_space.size()));
+    }
+  }
+  return rdf::to_ntriples(t);
+}
+
+// The quads of `after` that `before` lacks, as "s p o [g]" lines with prefixed names.
+inline std::set<std::string> added(const rdf::Dataset& before, const rdf::Dataset& after) {
+  std::set<std::string> lines;
+  after.for_each({}, [&](const rdf::QuadIds& q) {
+    const rdf::QuadView v = after.quad(q);
+    if (before.contains(v)) return;
+    std::string line = prefixed(v.subject) + " " + prefixed(v.predicate) + " " + prefixed(v.object);
+    if (v.graph) line += " " + prefixed(*v.graph);
+    lines.insert(line);
+  });
+  return lines;
 }
 
 // The quads as N-Quads lines, for failure messages.

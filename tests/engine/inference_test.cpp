@@ -14,27 +14,6 @@ namespace {
 
 using namespace fixtures;
 
-// The quads of `after` that `before` lacks, as "s p o [g]" lines with prefixed names.
-std::set<std::string> added(const rdf::Dataset& before, const rdf::Dataset& after) {
-  auto text = [](rdf::TermView t) {
-    for (const auto& [prefix, name_space] : kPrefixes) {
-      if (t.is_iri() && t.value.starts_with(name_space)) {
-        return std::string(prefix) + std::string(t.value.substr(name_space.size()));
-      }
-    }
-    return rdf::to_ntriples(t);
-  };
-  std::set<std::string> lines;
-  after.for_each({}, [&](const rdf::QuadIds& q) {
-    const rdf::QuadView v = after.quad(q);
-    if (before.contains(v)) return;
-    std::string line = text(v.subject) + " " + text(v.predicate) + " " + text(v.object);
-    if (v.graph) line += " " + text(*v.graph);
-    lines.insert(line);
-  });
-  return lines;
-}
-
 std::set<std::string> inferred(const rdf::Dataset& data, std::string_view mode) {
   rdf::Dataset after = data;
   auto run = expand(after, mode);

@@ -5,9 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "engine/functions.hpp"
-#include "engine/graph.hpp"
-#include "engine/native_query.hpp"
+#include "engine/functions/functions.hpp"
+#include "engine/graph/parse.hpp"
+#include "engine/sparql/native_query.hpp"
 #include "query/parser.hpp"
 
 namespace {

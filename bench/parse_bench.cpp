@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "engine/graph.hpp"
+#include "engine/graph/parse.hpp"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "engine/bound_path.hpp"
-#include "engine/path.hpp"
+#include "engine/path/bound_path.hpp"
+#include "engine/path/path.hpp"
 
 namespace {
 

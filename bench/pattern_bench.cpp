@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "engine/pattern.hpp"
+#include "engine/pattern/pattern.hpp"
 
 namespace {
 

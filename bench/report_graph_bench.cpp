@@ -5,10 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "engine/display.hpp"
+#include "engine/display/display.hpp"
+#include "engine/graph/report_clones.hpp"
 #include "engine/inference/axioms.hpp"
 #include "engine/ontology.hpp"
-#include "engine/report_clones.hpp"
 #include "rdf/dataset.hpp"
 #include "rdf/vocabulary.hpp"
 

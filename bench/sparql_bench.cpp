@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/graph.hpp"
+#include "engine/graph/parse.hpp"
 #include "query/parser.hpp"
 #include "query/prepared_query.hpp"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/pattern.hpp"
+#include "engine/pattern/pattern.hpp"
 
 namespace {
 

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/graph.hpp"
+#include "engine/graph/parse.hpp"
+#include "engine/graph/serialize.hpp"
 #include "rdf/syntax.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

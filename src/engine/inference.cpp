@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/graph.hpp"
+#include "engine/graph/union_view.hpp"
 #include "engine/inference/fixpoint.hpp"
 
 namespace engine::inference {

@@ -10,7 +10,7 @@
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 
-#include "engine/graph.hpp"
+#include "engine/graph/union_view.hpp"
 #include "rdf/vocabulary.hpp"
 
 namespace engine::ontology {

@@ -1,4 +1,6 @@
-#include "engine/graph.hpp"
+#include "engine/graph/parse.hpp"
+#include "engine/graph/serialize.hpp"
+#include "engine/graph/union_view.hpp"
 #include "python/call.hpp"
 #include "python/functions.hpp"
 

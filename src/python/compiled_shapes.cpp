@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "engine/graph.hpp"
+#include "engine/graph/parse.hpp"
 #include "python/call.hpp"
 #include "python/once.hpp"
 #include "python/target_data.hpp"

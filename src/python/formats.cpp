@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/graph.hpp"
+#include "engine/graph/parse.hpp"
 #include "python/errors.hpp"
 
 namespace native {

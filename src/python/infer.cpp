@@ -1,6 +1,6 @@
 #include <string>
 
-#include "engine/graph.hpp"
+#include "engine/graph/serialize.hpp"
 #include "engine/inference.hpp"
 #include "python/call.hpp"
 #include "python/functions.hpp"

@@ -1,4 +1,5 @@
-#include "engine/graph.hpp"
+#include "engine/graph/parse.hpp"
+#include "engine/graph/serialize.hpp"
 #include "engine/ontology.hpp"
 #include "python/call.hpp"
 #include "python/functions.hpp"

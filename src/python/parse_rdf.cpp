@@ -1,7 +1,8 @@
 #include <expected>
 #include <string>
 
-#include "engine/graph.hpp"
+#include "engine/graph/parse.hpp"
+#include "engine/graph/serialize.hpp"
 #include "python/call.hpp"
 #include "python/functions.hpp"
 #include "rdf/ntriples_writer.hpp"

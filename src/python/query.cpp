@@ -1,7 +1,8 @@
 #include <variant>
 
-#include "engine/evaluate_query.hpp"
-#include "engine/graph.hpp"
+#include "engine/functions/evaluate_query.hpp"
+#include "engine/graph/serialize.hpp"
+#include "engine/graph/union_view.hpp"
 #include "python/call.hpp"
 #include "python/functions.hpp"
 #include "query/results_json.hpp"

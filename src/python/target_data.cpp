@@ -3,7 +3,7 @@
 #include <atomic>
 #include <memory>
 
-#include "engine/graph.hpp"
+#include "engine/graph/union_view.hpp"
 #include "python/call.hpp"
 #include "python/once.hpp"
 #include "python/payload_object.hpp"

@@ -1,4 +1,4 @@
-#include "engine/comparison.hpp"
+#include "engine/value/comparison.hpp"
 
 #include <string>
 #include <vector>

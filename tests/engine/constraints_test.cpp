@@ -1,4 +1,4 @@
-#include "engine/constraints.hpp"
+#include "engine/constraints/reader.hpp"
 
 #include <algorithm>
 #include <string>

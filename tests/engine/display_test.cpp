@@ -1,4 +1,4 @@
-#include "engine/display.hpp"
+#include "engine/display/display.hpp"
 
 #include <map>
 #include <random>

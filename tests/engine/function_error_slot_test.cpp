@@ -1,4 +1,4 @@
-#include "engine/function_error_slot.hpp"
+#include "engine/sparql/function_error_slot.hpp"
 
 #include <thread>
 #include <vector>

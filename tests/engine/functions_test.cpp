@@ -1,4 +1,4 @@
-#include "engine/functions.hpp"
+#include "engine/functions/functions.hpp"
 
 #include <string>
 #include <thread>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/parameter_order.hpp"
+#include "engine/functions/parameter_order.hpp"
 #include "graph_fixtures.hpp"
 #include "query_runs.hpp"
 

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/graph.hpp"
+#include "engine/graph/parse.hpp"
 #include "rdf/dataset.hpp"
 #include "rdf/isomorphism.hpp"
 #include "rdf/ntriples_writer.hpp"

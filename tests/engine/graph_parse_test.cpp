@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/graph.hpp"
+#include "engine/graph/parse.hpp"
+#include "engine/graph/serialize.hpp"
 
 namespace engine::graph {
 namespace {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/graph.hpp"
+#include "engine/graph/union_view.hpp"
 #include "engine/inference.hpp"
 #include "engine/inference/axioms.hpp"
 #include "engine/inference/list_rules.hpp"

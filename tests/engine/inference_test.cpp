@@ -1,4 +1,5 @@
 #include "engine/inference.hpp"
+#include "engine/graph/union_view.hpp"
 
 #include <set>
 #include <string>

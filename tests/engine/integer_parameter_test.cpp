@@ -1,4 +1,4 @@
-#include "engine/integer_parameter.hpp"
+#include "engine/constraints/integer_parameter.hpp"
 
 #include <cstdint>
 #include <limits>
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/decimal_digit.hpp"
+#include "engine/constraints/decimal_digit.hpp"
 #include "rdf/ntriples_writer.hpp"
 
 namespace engine::constraints {

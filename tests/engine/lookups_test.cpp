@@ -1,4 +1,4 @@
-#include "engine/lookups.hpp"
+#include "engine/graph/lookups.hpp"
 
 #include <set>
 #include <string>

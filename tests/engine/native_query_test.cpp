@@ -1,4 +1,4 @@
-#include "engine/native_query.hpp"
+#include "engine/sparql/native_query.hpp"
 
 #include <string>
 #include <variant>
@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/evaluate_query.hpp"
-#include "engine/functions.hpp"
+#include "engine/functions/evaluate_query.hpp"
+#include "engine/functions/functions.hpp"
 #include "graph_fixtures.hpp"
 #include "query_runs.hpp"
 

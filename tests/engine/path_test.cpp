@@ -1,11 +1,11 @@
-#include "engine/path.hpp"
+#include "engine/path/path.hpp"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "engine/lookups.hpp"
+#include "engine/graph/lookups.hpp"
 #include "graph_fixtures.hpp"
 #include "rdf/ntriples_writer.hpp"
 

@@ -1,4 +1,4 @@
-#include "engine/pattern.hpp"
+#include "engine/pattern/pattern.hpp"
 
 #include <cstdio>
 
@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/regex/case_folding.hpp"
-#include "engine/regex/utf8_text.hpp"
+#include "engine/pattern/case_folding.hpp"
+#include "engine/pattern/utf8_text.hpp"
 
 namespace engine {
 namespace {

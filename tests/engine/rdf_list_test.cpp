@@ -1,8 +1,8 @@
-#include "engine/rdf_list.hpp"
+#include "engine/path/rdf_list.hpp"
 
 #include <gtest/gtest.h>
 
-#include "engine/lookups.hpp"
+#include "engine/graph/lookups.hpp"
 #include "graph_fixtures.hpp"
 
 namespace engine::path {

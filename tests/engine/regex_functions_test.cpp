@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/functions.hpp"
-#include "engine/native_query.hpp"
+#include "engine/functions/functions.hpp"
+#include "engine/sparql/native_query.hpp"
 #include "graph_fixtures.hpp"
 #include "query/walk.hpp"
 #include "query_runs.hpp"

@@ -1,4 +1,4 @@
-#include "engine/report_clones.hpp"
+#include "engine/graph/report_clones.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/sparql_declarations.hpp"
+#include "engine/structural/sparql_declarations.hpp"
 
 #include <string>
 #include <variant>

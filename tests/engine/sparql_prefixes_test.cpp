@@ -1,4 +1,4 @@
-#include "engine/sparql_prefixes.hpp"
+#include "engine/sparql/prefixes.hpp"
 
 #include <string>
 #include <utility>

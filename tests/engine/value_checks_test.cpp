@@ -1,4 +1,4 @@
-#include "engine/value_checks.hpp"
+#include "engine/structural/value_checks.hpp"
 
 #include <gtest/gtest.h>
 

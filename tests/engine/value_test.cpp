@@ -1,4 +1,4 @@
-#include "engine/value.hpp"
+#include "engine/value/datatype.hpp"
 
 #include <gtest/gtest.h>
 

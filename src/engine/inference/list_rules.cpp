@@ -5,7 +5,7 @@
 
 #include <absl/container/flat_hash_set.h>
 
-#include "engine/rdf_list.hpp"
+#include "engine/path/rdf_list.hpp"
 #include "rdf/vocabulary.hpp"
 
 namespace engine::inference {

@@ -9,7 +9,7 @@
 #include <absl/container/flat_hash_map.h>
 
 #include "engine/error.hpp"
-#include "engine/pattern.hpp"
+#include "engine/pattern/pattern.hpp"
 
 namespace engine::sparql_regex {
 

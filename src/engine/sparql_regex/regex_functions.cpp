@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "engine/text_replace.hpp"
+#include "engine/pattern/text_replace.hpp"
 #include "rdf/vocabulary.hpp"
 
 namespace engine {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/function_error_slot.hpp"
+#include "engine/sparql/function_error_slot.hpp"
 #include "engine/sparql_regex/pattern_cache.hpp"
 #include "query/algebra.hpp"
 #include "query/prepared_query.hpp"

@@ -4,8 +4,8 @@
 #include <charconv>
 #include <optional>
 
-#include "engine/regex/character_kinds.hpp"
-#include "engine/regex/utf8_text.hpp"
+#include "engine/pattern/character_kinds.hpp"
+#include "engine/pattern/utf8_text.hpp"
 
 namespace engine::sparql_regex {
 

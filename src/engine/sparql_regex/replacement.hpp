@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/error.hpp"
-#include "engine/regex/capture_groups.hpp"
+#include "engine/pattern/capture_groups.hpp"
 
 namespace engine::sparql_regex {
 

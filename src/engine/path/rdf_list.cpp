@@ -1,0 +1,31 @@
+#include "engine/path/rdf_list.hpp"
+
+#include <absl/container/flat_hash_set.h>
+
+#include "engine/graph/lookups.hpp"
+#include "rdf/ntriples_writer.hpp"
+#include "rdf/vocabulary.hpp"
+
+namespace engine::path {
+
+Result<std::vector<rdf::Term>> rdf_list(const rdf::Dataset& dataset, rdf::TermView head) {
+  std::vector<rdf::Term> members;
+  absl::flat_hash_set<rdf::Term> visited;
+  rdf::Term cell(head);
+  while (!(cell.is_iri() && cell.value() == rdf::vocab::kRdfNil)) {
+    if (auto checked = graph::subject(cell); !checked) return fail(std::move(checked.error()));
+    if (!visited.insert(cell).second) {
+      return fail(Error::invalid("Cyclic RDF list at " + rdf::to_ntriples(cell)));
+    }
+    std::vector<rdf::Term> first = graph::objects(dataset, cell, rdf::vocab::kRdfFirst);
+    std::vector<rdf::Term> rest = graph::objects(dataset, cell, rdf::vocab::kRdfRest);
+    if (first.size() != 1 || rest.size() != 1) {
+      return fail(Error::invalid("Malformed RDF list at " + rdf::to_ntriples(cell)));
+    }
+    members.push_back(std::move(first.front()));
+    cell = std::move(rest.front());
+  }
+  return members;
+}
+
+}  // namespace engine::path

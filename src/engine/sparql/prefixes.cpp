@@ -1,0 +1,82 @@
+#include "engine/sparql/prefixes.hpp"
+
+#include <map>
+
+#include <absl/container/flat_hash_set.h>
+
+#include "engine/structural/sparql_declarations.hpp"
+#include "rdf/iri.hpp"
+
+namespace engine::sparql {
+
+namespace {
+
+using PrefixMap = std::map<std::string, std::string>;
+
+constexpr std::string_view kXsdAnyUri = "http://www.w3.org/2001/XMLSchema#anyURI";
+
+Result<void> absolute_iri(std::string_view text) {
+  if (auto parsed = rdf::parse_iri(text); !parsed) return fail(Error::invalid(parsed.error()));
+  return {};
+}
+
+Result<void> add_declaration(PrefixMap& map,
+                             const shacl_structural_model::PrefixDeclaration& declaration) {
+  const rdf::Term& prefix = declaration.prefix;
+  const rdf::Term& namespace_iri = declaration.namespace_iri;
+  if (!prefix.is_literal() || !namespace_iri.is_literal()) {
+    return fail(Error::invalid("Prefix declaration requires sh:prefix and sh:namespace literals"));
+  }
+  const std::string_view namespace_type = namespace_iri.view().effective_datatype();
+  if (prefix.view().effective_datatype() != rdf::kXsdString ||
+      (namespace_type != rdf::kXsdString && namespace_type != kXsdAnyUri)) {
+    return fail(Error::invalid("Invalid prefix declaration datatypes"));
+  }
+  if (auto checked = absolute_iri(namespace_iri.value()); !checked) return checked;
+  const auto [entry, added] = map.try_emplace(prefix.value(), namespace_iri.value());
+  if (!added && entry->second != namespace_iri.value()) {
+    return fail(Error::invalid("Conflicting SPARQL prefix " + prefix.value()));
+  }
+  return {};
+}
+
+// Every resource reachable through owl:imports is read once, so import cycles end.
+Result<void> add_resources(const rdf::Dataset& graph, std::vector<rdf::Term> worklist,
+                           PrefixMap& map) {
+  absl::flat_hash_set<rdf::Term> visited;
+  while (!worklist.empty()) {
+    rdf::Term resource = std::move(worklist.back());
+    worklist.pop_back();
+    if (!visited.insert(resource).second) continue;
+    auto read = structural::prefix_resource(graph, std::move(resource));
+    if (!read) return fail(std::move(read.error()));
+    for (rdf::Term& imported : read->imports) worklist.push_back(std::move(imported));
+    for (const auto& declaration : read->declarations) {
+      if (auto added = add_declaration(map, declaration); !added) return added;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<std::string> prefixes(const rdf::Dataset& graph, std::vector<rdf::Term> resources,
+                             std::span<const std::pair<std::string, std::string>> namespaces) {
+  PrefixMap map;
+  if (auto added = add_resources(graph, std::move(resources), map); !added) {
+    return fail(std::move(added.error()));
+  }
+  // A caller namespace is checked even when a declaration of the shapes graph shadows it.
+  for (const auto& [prefix, namespace_iri] : namespaces) {
+    if (auto checked = absolute_iri(namespace_iri); !checked)
+      return fail(std::move(checked.error()));
+    map.try_emplace(prefix, namespace_iri);
+  }
+  std::string block;
+  for (const auto& [prefix, namespace_iri] : map) {
+    block += "PREFIX " + prefix + ": <" + namespace_iri + ">\n";
+  }
+  return block;
+}
+
+}  // namespace engine::sparql

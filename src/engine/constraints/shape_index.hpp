@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstddef>
+
+#include <absl/container/flat_hash_map.h>
+
+#include "rdf/term.hpp"
+
+namespace engine {
+
+// The index of every shape node in the compiled shape list. Compilation builds it before any
+// shape is lowered; every lowering step that resolves a shape reference looks the term up here
+// and reports a term without an index in its own words. Evaluation then follows indices only.
+using ShapeIndex = absl::flat_hash_map<rdf::Term, std::size_t>;
+
+}  // namespace engine

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "engine/constraints/shape_index.hpp"
+#include "engine/error.hpp"
+#include "engine/path/path.hpp"
+#include "rdf/dataset.hpp"
+#include "rdf/term.hpp"
+#include "structural_model/box.hpp"
+#include "structural_model/expression.hpp"
+
+namespace engine {
+
+class Functions;
+
+// The executable SHACL node expression, lowered from the structural one: shape references are
+// indices into the compiled shape list and paths are executable. Immutable after lowering.
+class NodeExpression {
+ public:
+  template <typename T>
+  using Box = shacl_structural_model::Box<T>;
+
+  struct FocusNode {};
+  struct Constant {
+    rdf::Term term;
+  };
+  struct Path {
+    engine::Path path;
+  };
+  struct Union {
+    std::vector<NodeExpression> members;
+  };
+  struct Intersection {
+    std::vector<NodeExpression> members;
+  };
+  struct FilterShape {
+    std::size_t shape;
+    Box<NodeExpression> nodes;
+  };
+  struct Function {
+    std::string function;  // the IRI of a SHACL function of the shapes graph
+    std::vector<NodeExpression> arguments;
+  };
+  using Form = std::variant<FocusNode, Constant, Path, Union, Intersection, FilterShape, Function>;
+
+  explicit NodeExpression(Form form) : form_(std::move(form)) {}
+  const Form& form() const { return form_; }
+
+  // Reads the expression node of a shapes graph. Only the IRIs of the compiled functions are
+  // consulted, to recognise function calls.
+  static Result<shacl_structural_model::NodeExpression> read(const rdf::Dataset& shapes,
+                                                             rdf::TermView node,
+                                                             const Functions& functions);
+
+  static Result<NodeExpression> lower(shacl_structural_model::NodeExpression expression,
+                                      const ShapeIndex& shapes);
+
+ private:
+  Form form_;
+};
+
+}  // namespace engine

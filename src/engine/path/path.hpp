@@ -6,6 +6,7 @@
 #include <absl/container/flat_hash_set.h>
 
 #include "engine/error.hpp"
+#include "query/algebra.hpp"
 #include "rdf/dataset.hpp"
 #include "rdf/term.hpp"
 #include "structural_model/box.hpp"
@@ -70,6 +71,10 @@ class Path {
                                       bool inverse) const;
   // The forward walk as a list sorted by N-Triples text.
   std::vector<rdf::Term> values(const rdf::Dataset& dataset, rdf::TermView focus) const;
+
+  // The same path as a SPARQL property path, for $PATH in constraint queries. Sequences and
+  // alternatives nest to the left: (a / b) / c.
+  Result<query::PropertyPath> sparql() const;
 
  private:
   Form form_;

@@ -5,6 +5,7 @@
 
 #include "engine/functions/parameter_order.hpp"
 #include "engine/graph/lookups.hpp"
+#include "engine/sparql/projection.hpp"
 #include "engine/structural/value_checks.hpp"
 #include "query/parser.hpp"
 
@@ -99,32 +100,14 @@ Result<std::vector<Parameter>> lower_parameters(std::vector<model::Parameter> pa
 }
 
 void project_bindings(query::Query& query, std::span<const query::Variable> variables) {
-  query::GraphPattern* node = &query.pattern;
-  while (true) {
-    if (auto* order = std::get_if<query::OrderBy>(&node->value)) {
-      node = &*order->inner;
-    } else if (auto* distinct = std::get_if<query::Distinct>(&node->value)) {
-      node = &*distinct->inner;
-    } else if (auto* reduced = std::get_if<query::Reduced>(&node->value)) {
-      node = &*reduced->inner;
-    } else if (auto* slice = std::get_if<query::Slice>(&node->value)) {
-      node = &*slice->inner;
-    } else {
-      break;
-    }
-  }
-  const auto append_missing = [&](std::vector<query::Variable>& projected) {
-    for (const query::Variable& variable : variables) {
-      if (std::ranges::find(projected, variable) == projected.end()) projected.push_back(variable);
-    }
-  };
-  if (auto* projection = std::get_if<query::Project>(&node->value)) {
-    append_missing(projection->variables);
+  query::GraphPattern& node = sparql::under_solution_modifiers(query.pattern, true);
+  if (auto* projection = std::get_if<query::Project>(&node.value)) {
+    sparql::append_missing(projection->variables, variables);
     return;
   }
-  std::vector<query::Variable> projected = query::in_scope_variables(*node);
-  append_missing(projected);
-  node->value = query::Project{std::move(*node), std::move(projected)};
+  std::vector<query::Variable> projected = query::in_scope_variables(node);
+  sparql::append_missing(projected, variables);
+  node.value = query::Project{std::move(node), std::move(projected)};
 }
 
 }  // namespace engine::functions

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,13 +35,45 @@ struct SparqlRow {
 };
 
 // What one validation run gives every SPARQL-based constraint: the data, and the same data with
-// the shapes graph added in the named graph `shapes_graph`, built at most once per run and only
-// when some constraint reads ?shapesGraph.
+// the shapes graph added in the named graph `shapes_graph`, built at most once per run (with
+// `with_shapes_graph`) and only when some constraint reads ?shapesGraph. Every evaluation of the
+// run binds ?shapesGraph to the same `shapes_graph` node; a run without `data_with_shapes` may
+// give any fresh blank node there.
 struct SparqlRunData {
   const rdf::Dataset& data;
   const rdf::Dataset* data_with_shapes = nullptr;
   rdf::Term shapes_graph;  // a fresh blank node
   const Functions& functions;
+};
+
+// The data with every quad of the shapes graph added to one named graph.
+struct DataWithShapes {
+  rdf::Dataset dataset;
+  rdf::Term shapes_graph;  // a blank node that neither graph uses
+};
+
+// Copies the data once and adds the shapes graph to the copy; the copy serves a whole run.
+DataWithShapes with_shapes_graph(const rdf::Dataset& data, const rdf::Dataset& shapes);
+
+// Where the variables that evaluation reads sit in a solution of a lowered query, found once at
+// lowering so that an evaluation does no lookups by name.
+struct SolutionLayout {
+  // A variable of the row key, with the two forms of its message placeholder.
+  struct KeyColumn {
+    std::size_t column;
+    std::string question_placeholder;  // {?name}
+    std::string dollar_placeholder;    // {$name}
+  };
+
+  std::size_t width = 0;
+  // Every projected variable but currentShape and shapesGraph, by name in byte order.
+  std::vector<KeyColumn> key;
+  std::optional<std::size_t> this_column;
+  std::optional<std::size_t> value_column;
+  std::optional<std::size_t> path_column;
+  std::optional<std::size_t> failure_column;
+
+  static SolutionLayout of(std::span<const query::Variable> projection);
 };
 
 // A SPARQL-based constraint (sh:sparql) or the validator of a SPARQL-based constraint component
@@ -54,9 +87,11 @@ struct SparqlConstraint {
   bool deactivated = false;
   bool uses_shapes_graph = false;
   bool is_ask = false;
+  SolutionLayout layout;
 
-  // Runs the constraint for a focus node (and, for an ASK validator, a value node) of `shape`.
-  // `shape_messages` are the shape's own sh:message values.
+  // Runs the constraint for a focus node (and, for an ASK validator, a value node) of `shape`:
+  // one row per distinct solution, in solution order. `shape_messages` are the shape's own
+  // sh:message values, which come before the constraint's.
   Result<std::vector<SparqlRow>> evaluate(const SparqlRunData& run, rdf::TermView shape,
                                           rdf::TermView focus,
                                           std::span<const rdf::Term> shape_messages,
@@ -68,6 +103,8 @@ Result<SparqlConstraint> lower(const rdf::Dataset& shapes,
                                shacl_structural_model::SparqlConstraint constraint,
                                const Path* path, NamespacePairs namespaces);
 
+// The validator of a SPARQL-based component applied with one binding of its parameters; an ASK
+// validator becomes a SELECT that gives one row exactly when the ASK pattern has no solution.
 Result<SparqlConstraint> lower_validator(const rdf::Dataset& shapes,
                                          shacl_structural_model::SparqlValidator validator,
                                          const Path* path, Bindings bindings, bool deactivated,

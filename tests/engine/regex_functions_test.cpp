@@ -1,5 +1,6 @@
 #include "engine/sparql_regex/regex_functions.hpp"
 
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -142,6 +143,53 @@ TEST(RegexFunctions, FailuresEndTheRunWithTheFirstParkedError) {
   for (const Case& c : cases) {
     EXPECT_TRUE(value_of(c.expression).starts_with(c.error_start)) << value_of(c.expression);
   }
+}
+
+TEST(RegexFunctions, CatastrophicPatternsFailWithTheFunctionsOwnMessage) {
+  const std::string text = "\"" + std::string(50'000, 'a') + "b\"";
+  struct Case {
+    std::string call;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"REGEX(" + text + ", \"(a+)+$\")", "SPARQL REGEX matching failed: match limit exceeded"},
+      {"REPLACE(" + text + ", \"(a+)+$\", \"x\")",
+       "SPARQL REPLACE matching failed: match limit exceeded"},
+  };
+  for (const Case& c : cases) {
+    // Parked during execution: the error itself, with its kind.
+    NativeQuery ask(parsed("ASK { FILTER(" + c.call + ") }"));
+    auto result = ask.prepare(Functions(), kEmpty).execute();
+    ASSERT_FALSE(result) << c.message;
+    EXPECT_EQ(result.error().kind(), Error::Kind::Runtime);
+    EXPECT_EQ(result.error().display(), c.message);
+    // Parked while a solution is pulled: an evaluation error that displays as it.
+    EXPECT_EQ(value_of(c.call), std::string("error: ") + c.message);
+  }
+}
+
+TEST(RegexFunctions, FlagsGivenAsAnIriOrABlankNodeAreReadFromTheirText) {
+  const rdf::Dataset data = fixtures::trig(R"(
+    <urn:i> ex:flags 1 .
+    <urn:x> ex:flags 2 .
+    _:si ex:flags 3 .
+    _:x ex:flags 4 .
+  )");
+  NativeQuery query(parsed(R"(PREFIX ex: <http://example.org/>
+    SELECT ?f ?matched ?replaced WHERE {
+      ?f ex:flags ?n
+      BIND(REGEX("aBc", "b", ?f) AS ?matched)
+      BIND(REPLACE("aBc", "b", "X", ?f) AS ?replaced)
+    })"));
+  auto pulled = pull_all(query.prepare(Functions(), data).execute());
+  const std::string yes = R"("true"^^<http://www.w3.org/2001/XMLSchema#boolean>)";
+  const std::string no = R"("false"^^<http://www.w3.org/2001/XMLSchema#boolean>)";
+  using Row = std::vector<std::string>;
+  EXPECT_EQ(std::set<Row>(pulled.rows.begin(), pulled.rows.end()),
+            (std::set<Row>{{"<urn:i>", yes, R"("aXc")"},
+                           {"<urn:x>", no, R"("aBc")"},
+                           {"_:si", yes, R"("aXc")"},
+                           {"_:x", no, R"("aBc")"}}));
 }
 
 TEST(RegexFunctions, AnAskRunReturnsTheParkedErrorItself) {

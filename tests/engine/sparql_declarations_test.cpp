@@ -1,5 +1,6 @@
 #include "engine/structural/sparql_declarations.hpp"
 
+#include <set>
 #include <string>
 #include <variant>
 
@@ -40,6 +41,40 @@ TEST(SparqlDeclarations, ValidatorReadsOnlyTheQueryOfItsKind) {
   EXPECT_EQ(tagged->query.text, literal("ASK {}"));
   EXPECT_EQ(validator(graph, term("ex:V"), false).error().message(),
             "<http://example.org/V> has multiple sh:select values");
+}
+
+TEST(SparqlDeclarations, ValidatorKeepsItsOwnMessagesAndNeedsItsQuery) {
+  rdf::Dataset graph = trig(R"(
+    ex:V sh:select "SELECT $this {}" ; sh:prefixes ex:P ; sh:message "one", "two"@en .
+    ex:AskOnly sh:ask "ASK {}" ; sh:message "m" .
+    ex:IriMessage sh:select "SELECT $this {}" ; sh:message ex:notLiteral .
+  )");
+  auto read = validator(graph, term("ex:V"), false);
+  ASSERT_TRUE(read) << read.error().display();
+  EXPECT_EQ(read->node, term("ex:V"));
+  const auto* tagged =
+      std::get_if<shacl_structural_model::SparqlSelectOrAsk::Select>(&read->query.value);
+  ASSERT_NE(tagged, nullptr);
+  EXPECT_EQ(tagged->query.text, literal("SELECT $this {}"));
+  EXPECT_EQ(tagged->query.prefixes, std::vector{term("ex:P")});
+  EXPECT_EQ(std::set<rdf::Term>(read->messages.begin(), read->messages.end()),
+            (std::set{literal("one"), fixtures::tagged("two", "en")}));
+  EXPECT_TRUE(read->result_annotations.empty());
+
+  struct Case {
+    const char* node;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"ex:AskOnly", "Missing sh:select on <http://example.org/AskOnly>"},
+      {"ex:IriMessage", "sh:message must be a literal on <http://example.org/IriMessage>"},
+  };
+  for (const Case& c : cases) {
+    auto failed = validator(graph, term(c.node), false);
+    ASSERT_FALSE(failed) << c.node;
+    EXPECT_EQ(failed.error().kind(), Error::Kind::Invalid);
+    EXPECT_EQ(failed.error().message(), c.message);
+  }
 }
 
 TEST(SparqlDeclarations, Errors) {

@@ -1,6 +1,7 @@
 #include "engine/sparql/constraint_query.hpp"
 
 #include <algorithm>
+#include <string_view>
 #include <type_traits>
 #include <variant>
 
@@ -20,7 +21,7 @@ Error path_outside_predicate() {
 }
 
 template <typename Node>
-constexpr bool is_one_of_refused =
+constexpr bool is_refused =
     std::is_same_v<Node, query::Minus> || std::is_same_v<Node, query::Values> ||
     std::is_same_v<Node, query::Service>;
 
@@ -95,7 +96,7 @@ Result<void> ConstraintQuery::check(Node& node) {
     then([&] { return assignment(node.variable); });
     then(expr(node.expression));
     then(sub(*node.inner));
-  } else if constexpr (is_one_of_refused<Node>) {
+  } else if constexpr (is_refused<Node>) {
     return fail(refused<Node>());
   } else if constexpr (std::is_same_v<Node, query::OrderBy>) {
     for (auto& condition : node.conditions) then(expr(condition.expression));

@@ -265,21 +265,20 @@ def engine_command(engine, shapes, data, syntax, args, jena):
 
 
 def differences(got, expected):
-    """Lines naming every component whose count differs, with the shapes and faults behind it."""
+    """Lines naming every component whose count differs in total or for some shape, with the
+    shapes and kinds of fault behind it."""
     lines = []
-    components = sorted(set(got.get("by_component", {})) | set(expected["by_component"]))
-    for c in components:
-        g, e = got.get("by_component", {}).get(c, 0), expected["by_component"].get(c, 0)
-        if g == e:
-            continue
-        lines.append(f"    {c}: {g} reported, {e} expected")
-        shapes = sorted(k for k in set(got.get("by_shape", {})) | set(expected["by_shape"])
-                        if k.endswith(" " + c))
-        for key in shapes:
-            gs, es = got.get("by_shape", {}).get(key, 0), expected["by_shape"].get(key, 0)
-            if gs != es:
+    got_c, got_s = got.get("by_component", {}), got.get("by_shape", {})
+    for c in sorted(set(got_c) | set(expected["by_component"])):
+        shapes = []
+        for key in sorted(k for k in set(got_s) | set(expected["by_shape"]) if k.endswith(" " + c)):
+            g, e = got_s.get(key, 0), expected["by_shape"].get(key, 0)
+            if g != e:
                 faults = ", ".join(f"{f} {n}" for f, n in expected["faults"].get(key, {}).items())
-                lines.append(f"      {key.split(' ')[0]}: {gs} vs {es}" + (f"  [{faults}]" if faults else ""))
+                shapes.append(f"      {key.split(' ')[0]}: {g} vs {e}" + (f"  [{faults}]" if faults else ""))
+        g, e = got_c.get(c, 0), expected["by_component"].get(c, 0)
+        if shapes or g != e:
+            lines += [f"    {c}: {g} reported, {e} expected"] + shapes
     return lines
 
 
@@ -332,7 +331,7 @@ def benchmark(args):
         print(f"  {'engine':8} {'shapes':6} {'shapes s':>8} {'load s':>8} {'valid. s':>8} "
               f"{'load+val':>8} {'peak MiB':>9} {'proc. s':>8} {'cpu s':>8} {'results':>8} "
               f"{'expected':>8}")
-        notes = []
+        notes, compared = [], 0
         for variant in args.variants.split(","):
             shapes = directory / VARIANT_SHAPES[variant]
             data = directory / f"data.{args.format}"
@@ -350,6 +349,7 @@ def benchmark(args):
                     run["partial"] = "no results of " + ", ".join(ignored)
                 print(report_row(engine, variant, run), flush=True)
                 if "results" in run and not run.get("skipped"):
+                    compared += 1
                     lines = differences(run, expected[variant])
                     if lines:
                         notes.append(f"  {engine} {variant}: counts differ from the expected ones")
@@ -357,7 +357,10 @@ def benchmark(args):
                 everything.append({"size": size_text, "triples": expected["triples"],
                                    "variant": variant, "engine": engine,
                                    "load_average": os.getloadavg()[0], **run})
-        print("\n".join(notes) if notes else "  every count matches the expected ones")
+        if notes:
+            print("\n".join(notes))
+        elif compared:
+            print("  every count matches the expected ones")
     if args.json:
         Path(args.json).write_text(json.dumps(everything, indent=1) + "\n")
 

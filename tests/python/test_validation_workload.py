@@ -119,3 +119,23 @@ def test_our_counts_equal_the_expected_ones(tmp_path):
         expected = summary[variant]
         assert {k: n for k, n in by_shape.items() if n} == expected["by_shape"], variant
         assert (total, conforms) == (expected["total"], False)
+
+
+EXPECTED = {"by_component": {"sh:A": 2}, "by_shape": {"s1 sh:A": 1, "s2 sh:A": 1},
+            "faults": {"s1 sh:A": {"Slot.mode": 1}}}
+
+
+@pytest.mark.parametrize(
+    "got, lines",
+    [
+        ({"by_component": {"sh:A": 2}, "by_shape": {"s1 sh:A": 1, "s2 sh:A": 1}}, []),
+        # Right in total, wrong per shape.
+        ({"by_component": {"sh:A": 2}, "by_shape": {"s1 sh:A": 2}},
+         ["    sh:A: 2 reported, 2 expected", "      s1: 2 vs 1  [Slot.mode 1]", "      s2: 0 vs 1"]),
+        ({"by_component": {"sh:B": 1}, "by_shape": {"s1 sh:B": 1}},
+         ["    sh:A: 0 reported, 2 expected", "      s1: 0 vs 1  [Slot.mode 1]", "      s2: 0 vs 1",
+          "    sh:B: 1 reported, 0 expected", "      s1: 1 vs 0"]),
+    ],
+)
+def test_differences_name_every_component_and_shape_that_differs(got, lines):
+    assert bench.differences(got, EXPECTED) == lines

@@ -87,6 +87,20 @@ def count_report(nquads):
 
 # --- children: one engine, one run, one JSON line on stdout ---------------------------------------
 
+class Clock:
+    """Wall and process CPU time (every thread of the process) since the last lap. On a busy
+    machine the CPU time shows the work that wall time hides behind waiting for a core."""
+
+    def __init__(self):
+        self.wall, self.cpu = time.perf_counter(), time.process_time()
+
+    def lap(self):
+        wall, cpu = time.perf_counter(), time.process_time()
+        out = (wall - self.wall, cpu - self.cpu)
+        self.wall, self.cpu = wall, cpu
+        return out
+
+
 def child_ours(shapes, data, syntax, advanced):
     try:
         from vexilo_brakka import _native
@@ -97,22 +111,21 @@ def child_ours(shapes, data, syntax, advanced):
         compiled = _native.CompiledShapes(Path(shapes).read_text(encoding="utf-8"), "ttl", None,
                                           advanced, False, [])
         shapes_s = time.perf_counter() - start
-        start = time.perf_counter()
+        clock = Clock()
         text = Path(data).read_text(encoding="utf-8")
-        read_s = time.perf_counter() - start
-        start = time.perf_counter()
+        read_s, read_cpu = clock.lap()
         _native.TargetData(text, syntax, None)
-        parse_s = time.perf_counter() - start
-        start = time.perf_counter()
+        parse_s, parse_cpu = clock.lap()
         conforms, report, _, _, _ = compiled.validate(text, syntax, None, False, 100, 64, False,
                                                       False, False, False, [], [], [])
-        call_s = time.perf_counter() - start
+        call_s, call_cpu = clock.lap()
     except NotImplementedError as error:
         return {"unavailable": f"NotImplementedError: {error}"}
     results, by_component, by_shape = count_report(report)
     # validate() parses the text itself; the parse measured on its own is taken off its time.
     return {"shapes_s": shapes_s, "load_s": read_s + parse_s,
             "validate_s": max(0.0, call_s - parse_s), "validate_call_s": call_s,
+            "load_cpu_s": read_cpu + parse_cpu, "validate_cpu_s": max(0.0, call_cpu - parse_cpu),
             "total_s": read_s + call_s, "conforms": conforms, "results": results,
             "by_component": by_component, "by_shape": by_shape}
 
@@ -126,12 +139,11 @@ def child_pyrudof(shapes, data, syntax):
     start = time.perf_counter()
     rudof.read_shacl(shapes, pyrudof.ShaclFormat.Turtle)
     shapes_s = time.perf_counter() - start
-    start = time.perf_counter()
+    clock = Clock()
     rudof.read_data(data, pyrudof.RDFFormat.NTriples if syntax == "nt" else pyrudof.RDFFormat.Turtle)
-    load_s = time.perf_counter() - start
-    start = time.perf_counter()
+    load_s, load_cpu = clock.lap()
     report = rudof.validate_shacl()
-    validate_s = time.perf_counter() - start
+    validate_s, validate_cpu = clock.lap()
     by_component, by_shape = {}, {}
     for entry in report.violations:
         c = compact(str(entry.constraint_component))
@@ -139,7 +151,8 @@ def child_pyrudof(shapes, data, syntax):
         by_component[c] = by_component.get(c, 0) + 1
         by_shape[key] = by_shape.get(key, 0) + 1
     return {"shapes_s": shapes_s, "load_s": load_s, "validate_s": validate_s,
-            "total_s": load_s + validate_s, "conforms": report.conforms,
+            "total_s": load_s + validate_s, "load_cpu_s": load_cpu, "validate_cpu_s": validate_cpu,
+            "conforms": report.conforms,
             "results": len(report.violations), "by_component": by_component, "by_shape": by_shape}
 
 
@@ -313,6 +326,7 @@ def report_row(engine, variant, run):
     status = run.get("skipped") or run.get("unavailable") or run.get("error") or run.get("partial") or ""
     row = (f"  {engine:8} {variant:6} {figure(run.get('shapes_s'))} {figure(run.get('load_s'))} "
            f"{figure(run.get('validate_s'))} {figure(run.get('total_s'))} "
+           f"{figure(run.get('load_cpu_s'))} {figure(run.get('validate_cpu_s'))} "
            f"{run.get('peak_mib', 0):9.0f} {figure(run.get('process_s'))} {figure(run.get('cpu_s'))} "
            f"{run.get('results', '-'):>8} {run.get('expected', '-'):>8}")
     return row + (f"  {status[:200]}" if status else "")
@@ -329,7 +343,7 @@ def benchmark(args):
         print(f"\n== {size_text}: {expected['triples']} triples, share {args.share}, seed {args.seed}; "
               f"load average {os.getloadavg()[0]:.1f}")
         print(f"  {'engine':8} {'shapes':6} {'shapes s':>8} {'load s':>8} {'valid. s':>8} "
-              f"{'load+val':>8} {'peak MiB':>9} {'proc. s':>8} {'cpu s':>8} {'results':>8} "
+              f"{'load+val':>8} {'load cpu':>8} {'val. cpu':>8} {'peak MiB':>9} {'proc. s':>8} {'cpu s':>8} {'results':>8} "
               f"{'expected':>8}")
         notes, compared = [], 0
         for variant in args.variants.split(","):

@@ -3,6 +3,7 @@
 // numbers per sh:sourceConstraintComponent and per sh:sourceShape.
 //
 // Usage: java JenaShacl SHAPES DATA
+import java.lang.management.ManagementFactory;
 import java.util.Map;
 import java.util.TreeMap;
 import org.apache.jena.graph.Graph;
@@ -17,14 +18,20 @@ import org.apache.jena.shacl.ValidationReport;
 public class JenaShacl {
   static final String SH = "http://www.w3.org/ns/shacl#";
 
+  // CPU time of the whole process (every thread: JIT and garbage collection included).
+  static long cpu() {
+    return ((com.sun.management.OperatingSystemMXBean) ManagementFactory.getOperatingSystemMXBean())
+        .getProcessCpuTime();
+  }
+
   public static void main(String[] args) {
     long t0 = System.nanoTime();
     Shapes shapes = Shapes.parse(RDFDataMgr.loadGraph(args[0]));
-    long t1 = System.nanoTime();
+    long t1 = System.nanoTime(), c1 = cpu();
     Graph data = RDFDataMgr.loadGraph(args[1]);
-    long t2 = System.nanoTime();
+    long t2 = System.nanoTime(), c2 = cpu();
     ValidationReport report = ShaclValidator.get().validate(shapes, data);
-    long t3 = System.nanoTime();
+    long t3 = System.nanoTime(), c3 = cpu();
     Graph graph = report.getGraph();
     Node result = NodeFactory.createURI(SH + "result");
     Node component = NodeFactory.createURI(SH + "sourceConstraintComponent");
@@ -42,6 +49,8 @@ public class JenaShacl {
     out.append("{\"shapes_s\": ").append((t1 - t0) / 1e9)
         .append(", \"load_s\": ").append((t2 - t1) / 1e9)
         .append(", \"validate_s\": ").append((t3 - t2) / 1e9)
+        .append(", \"load_cpu_s\": ").append((c2 - c1) / 1e9)
+        .append(", \"validate_cpu_s\": ").append((c3 - c2) / 1e9)
         .append(", \"triples\": ").append(data.size())
         .append(", \"conforms\": ").append(report.conforms())
         .append(", \"results\": ").append(results)

@@ -92,6 +92,7 @@ def blank(label):
     return s, s
 
 
+@functools.cache
 def voc(name):
     return f"<{VOC}{name}>", f"voc:{name}"
 

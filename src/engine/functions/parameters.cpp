@@ -36,12 +36,7 @@ Result<model::Parameter> read_parameter(const rdf::Dataset& graph, rdf::Term nod
 }
 
 Result<query::Variable> variable_of(const model::Iri& path) {
-  const std::string& text = path.str();
-  const std::size_t separator = text.find_last_of("#/");
-  const std::string_view name = separator == std::string::npos
-                                    ? std::string_view(text)
-                                    : std::string_view(text).substr(separator + 1);
-  auto variable = query::make_variable(name);
+  auto variable = query::make_variable(variable_name(path.str()));
   if (!variable) return fail(Error::invalid("The variable name is invalid"));
   return std::move(*variable);
 }
@@ -60,6 +55,11 @@ struct Ordered {
 };
 
 }  // namespace
+
+std::string_view variable_name(std::string_view path) {
+  const std::size_t separator = path.find_last_of("#/");
+  return separator == std::string_view::npos ? path : path.substr(separator + 1);
+}
 
 Result<std::vector<model::Parameter>> read_parameters(const rdf::Dataset& graph,
                                                       rdf::TermView node) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "engine/error.hpp"
@@ -22,6 +23,10 @@ struct Parameter {
   query::Variable variable;
   bool optional = false;
 };
+
+// The part of a parameter's path IRI after its last '#' or '/' (the whole text without either):
+// the name of the variable the parameter binds.
+std::string_view variable_name(std::string_view path);
 
 // The node's sh:parameter declarations, in the order the graph lists them.
 Result<std::vector<shacl_structural_model::Parameter>> read_parameters(const rdf::Dataset& graph,

@@ -1,5 +1,6 @@
 #include "engine/path/path.hpp"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "engine/graph/lookups.hpp"
 #include "graph_fixtures.hpp"
 #include "rdf/ntriples_writer.hpp"
+#include "small_stack.hpp"
 
 namespace engine {
 namespace {
@@ -99,6 +101,24 @@ TEST(PathParse, NestingLimit) {
   EXPECT_EQ(too_deep.error().message(), "Path nesting limit exceeded");
   // Far deeper input fails the same way instead of exhausting the stack.
   EXPECT_FALSE(parse_path_of_s(trig(nested_inverses(20000))));
+}
+
+TEST(PathParse, SmallThreadStacksEndInTheNestingError) {
+  // On a 256 KiB stack the depth limit may not fit: the parse then stops early with the same
+  // error, never with a crash.
+  const rdf::Dataset deepest = trig(nested_inverses(256));
+  const rdf::Dataset deep = trig(nested_inverses(20000));
+  std::optional<Result<model::ShaclPath>> within_limit, beyond;
+  fixtures::run_on_small_stack([&] {
+    within_limit = parse_path_of_s(deepest);
+    beyond = parse_path_of_s(deep);
+  });
+  ASSERT_TRUE(within_limit && beyond);
+  if (!*within_limit) {
+    EXPECT_EQ(within_limit->error().message(), "Path nesting limit exceeded");
+  }
+  ASSERT_FALSE(*beyond);
+  EXPECT_EQ(beyond->error().message(), "Path nesting limit exceeded");
 }
 
 // Alternatives whose two members are the same node one level down: a few dozen triples that

@@ -8,6 +8,7 @@
 #include "engine/error.hpp"
 #include "query/algebra.hpp"
 #include "rdf/dataset.hpp"
+#include "rdf/stack_guard.hpp"
 #include "rdf/term.hpp"
 #include "structural_model/box.hpp"
 #include "structural_model/path.hpp"
@@ -16,10 +17,12 @@ namespace engine {
 
 // The state of one path parse: the blank path nodes on the current line of descent (their number
 // is the nesting depth) and how many path nodes the parse has read in all. Lists may share members,
-// so a shallow graph can stand for an exponentially large tree; the count bounds that.
+// so a shallow graph can stand for an exponentially large tree; the count bounds that. The depth
+// bound alone does not fit every thread's stack, so the parse also asks the stack guard.
 struct PathChain {
   absl::flat_hash_set<rdf::Term> on_path;
   std::size_t nodes_read = 0;
+  rdf::StackGuard stack;
 
   bool empty() const { return on_path.empty(); }
 };

@@ -106,7 +106,7 @@ Result<model::ShaclPath> Path::parse(const rdf::Dataset& shapes, rdf::TermView n
   if (!node.is_blank()) {
     return fail(Error::invalid("Invalid SHACL path " + rdf::to_ntriples(node)));
   }
-  if (chain.on_path.size() >= kMaxPathNesting) {
+  if (chain.on_path.size() >= kMaxPathNesting || chain.stack.exhausted()) {
     return fail(Error::invalid("Path nesting limit exceeded"));
   }
   if (!chain.on_path.emplace(node).second) {

@@ -5,10 +5,13 @@
 #include <variant>
 #include <vector>
 
+#include <absl/container/flat_hash_set.h>
+
 #include "engine/constraints/shape_index.hpp"
 #include "engine/error.hpp"
 #include "engine/path/path.hpp"
 #include "rdf/dataset.hpp"
+#include "rdf/stack_guard.hpp"
 #include "rdf/term.hpp"
 #include "structural_model/box.hpp"
 #include "structural_model/expression.hpp"
@@ -17,8 +20,20 @@ namespace engine {
 
 class Functions;
 
+// The state of one expression read. The blank nodes whose expressions are being read form the
+// current line of descent: reaching one again is a cycle, and their number is the nesting depth.
+// Members may be shared between lists, so a small graph can stand for an exponentially large
+// expression; the count of nodes read bounds that.
+struct ExpressionChain {
+  absl::flat_hash_set<rdf::Term> under_reading;
+  std::size_t nodes_read = 0;
+  rdf::StackGuard stack;
+};
+
 // The executable SHACL node expression, lowered from the structural one: shape references are
 // indices into the compiled shape list and paths are executable. Immutable after lowering.
+// Whatever walks it recursively (lowering, evaluation, destruction) goes as deep as it nests, and
+// read() bounded that nesting; no other bound protects those recursions.
 class NodeExpression {
  public:
   template <typename T>
@@ -55,7 +70,14 @@ class NodeExpression {
   static Result<shacl_structural_model::NodeExpression> read(const rdf::Dataset& shapes,
                                                              rdf::TermView node,
                                                              const Functions& functions);
+  // One level of read(): the expression of node, with its nested expressions.
+  static Result<shacl_structural_model::NodeExpression> read_inner(const rdf::Dataset& shapes,
+                                                                   rdf::TermView node,
+                                                                   const Functions& functions,
+                                                                   ExpressionChain& chain);
 
+  // Resolves filter shapes to their indices and paths to executable ones. It recurses as deep as
+  // the expression nests, which read() bounded.
   static Result<NodeExpression> lower(shacl_structural_model::NodeExpression expression,
                                       const ShapeIndex& shapes);
 

@@ -75,7 +75,7 @@ TEST(ShapeReader, NodeShapeReadsEveryPartInOrder) {
       sh:property ex:P ; sh:rule ex:Rule ; sh:message "m"@en ;
       sh:severity sh:Warning ; sh:order 3 ; sh:deactivated true .
     ex:TT a sh:SPARQLTargetType ; sh:select "SELECT ?this {}" ;
-      sh:parameter [ sh:path ex:size ] .
+      sh:parameter [ sh:path ex:size ], [ sh:path ex:missing ] .
     ex:CustomT a ex:Unrelated, ex:TT ; ex:size 3, 4 .
     ex:Unrelated a rdfs:Class .
     ex:Comp a sh:ConstraintComponent ; sh:parameter [ sh:path ex:first ] .
@@ -95,9 +95,14 @@ TEST(ShapeReader, NodeShapeReadsEveryPartInOrder) {
   ASSERT_NE(custom, nullptr);
   EXPECT_EQ(custom->target.node, term("ex:CustomT"));
   EXPECT_EQ(custom->target.target_type, term("ex:TT"));
-  ASSERT_EQ(custom->target.values.size(), 1u);
-  EXPECT_EQ(custom->target.values[0].path, ex_iri("size"));
-  EXPECT_EQ(custom->target.values[0].values.size(), 2u);
+  // A declared parameter the target does not carry is kept, without values.
+  std::vector<std::pair<std::string, std::size_t>> values;
+  for (const model::ParameterValues& entry : custom->target.values) {
+    values.emplace_back(entry.path.str(), entry.values.size());
+  }
+  std::ranges::sort(values);
+  EXPECT_EQ(values, (std::vector<std::pair<std::string, std::size_t>>{
+                        {"http://example.org/missing", 0}, {"http://example.org/size", 2}}));
   EXPECT_EQ(shape.targets[5], (Target{Target::ImplicitClass{term("ex:S")}}));
 
   // Core parameters, then expressions, SPARQL constraints and applied components.

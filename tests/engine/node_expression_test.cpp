@@ -212,13 +212,7 @@ Fixture nested(std::span<const std::string_view> forms, int depth) {
   return f;
 }
 
-// A chain of 100,000 levels through every form in turn, built once for the tests that read it.
-const Fixture& deep_chain() {
-  static const Fixture chain = nested(kNestingForms, 100000);
-  return chain;
-}
-
-TEST(NodeExpressionRead, NestingIsBoundedWhateverTheForm) {
+TEST(NodeExpressionRead, NestingLimitIsTheSameForEveryForm) {
   for (const std::string_view& form : kNestingForms) {
     const std::span<const std::string_view> only(&form, 1);
     const Fixture deepest = nested(only, 256);
@@ -229,21 +223,22 @@ TEST(NodeExpressionRead, NestingIsBoundedWhateverTheForm) {
     EXPECT_EQ(read.error().kind(), Error::Kind::Invalid);
     EXPECT_EQ(read.error().message(), "Node expression nesting limit exceeded") << form;
   }
-  auto deep = NodeExpression::read(deep_chain().shapes, term("_:e0"), deep_chain().functions);
-  ASSERT_FALSE(deep);
-  EXPECT_EQ(deep.error().kind(), Error::Kind::Invalid);
-  EXPECT_EQ(deep.error().message(), "Node expression nesting limit exceeded");
 }
 
-TEST(NodeExpressionRead, SmallThreadStacksEndInTheNestingError) {
-  // Python threads may have 256 KiB stacks: deep input must still end in the error, not a crash.
-  std::optional<Result<model::NodeExpression>> read;
-  fixtures::run_on_small_stack([&] {
-    read = NodeExpression::read(deep_chain().shapes, term("_:e0"), deep_chain().functions);
-  });
-  ASSERT_TRUE(read.has_value());
-  ASSERT_FALSE(*read);
-  EXPECT_EQ(read->error().message(), "Node expression nesting limit exceeded");
+TEST(NodeExpressionRead, DeepNestingEndsInTheErrorOnAnyStack) {
+  // 100,000 levels through every form in turn, read on this thread and on a 256 KiB stack as
+  // Python may give its threads: the error, never a crash.
+  const Fixture chain = nested(kNestingForms, 100000);
+  std::optional<Result<model::NodeExpression>> on_small_stack;
+  fixtures::run_on_small_stack(
+      [&] { on_small_stack = NodeExpression::read(chain.shapes, term("_:e0"), chain.functions); });
+  ASSERT_TRUE(on_small_stack.has_value());
+  for (const auto& read :
+       {NodeExpression::read(chain.shapes, term("_:e0"), chain.functions), *on_small_stack}) {
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().kind(), Error::Kind::Invalid);
+    EXPECT_EQ(read.error().message(), "Node expression nesting limit exceeded");
+  }
 }
 
 TEST(NodeExpressionLower, WhateverReadsOnAThreadLowersOnIt) {
@@ -284,7 +279,7 @@ TEST(NodeExpressionRead, SharedMembersCannotExplode) {
   auto read = NodeExpression::read(f.shapes, term("_:s0"), f.functions);
   ASSERT_FALSE(read);
   EXPECT_EQ(read.error().kind(), Error::Kind::Invalid);
-  EXPECT_TRUE(read.error().message().ends_with("expands to more than 100000 expression nodes"))
+  EXPECT_TRUE(read.error().message().ends_with("expands to more than 10000 expression nodes"))
       << read.error().message();
 }
 

@@ -22,7 +22,7 @@ namespace {
 // does not depend on the thread; lowering and evaluation recurse as deep as reading allowed.
 constexpr std::size_t kMaxExpressionNesting = 256;
 // More nodes than this, path nodes included, can only come from members shared across levels.
-constexpr std::size_t kMaxExpressionNodes = 100000;
+constexpr std::size_t kMaxExpressionNodes = 10000;
 
 constexpr std::string_view kShThis = "http://www.w3.org/ns/shacl#this";
 

@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "engine/expression/node_expression.hpp"
@@ -26,8 +27,27 @@ constexpr std::size_t kMaxExpressionNodes = 10000;
 
 constexpr std::string_view kShThis = "http://www.w3.org/ns/shacl#this";
 
-Error nesting_limit() {
+// The errors and leaves of the reader are made out of line: their temporaries would otherwise
+// sit on the stack at every level of nesting.
+[[gnu::noinline]] Error nesting_limit() {
   return Error::invalid("Node expression nesting limit exceeded");
+}
+
+[[gnu::noinline]] Error cycle() {
+  return Error::invalid("Cyclic SHACL node expression");
+}
+
+[[gnu::noinline]] Error too_many_nodes(rdf::TermView node) {
+  return Error::invalid("Node expression " + rdf::to_ntriples(node) + " expands to more than " +
+                        std::to_string(kMaxExpressionNodes) + " expression nodes");
+}
+
+// sh:this, or any other IRI or literal as a constant of itself.
+[[gnu::noinline]] model::NodeExpression leaf(rdf::TermView node) {
+  if (node.is_iri() && node.value == kShThis) {
+    return {rdf::Term(node), {ExpressionKind::This{}}};
+  }
+  return {rdf::Term(node), {ExpressionKind::Constant{}}};
 }
 
 Error no_operator(rdf::TermView node) {
@@ -51,44 +71,31 @@ Result<std::vector<model::NodeExpression>> read_list(const rdf::Dataset& shapes,
   return read;
 }
 
-// The expressions of the list that sh:<local_name> heads, as a Form; none when the node has no
-// such list.
-template <typename Form>
-Result<std::optional<ExpressionKind>> list_form(const rdf::Dataset& shapes, rdf::TermView node,
-                                                std::string_view local_name,
-                                                const Functions& functions,
-                                                ExpressionChain& chain) {
-  auto head = graph::one(shapes, node, local_name);
-  if (!head) return fail(std::move(head.error()));
-  if (!*head) return std::nullopt;
-  auto members = read_list(shapes, **head, functions, chain);
-  if (!members) return fail(std::move(members.error()));
-  return ExpressionKind{Form{std::move(*members)}};
-}
-
-Result<ExpressionKind> read_path(const rdf::Dataset& shapes, rdf::Term path_term,
-                                 ExpressionChain& chain) {
-  PathChain path_chain;
-  auto path = Path::parse(shapes, path_term, path_chain);
-  chain.nodes_read += path_chain.nodes_read;
-  if (!path) return fail(std::move(path.error()));
-  return ExpressionKind{ExpressionKind::Path{std::move(path_term), std::move(*path), std::nullopt}};
-}
-
-Result<ExpressionKind> read_filter(const rdf::Dataset& shapes, rdf::TermView node, rdf::Term shape,
-                                   const Functions& functions, ExpressionChain& chain) {
-  auto nodes = graph::one(shapes, node, "nodes");
-  if (!nodes) return fail(std::move(nodes.error()));
-  if (!*nodes) return fail(Error::invalid("sh:filterShape requires sh:nodes"));
-  auto inner = NodeExpression::read_inner(shapes, **nodes, functions, chain);
-  if (!inner) return fail(std::move(inner.error()));
-  return ExpressionKind{ExpressionKind::FilterShape{std::move(shape), std::move(*inner)}};
-}
+// What a blank expression node is, decided from its own triples before anything nested is read.
+struct PathOperator {
+  rdf::Term path;
+};
+template <typename Tag>
+struct ListOperator {
+  rdf::Term head;
+};
+using UnionOperator = ListOperator<ExpressionKind::Union>;
+using IntersectionOperator = ListOperator<ExpressionKind::Intersection>;
+struct FilterOperator {
+  rdf::Term shape;
+  rdf::Term nodes;
+};
+struct CallOperator {
+  model::Iri function;
+  rdf::Term arguments;
+};
+using Operator =
+    std::variant<PathOperator, UnionOperator, IntersectionOperator, FilterOperator, CallOperator>;
 
 // A call: the one triple of the node whose predicate is a known function, its object the list
 // of arguments. Other triples of the node (types, comments) are not part of the expression.
-Result<ExpressionKind> read_call(const rdf::Dataset& shapes, rdf::TermView node,
-                                 const Functions& functions, ExpressionChain& chain) {
+Result<Operator> call_of(const rdf::Dataset& shapes, rdf::TermView node,
+                         const Functions& functions) {
   std::optional<std::pair<rdf::Term, rdf::Term>> call;
   std::size_t calls = 0;
   if (auto id = shapes.find(node)) {
@@ -101,32 +108,79 @@ Result<ExpressionKind> read_call(const rdf::Dataset& shapes, rdf::TermView node,
   if (calls != 1) return fail(no_operator(node));
   auto function = structural::iri_value(std::move(call->first), "SHACL function");
   if (!function) return fail(std::move(function.error()));
-  auto arguments = read_list(shapes, call->second, functions, chain);
-  if (!arguments) return fail(std::move(arguments.error()));
-  return ExpressionKind{ExpressionKind::Function{std::move(*function), std::move(*arguments)}};
+  return CallOperator{std::move(*function), std::move(call->second)};
 }
 
-// The forms are tried in a fixed order; the first one the node has decides.
-Result<ExpressionKind> read_blank(const rdf::Dataset& shapes, rdf::TermView node,
-                                  const Functions& functions, ExpressionChain& chain) {
+// The forms are tried in a fixed order; the first one the node has decides. Kept out of line:
+// its locals would otherwise sit on the stack at every level of nesting.
+[[gnu::noinline]] Result<Operator> operator_of(const rdf::Dataset& shapes, rdf::TermView node,
+                                               const Functions& functions) {
   auto path = graph::one(shapes, node, "path");
   if (!path) return fail(std::move(path.error()));
-  if (*path) return read_path(shapes, std::move(**path), chain);
+  if (*path) return PathOperator{std::move(**path)};
+  auto union_list = graph::one(shapes, node, "union");
+  if (!union_list) return fail(std::move(union_list.error()));
+  if (*union_list) return UnionOperator{std::move(**union_list)};
+  auto intersection = graph::one(shapes, node, "intersection");
+  if (!intersection) return fail(std::move(intersection.error()));
+  if (*intersection) return IntersectionOperator{std::move(**intersection)};
+  auto shape = graph::one(shapes, node, "filterShape");
+  if (!shape) return fail(std::move(shape.error()));
+  if (!*shape) return call_of(shapes, node, functions);
+  auto nodes = graph::one(shapes, node, "nodes");
+  if (!nodes) return fail(std::move(nodes.error()));
+  if (!*nodes) return fail(Error::invalid("sh:filterShape requires sh:nodes"));
+  return FilterOperator{std::move(**shape), std::move(**nodes)};
+}
 
-  auto united = list_form<ExpressionKind::Union>(shapes, node, "union", functions, chain);
-  if (!united) return fail(std::move(united.error()));
-  if (*united) return std::move(**united);
+// Out of line for the same reason; the path parser bounds its own nesting.
+[[gnu::noinline]] Result<ExpressionKind> read_path(const rdf::Dataset& shapes, rdf::Term path_term,
+                                                   ExpressionChain& chain) {
+  PathChain path_chain;
+  auto path = Path::parse(shapes, path_term, path_chain);
+  chain.nodes_read += path_chain.nodes_read;
+  if (!path) return fail(std::move(path.error()));
+  return ExpressionKind{ExpressionKind::Path{std::move(path_term), std::move(*path), std::nullopt}};
+}
 
-  auto intersected =
-      list_form<ExpressionKind::Intersection>(shapes, node, "intersection", functions, chain);
-  if (!intersected) return fail(std::move(intersected.error()));
-  if (*intersected) return std::move(**intersected);
+template <typename Form>
+Result<ExpressionKind> read_members(const rdf::Dataset& shapes, rdf::TermView head,
+                                    const Functions& functions, ExpressionChain& chain) {
+  auto members = read_list(shapes, head, functions, chain);
+  if (!members) return fail(std::move(members.error()));
+  return ExpressionKind{Form{std::move(*members)}};
+}
 
-  auto filter_shape = graph::one(shapes, node, "filterShape");
-  if (!filter_shape) return fail(std::move(filter_shape.error()));
-  if (*filter_shape) return read_filter(shapes, node, std::move(**filter_shape), functions, chain);
+// Reads what the operator nests, one level down.
+Result<ExpressionKind> read_operands(const rdf::Dataset& shapes, Operator& op,
+                                     const Functions& functions, ExpressionChain& chain) {
+  if (auto* path = std::get_if<PathOperator>(&op)) {
+    return read_path(shapes, std::move(path->path), chain);
+  }
+  if (auto* members = std::get_if<UnionOperator>(&op)) {
+    return read_members<ExpressionKind::Union>(shapes, members->head, functions, chain);
+  }
+  if (auto* members = std::get_if<IntersectionOperator>(&op)) {
+    return read_members<ExpressionKind::Intersection>(shapes, members->head, functions, chain);
+  }
+  if (auto* call = std::get_if<CallOperator>(&op)) {
+    auto arguments = read_list(shapes, call->arguments, functions, chain);
+    if (!arguments) return fail(std::move(arguments.error()));
+    return ExpressionKind{
+        ExpressionKind::Function{std::move(call->function), std::move(*arguments)}};
+  }
+  auto& filter = std::get<FilterOperator>(op);
+  auto nodes = NodeExpression::read_inner(shapes, filter.nodes, functions, chain);
+  if (!nodes) return fail(std::move(nodes.error()));
+  return ExpressionKind{ExpressionKind::FilterShape{std::move(filter.shape), std::move(*nodes)}};
+}
 
-  return read_call(shapes, node, functions, chain);
+// The expression of a blank node that is not yet under reading.
+Result<ExpressionKind> read_blank(const rdf::Dataset& shapes, rdf::TermView node,
+                                  const Functions& functions, ExpressionChain& chain) {
+  auto op = operator_of(shapes, node, functions);
+  if (!op) return fail(std::move(op.error()));
+  return read_operands(shapes, *op, functions, chain);
 }
 
 }  // namespace
@@ -141,23 +195,13 @@ Result<model::NodeExpression> NodeExpression::read_inner(const rdf::Dataset& sha
                                                          rdf::TermView node,
                                                          const Functions& functions,
                                                          ExpressionChain& chain) {
-  if (++chain.nodes_read > kMaxExpressionNodes) {
-    return fail(Error::invalid("Node expression " + rdf::to_ntriples(node) +
-                               " expands to more than " + std::to_string(kMaxExpressionNodes) +
-                               " expression nodes"));
-  }
-  if (node.is_iri() && node.value == kShThis) {
-    return model::NodeExpression{rdf::Term(node), {ExpressionKind::This{}}};
-  }
-  if (!node.is_blank()) return model::NodeExpression{rdf::Term(node), {ExpressionKind::Constant{}}};
-
+  if (++chain.nodes_read > kMaxExpressionNodes) return fail(too_many_nodes(node));
+  if (!node.is_blank()) return leaf(node);
   if (chain.under_reading.size() >= kMaxExpressionNesting || chain.stack.exhausted()) {
     return fail(nesting_limit());
   }
   rdf::Term blank(node);
-  if (!chain.under_reading.insert(blank).second) {
-    return fail(Error::invalid("Cyclic SHACL node expression"));
-  }
+  if (!chain.under_reading.insert(blank).second) return fail(cycle());
   auto kind = read_blank(shapes, node, functions, chain);
   if (!kind) return fail(std::move(kind.error()));
   chain.under_reading.erase(blank);

@@ -116,19 +116,19 @@ void SameAsClasses::expand(const rdf::Dataset& dataset, const Key& key, const De
 
 void SameAsClasses::derive(const rdf::Dataset& dataset, const Delta* delta, const Derived& out) {
   changed_.clear();
-  std::vector<std::array<TermId, 3>> fresh;
-  const auto take = [&](TermId s, TermId p, TermId o) {
-    fresh.push_back({s, p, o});
-    link(dataset, s, p, o);
-  };
-  if (delta == nullptr) {
-    for_each_triple(dataset, {rdf::kAny, rdf::kAny, rdf::kAny, rdf::kDefaultGraph}, take);
-  } else {
-    for (const Delta::Entry& entry : delta->range(rdf::kAny, rdf::kAny)) {
-      take(entry[2], entry[0], entry[1]);
+  const auto for_each_new = [&](auto&& f) {
+    if (delta == nullptr) {
+      for_each_triple(dataset, {rdf::kAny, rdf::kAny, rdf::kAny, rdf::kDefaultGraph}, f);
+      return;
     }
-  }
+    for (const Delta::Entry& entry : delta->range(rdf::kAny, rdf::kAny)) {
+      f(entry[2], entry[0], entry[1]);
+    }
+  };
+  for_each_new([&](TermId s, TermId p, TermId o) { link(dataset, s, p, o); });
   link_new_sameas_predicates(dataset);
+  // With no class beyond single terms, every triple stands for itself alone.
+  if (members_.empty() && literals_.empty()) return;
 
   absl::flat_hash_set<TermId> changed;
   for (TermId root : changed_) changed.insert(find(root));
@@ -142,7 +142,7 @@ void SameAsClasses::derive(const rdf::Dataset& dataset, const Delta* delta, cons
     if (!stale && expanded_.contains(k)) return;
     keys.insert(k);
   };
-  for (const auto& [s, p, o] : fresh) consider(s, p, o);
+  for_each_new(consider);
   // Every triple that mentions a member of a grown class has more equals to be written with.
   for (TermId root : changed) {
     const auto found = members_.find(root);

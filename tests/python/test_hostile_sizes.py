@@ -1,6 +1,7 @@
 """Inputs built to make a reader, the evaluator or inference run away: each is run in a process of
 its own, so a crash or a hang shows as a failed test rather than a dead or stuck test runner."""
 import json
+import os
 import subprocess
 import sys
 import textwrap
@@ -13,9 +14,11 @@ EX = "http://example.org/"
 RDF = "http://www.w3.org/1999/02/22-rdf-syntax-ns#"
 OWL = "http://www.w3.org/2002/07/owl#"
 
-# A bound on runs that take seconds, generous for sanitized and loaded machines; the quadratic and
-# cubic paths these inputs used to take run for many minutes.
-BOUND_SECONDS = 120
+# A bound on runs that take seconds in a release build, generous for loaded machines; the
+# quadratic and cubic paths these inputs used to take run for many minutes. A build with the
+# sanitizers preloaded runs every step many times slower, and gets a bound to match.
+SANITIZED = "libasan" in os.environ.get("LD_PRELOAD", "")
+BOUND_SECONDS = 900 if SANITIZED else 120
 
 
 def run_isolated(code):

@@ -1,11 +1,13 @@
 #include "query/minus_index.hpp"
 
+#include <utility>
+
 namespace query {
 
-MinusIndex::MinusIndex(const std::vector<Row>& removed, const Row& base) {
+MinusIndex::MinusIndex(std::vector<Row> removed, const Row& base) {
   absl::flat_hash_map<std::vector<std::uint32_t>, std::size_t> group_of;
   std::vector<std::uint32_t> slots;
-  for (const Row& row : removed) {
+  for (Row& row : removed) {
     slots.clear();
     for (std::uint32_t slot = 0; slot < row.size(); ++slot) {
       if (base[slot] == kUnbound && row[slot] != kUnbound) slots.push_back(slot);
@@ -14,7 +16,7 @@ MinusIndex::MinusIndex(const std::vector<Row>& removed, const Row& base) {
     if (slots.empty()) continue;
     const auto [found, added] = group_of.try_emplace(slots, groups_.size());
     if (added) groups_.push_back(Group{slots, {}, {}});
-    groups_[found->second].rows.push_back(row);
+    groups_[found->second].rows.push_back(std::move(row));
   }
 }
 

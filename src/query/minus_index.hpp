@@ -19,7 +19,7 @@ namespace query {
 class MinusIndex {
  public:
   // Slots that `base` binds come from outside the MINUS and never count as shared.
-  MinusIndex(const std::vector<Row>& removed, const Row& base);
+  MinusIndex(std::vector<Row> removed, const Row& base);
 
   bool excludes(const Row& row);
 

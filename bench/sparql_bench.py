@@ -66,6 +66,7 @@ def queries(people):
         "max count violations": "SELECT ?p WHERE { ?p ex:knows ?k } GROUP BY ?p "
                                 "HAVING (COUNT(?k) > 2)",
         "filter not exists": "SELECT ?p WHERE { ?p a ex:Person FILTER NOT EXISTS { ?p ex:email ?e } }",
+        "minus": "SELECT ?p WHERE { ?p a ex:Person MINUS { ?p ex:email ?e } }",
         "range filter": "SELECT ?p ?a WHERE { ?p ex:age ?a FILTER(?a < 5 || ?a > 95) }",
         "path closure": "SELECT ?o ?top WHERE { ?o ex:parentOrg+ ?top }",
         "join on a constant": "SELECT ?p WHERE { ?p ex:worksFor ?o . ?o ex:name \"Org 7\" }",

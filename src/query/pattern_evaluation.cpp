@@ -4,6 +4,7 @@
 #include <absl/container/flat_hash_map.h>
 
 #include "query/evaluation.hpp"
+#include "query/minus_index.hpp"
 #include "query/row.hpp"
 
 namespace query {
@@ -178,20 +179,10 @@ Generator<const Row*> Evaluation::extend(const plan::Extend& node, const Row& in
 }
 
 Generator<const Row*> Evaluation::minus(const plan::Minus& node, const Row& input, Scope scope) {
-  const std::vector<Row> removed = materialise(dispatch(*node.right, *scope.base, scope));
-  const Row& base = *scope.base;
-  const auto shares_variable = [&base](const Row& a, const Row& b) {
-    for (std::size_t slot = 0; slot < a.size(); ++slot) {
-      if (base[slot] == kUnbound && a[slot] != kUnbound && b[slot] != kUnbound) return true;
-    }
-    return false;
-  };
+  MinusIndex removed(materialise(dispatch(*node.right, *scope.base, scope)), *scope.base);
   auto left = evaluate(*node.left, input, scope);
   while (const Row* row = left.next()) {
-    const bool excluded = std::ranges::any_of(removed, [&](const Row& other) {
-      return shares_variable(*row, other) && compatible(*row, other);
-    });
-    if (!excluded) co_yield row;
+    if (!removed.excludes(*row)) co_yield row;
   }
 }
 

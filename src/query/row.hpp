@@ -18,13 +18,6 @@ inline bool merge_compatible(Row& row, const Row& other) {
   return true;
 }
 
-inline bool compatible(const Row& a, const Row& b) {
-  for (std::size_t slot = 0; slot < a.size(); ++slot) {
-    if (a[slot] != kUnbound && b[slot] != kUnbound && a[slot] != b[slot]) return false;
-  }
-  return true;
-}
-
 // Collects every solution of a sequence.
 inline std::vector<Row> materialise(Generator<const Row*> solutions) {
   std::vector<Row> rows;

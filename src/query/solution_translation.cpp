@@ -35,7 +35,12 @@ GraphPattern QueryParser::translate(SolutionClauses clauses) {
     if (clauses.star) {
       projected = in_scope_variables(pattern);
     } else {
-      for (const auto& item : clauses.projection) projected.push_back(item.variable);
+      // The projection is a set: a variable named twice is one column.
+      for (const auto& item : clauses.projection) {
+        if (std::ranges::find(projected, item.variable) == projected.end()) {
+          projected.push_back(item.variable);
+        }
+      }
     }
     pattern = translate_projection(clauses, std::move(pattern), grouped);
   }

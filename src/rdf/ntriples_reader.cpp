@@ -14,7 +14,10 @@ namespace {
 // subject of consecutive lines) on nearly every line, and a comparison costs less than a check.
 class RecentIris {
  public:
-  bool contains(std::string_view iri) const { return entries_[slot_of(iri)] == iri; }
+  // An empty slot holds the empty text, which must never pass for a checked IRI.
+  bool contains(std::string_view iri) const {
+    return !iri.empty() && entries_[slot_of(iri)] == iri;
+  }
   void add(std::string_view iri) { entries_[slot_of(iri)].assign(iri); }
 
  private:

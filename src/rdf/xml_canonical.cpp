@@ -66,30 +66,29 @@ void append_escaped_attribute(std::string& out, std::string_view value) {
 }  // namespace
 
 const std::string* CanonicalXmlWriter::declared_namespace(std::string_view prefix) const {
-  for (auto it = declared_.rbegin(); it != declared_.rend(); ++it) {
-    if (it->prefix == prefix) return &it->ns;
-  }
-  return nullptr;
+  const auto found = in_scope_.find(absl::string_view(prefix.data(), prefix.size()));
+  return found == in_scope_.end() ? nullptr : &found->second.back();
 }
 
 void CanonicalXmlWriter::collect_declaration(std::string_view prefix, std::string_view ns,
-                                             std::vector<Declaration>& out) const {
+                                             std::vector<Declaration>& out,
+                                             absl::flat_hash_set<std::string_view>& pending) const {
   if (prefix == "xml" || ns == kXmlNamespace) return;
-  for (const auto& pending : out) {
-    if (pending.prefix == prefix) return;
-  }
+  if (pending.contains(prefix)) return;
   const std::string* in_scope = declared_namespace(prefix);
   // An element without namespace only needs xmlns="" to undo a default an ancestor declared.
   if (in_scope ? *in_scope == ns : ns.empty()) return;
+  pending.insert(prefix);
   out.push_back({std::string(prefix), std::string(ns)});
 }
 
 void CanonicalXmlWriter::start_element(XmlName name, std::span<const Attribute> attributes) {
   std::vector<Declaration> declarations;
-  collect_declaration(name.prefix, name.ns, declarations);
+  absl::flat_hash_set<std::string_view> pending;
+  collect_declaration(name.prefix, name.ns, declarations, pending);
   for (const auto& [attribute, value] : attributes) {
     if (!attribute.prefix.empty()) {
-      collect_declaration(attribute.prefix, attribute.ns, declarations);
+      collect_declaration(attribute.prefix, attribute.ns, declarations, pending);
     }
   }
   std::ranges::sort(declarations, {}, &Declaration::prefix);
@@ -111,7 +110,8 @@ void CanonicalXmlWriter::start_element(XmlName name, std::span<const Attribute> 
     out_ += "=\"";
     append_escaped_attribute(out_, declaration.ns);
     out_ += '"';
-    declared_.push_back(std::move(declaration));
+    in_scope_[declaration.prefix].push_back(std::move(declaration.ns));
+    declared_.push_back(std::move(declaration.prefix));
   }
   for (const Attribute* attribute : sorted) {
     out_ += ' ';
@@ -128,7 +128,12 @@ void CanonicalXmlWriter::end_element() {
   out_ += "</";
   out_ += open_.back().qualified_name;
   out_ += '>';
-  declared_.resize(open_.back().declarations_before);
+  while (declared_.size() > open_.back().declarations_before) {
+    const auto scope = in_scope_.find(declared_.back());
+    scope->second.pop_back();
+    if (scope->second.empty()) in_scope_.erase(scope);
+    declared_.pop_back();
+  }
   open_.pop_back();
 }
 
@@ -148,6 +153,7 @@ void CanonicalXmlWriter::processing_instruction(std::string_view target, std::st
 
 std::string CanonicalXmlWriter::take() {
   declared_.clear();
+  in_scope_.clear();
   open_.clear();
   return std::exchange(out_, {});
 }

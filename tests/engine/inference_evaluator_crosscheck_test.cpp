@@ -156,6 +156,7 @@ constexpr std::string_view kFixtures[] = {
     ex:K owl:hasKey (ex:kk ex:kl) . ex:k1 a ex:K ; ex:kk 5 ; ex:kl ex:v . ex:k2 a ex:K ; ex:kk 5 ; ex:kl ex:v .
     ex:g1 { ex:chain owl:propertyChainAxiom (ex:p1 ex:p2) . ex:k ex:p1 ex:w . }
 )",
+    kEqualities,
 };
 
 void expect_engine_matches_plain_rounds(std::string_view fixture) {
@@ -174,6 +175,10 @@ TEST(InferenceCrossCheck, OntologyOfEveryRuleShape) {
 
 TEST(InferenceCrossCheck, QualifiedCardinalitiesSubsumptionsKeysAndChainsInNamedGraphs) {
   expect_engine_matches_plain_rounds(kFixtures[1]);
+}
+
+TEST(InferenceCrossCheck, EqualitiesOfEveryKind) {
+  expect_engine_matches_plain_rounds(kFixtures[2]);
 }
 
 }  // namespace

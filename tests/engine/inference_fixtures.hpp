@@ -29,4 +29,20 @@ inline constexpr std::string_view kOntology = R"(
     ex:g { ex:cy ex:knows ex:ann . }
 )";
 
+// owl:sameAs in the shapes its replacement rules must handle: links written either way round, a
+// literal equal (which links nothing and is never a subject), a predicate equal to owl:sameAs
+// (its triples link too), a blank node equal to a predicate (never written as one), equal
+// classes, and equalities that a functional property derives over several iterations.
+inline constexpr std::string_view kEqualities = R"(
+    ex:a owl:sameAs ex:b . ex:c owl:sameAs ex:b . ex:c owl:sameAs ex:d .
+    ex:a ex:p ex:o . ex:s ex:p ex:d . ex:s ex:r ex:c .
+    ex:c owl:sameAs "lit" . ex:l1 owl:sameAs "lit" .
+    ex:alias owl:sameAs owl:sameAs . ex:e ex:alias ex:f . ex:f ex:q "v" .
+    ex:p owl:sameAs ex:p2 , _:bp .
+    ex:fp a owl:FunctionalProperty . ex:m ex:fp ex:n1 , ex:n2 .
+    ex:n1 ex:fp ex:k1 . ex:n2 ex:fp ex:k2 . ex:k1 ex:fp ex:j1 . ex:k2 ex:fp ex:j2 .
+    ex:C owl:sameAs ex:D . ex:x a ex:C . ex:D rdfs:subClassOf ex:E .
+    ex:g1 { ex:e owl:sameAs ex:j1 . }
+)";
+
 }  // namespace engine::fixtures

@@ -172,6 +172,22 @@ TEST(OwlRlInference, MaxCardinalityOneComparesByValue) {
   }
 }
 
+TEST(OwlRlInference, ASameAsChainClosesIntoItsClique) {
+  constexpr int kNodes = 60;
+  const auto node = [](int i) { return "ex:x" + std::to_string(i); };
+  std::string text = node(0) + " ex:p ex:o . ex:s ex:p " + node(kNodes - 1) + " .\n";
+  for (int i = 1; i < kNodes; ++i) text += node(i - 1) + " owl:sameAs " + node(i) + " .\n";
+  const std::set<std::string> lines = inferred(trig(text), "owlrl");
+  for (int i = 0; i < kNodes; ++i) {
+    for (int j = 0; j < kNodes; ++j) {
+      if (j != i + 1) EXPECT_TRUE(lines.contains(node(i) + " owl:sameAs " + node(j))) << i << j;
+    }
+    // Besides the triples the data already holds.
+    EXPECT_EQ(lines.contains(node(i) + " ex:p ex:o"), i != 0) << i;
+    EXPECT_EQ(lines.contains("ex:s ex:p " + node(i)), i != kNodes - 1) << i;
+  }
+}
+
 TEST(InferenceGraphs, NamedGraphDataKeepsItsGraphs) {
   const rdf::Dataset data = trig("ex:g { ex:a a ex:C . } ex:C rdfs:subClassOf ex:D .");
   const std::set<std::string> lines = inferred(data, "rdfs");
@@ -194,15 +210,16 @@ TEST(InferenceGraphs, ExpandIntoWritesOnlyTheDestination) {
 }
 
 TEST(InferenceStrategies, SemiNaiveReachesWhatTheFullRoundsReach) {
-  for (RuleSet rules : {RuleSet::Rdfs, RuleSet::OwlRl, RuleSet::Both}) {
-    rdf::Dataset semi_naive = graph::with_union(trig(kOntology));
-    rdf::Dataset naive = semi_naive;
-    ASSERT_TRUE(saturate(semi_naive, rules, Strategy::SemiNaive));
-    ASSERT_TRUE(saturate(naive, rules, Strategy::Naive));
-    EXPECT_EQ(semi_naive.size(), naive.size());
-    EXPECT_TRUE(added(naive, semi_naive).empty());
-    EXPECT_TRUE(added(semi_naive, naive).empty());
-  }
+  for (RuleSet rules : {RuleSet::Rdfs, RuleSet::OwlRl, RuleSet::Both})
+    for (std::string_view fixture : {kOntology, kEqualities}) {
+      rdf::Dataset semi_naive = graph::with_union(trig(fixture));
+      rdf::Dataset naive = semi_naive;
+      ASSERT_TRUE(saturate(semi_naive, rules, Strategy::SemiNaive));
+      ASSERT_TRUE(saturate(naive, rules, Strategy::Naive));
+      EXPECT_EQ(semi_naive.size(), naive.size());
+      EXPECT_TRUE(added(naive, semi_naive).empty());
+      EXPECT_TRUE(added(semi_naive, naive).empty());
+    }
 }
 
 TEST(InferenceStrategies, TheOntologyYieldsItsKnownConsequences) {

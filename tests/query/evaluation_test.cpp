@@ -112,6 +112,36 @@ TEST(Evaluation, PatternOperators) {
   }
 }
 
+// MINUS removes a left solution when some right solution binds one of its variables and agrees
+// on all it shares with it; the right solutions below bind different sets of variables.
+TEST(Evaluation, MinusComparesOnlyTheVariablesEachPairShares) {
+  const rdf::Dataset dataset = fixture();
+  constexpr const char* kOne = "\"1\"^^<http://www.w3.org/2001/XMLSchema#integer>";
+  const std::string a_one = std::string("<http://ex/a> ") + kOne;
+  const Case cases[] = {
+      // The right solution (:b 2) binds ?x and ?n; (:d) shares only ?x with it and differs.
+      {"SELECT ?x ?n { ?x a :C OPTIONAL { ?x :q ?n } MINUS { ?x :q ?n FILTER(?n = 2) } }",
+       {a_one.c_str(), "<http://ex/d> -"}},
+      // A left solution with ?n unbound shares nothing with right solutions binding ?m and ?n.
+      {"SELECT ?x ?n { ?x a :C OPTIONAL { ?x :q ?n } MINUS { ?m :q ?n } }", {"<http://ex/d> -"}},
+      // Two groups of right solutions: one binds ?x, the other ?z and ?n.
+      {"SELECT ?x ?n { ?x a :C OPTIONAL { ?x :q ?n } "
+       "MINUS { { ?x :p :c } UNION { ?z :q ?n FILTER(?n = 1) } } }",
+       {"<http://ex/d> -"}},
+      // Agreement on one of two shared variables is not enough.
+      {"SELECT ?x ?y { ?x :p ?y MINUS { VALUES (?x ?y) { (:a :c) (:b :c) (UNDEF :b) } } }",
+       {"<http://ex/c> <http://ex/a>"}},
+      // Variables bound outside the MINUS (here by LATERAL) are not shared variables.
+      {"SELECT ?x ?y { ?x a :C LATERAL { :a :p ?y MINUS { ?x :q ?n } } }",
+       {"<http://ex/a> <http://ex/b>", "<http://ex/b> <http://ex/b>",
+        "<http://ex/d> <http://ex/b>"}},
+      {"SELECT ?x { ?x a :C MINUS { } }", {"<http://ex/a>", "<http://ex/b>", "<http://ex/d>"}},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(rows(prepare(test.query), dataset), test.expected) << test.query;
+  }
+}
+
 TEST(Evaluation, PropertyPathsFollowCyclesAndZeroLengthOnce) {
   const rdf::Dataset dataset = fixture();
   const Case cases[] = {
@@ -187,6 +217,21 @@ TEST(Evaluation, ResultsJsonIsCompactWithKeysInByteOrder) {
       R"({"n":{"datatype":"http://www.w3.org/2001/XMLSchema#integer","type":"literal","value":"2"},"x":{"type":"uri","value":"http://ex/b"}},)"
       R"({"x":{"datatype":"http://www.w3.org/2001/XMLSchema#integer","type":"literal","value":"1"}}]}})");
   EXPECT_EQ(write_results_json(true), R"({"boolean":true,"head":{}})");
+}
+
+TEST(Evaluation, AVariableProjectedTwiceIsOneColumn) {
+  const rdf::Dataset dataset = fixture();
+  const std::string one_row =
+      R"({"head":{"vars":["x","y"]},"results":{"bindings":[)"
+      R"({"x":{"type":"uri","value":"http://ex/b"},"y":{"type":"uri","value":"http://ex/c"}}]}})";
+  for (const char* text :
+       {"SELECT ?x ?y ?x ?y { :a :p ?x . ?x :p ?y }",
+        "SELECT DISTINCT ?x ?x ?y { { SELECT ?y ?x ?y { :a :p ?x . ?x :p ?y } } }",
+        "SELECT (?b AS ?x) ?x ?y { :a :p ?b . ?b :p ?y }"}) {
+    auto results = prepare(text).execute(dataset);
+    ASSERT_TRUE(results) << text;
+    EXPECT_EQ(write_results_json(std::get<Solutions>(*results)).value(), one_row) << text;
+  }
 }
 
 }  // namespace

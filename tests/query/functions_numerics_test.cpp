@@ -30,6 +30,12 @@ TEST(FunctionsNumerics, Table) {
       {Add, {"\"1\"^^xsd:integer", "\"1\"^^<http://ex/number>"}, "error"},
       {Add, {"\"1\"^^xsd:integer", "\"true\"^^xsd:boolean"}, "error"},
       {Multiply, {"<http://ex/a>", "\"1\"^^xsd:integer"}, "error"},
+      // Only INF, +INF, -INF and NaN spell the special values.
+      {Add, {"\"+INF\"^^xsd:double", "\"1\"^^xsd:integer"}, "\"INF\"^^xsd:double"},
+      {Add, {"\"inf\"^^xsd:double", "\"1\"^^xsd:integer"}, "error"},
+      {Add, {"\"Infinity\"^^xsd:float", "\"1\"^^xsd:integer"}, "error"},
+      {Abs, {"\"nan\"^^xsd:double"}, "error"},
+      {UnaryMinus, {"\"+NaN\"^^xsd:float"}, "error"},
       {UnaryMinus, {"\"5\"^^xsd:integer"}, "\"-5\"^^xsd:integer"},
       {UnaryMinus, {"\"0.0\"^^xsd:double"}, "\"-0.0E0\"^^xsd:double"},
       {UnaryPlus, {"\"05\"^^xsd:integer"}, "\"5\"^^xsd:integer"},

@@ -87,6 +87,31 @@ TEST(NTriplesReader, RejectsBadInputWithLocatedMessages) {
   testing::expect_errors(kCases, Syntax::NTriples);
 }
 
+TEST(NTriplesReader, RefusesTheEmptyRelativeIriInEveryPosition) {
+  constexpr testing::BadInput kCases[] = {
+      {"<> <http://a/p> <http://a/o> .",
+       "Parser error at line 1 between columns 1 and 3: invalid IRI <>: No scheme found in an "
+       "absolute IRI"},
+      {"<http://a/s> <> <http://a/o> .",
+       "Parser error at line 1 between columns 14 and 16: invalid IRI <>: No scheme found in an "
+       "absolute IRI"},
+      {"<http://a/s> <http://a/p> <> .",
+       "Parser error at line 1 between columns 27 and 29: invalid IRI <>: No scheme found in an "
+       "absolute IRI"},
+      {"<http://a/s> <http://a/p> \"x\"^^<> .",
+       "Parser error at line 1 between columns 32 and 34: invalid IRI <>: No scheme found in an "
+       "absolute IRI"},
+  };
+  testing::expect_errors(kCases, Syntax::NTriples);
+  testing::expect_errors(kCases, Syntax::NQuads);
+  constexpr testing::BadInput kGraph[] = {
+      {"<http://a/s> <http://a/p> <http://a/o> <> .",
+       "Parser error at line 1 between columns 40 and 42: invalid IRI <>: No scheme found in an "
+       "absolute IRI"},
+  };
+  testing::expect_errors(kGraph, Syntax::NQuads);
+}
+
 TEST(NTriplesReader, IgnoresTheBase) {
   ReaderOptions options;
   options.base = "http://base/";

@@ -83,6 +83,19 @@ TEST(RdfXmlReader, WritesXmlLiteralsInExclusiveCanonicalForm) {
       R"(<http://a.org/> <http://example.org/p> "<ex:b xmlns:ex=\"http://example.org/\" a=\"&lt;&#xA;\" z=\"1\"></ex:b><c xmlns=\"http://c.org/\"><d></d></c>x&amp;&gt;"^^<http://www.w3.org/1999/02/22-rdf-syntax-ns#XMLLiteral> .)");
 }
 
+// A prefix declared again deeper in the literal hides the outer namespace only until that element
+// ends; an element after its declaring ancestor ended declares the namespace afresh.
+TEST(RdfXmlReader, XmlLiteralNamespacesFollowTheElementsThatDeclareThem) {
+  auto read = read_lines(document(R"(
+      <rdf:Description rdf:about="http://a.org/"><ex:p rdf:parseType="Literal"><a:x xmlns:a="http://a/1" a:k="1"><a:y xmlns:a="http://a/2" a:k="2"><a:z/></a:y><a:w/></a:x><a:v xmlns:a="http://a/1"/><b xmlns="http://b/"><c xmlns=""/><b/></b></ex:p></rdf:Description>)"),
+                         Syntax::RdfXml);
+  ASSERT_TRUE(read) << read.error();
+  ASSERT_EQ(read->lines.size(), 1u);
+  EXPECT_EQ(
+      read->lines[0],
+      R"(<http://a.org/> <http://example.org/p> "<a:x xmlns:a=\"http://a/1\" a:k=\"1\"><a:y xmlns:a=\"http://a/2\" a:k=\"2\"><a:z></a:z></a:y><a:w></a:w></a:x><a:v xmlns:a=\"http://a/1\"></a:v><b xmlns=\"http://b/\"><c xmlns=\"\"></c><b></b></b>"^^<http://www.w3.org/1999/02/22-rdf-syntax-ns#XMLLiteral> .)");
+}
+
 TEST(RdfXmlReader, RefusesEntityExpansionBombsQuickly) {
   std::string bomb = R"(<?xml version="1.0"?><!DOCTYPE rdf:RDF [<!ENTITY a0 "aaaaaaaaaaaaaaaa">)";
   for (int i = 1; i < 12; ++i) {

@@ -63,7 +63,9 @@ TEST(XsdFloating, ParsingIsExactAndSaturates) {
   EXPECT_EQ(parse_float("1e39"), INFINITY);
   EXPECT_EQ(parse_float("3.4028235e38"), 3.4028235e38f);
   EXPECT_EQ(parse_float("16777217"), 16777216.0f);
-  EXPECT_TRUE(std::isnan(*parse_double("-NaN")));
+  EXPECT_TRUE(std::isnan(*parse_double("NaN")));
+  EXPECT_EQ(parse_double("+INF"), INFINITY);
+  EXPECT_EQ(parse_float("-INF"), -INFINITY);
 }
 
 TEST(XsdCast, AmongNumbersAndBooleans) {

@@ -103,16 +103,17 @@ TEST(XsdLexical, DecimalAllowsBareDotsOnOneSide) {
   });
 }
 
-TEST(XsdLexical, FloatAndDoubleTakeWordsInAnyCaseAndOutOfRangeMagnitudes) {
+TEST(XsdLexical, FloatAndDoubleTakeOnlyTheSchemaSpecialValuesAndOutOfRangeMagnitudes) {
   std::vector<Case> cases;
   for (Datatype d : {Datatype::Float, Datatype::Double}) {
-    for (std::string ok : {"INF",      "-INF",      "+INF",  "NaN",    "nan",    "-nan",      "inf",
-                           "Infinity", "-INFINITY", "1e400", "-1e400", "1e-400", "1",         "1.",
-                           ".5",       "-.5e-3",    "1E+3",  "0",      "-0",     "00012.5000"}) {
+    for (std::string ok : {"INF", "-INF", "+INF", "NaN", "1e400", "-1e400", "1e-400", "1", "1.",
+                           ".5", "-.5e-3", "1E+3", "0", "-0", "00012.5000"}) {
       cases.push_back({d, ok, true});
     }
-    for (std::string bad : {"", ".", "e5", "1e", "1e+", "0x1p3", "1,5", " 1", "1 ", "+-1", "nan(1)",
-                            "infin", "1.5f", "1e5.5", "--1", "IN F"}) {
+    for (std::string bad : {"",    ".",    "e5",   "1e",     "1e+",      "0x1p3",     "1,5",
+                            " 1",  "1 ",   "+-1",  "nan(1)", "infin",    "1.5f",      "1e5.5",
+                            "--1", "IN F", "inf",  "Inf",    "Infinity", "-INFINITY", "-inf",
+                            "nan", "NAN",  "-nan", "+NaN",   "-NaN",     "INF ",      "++INF"}) {
       cases.push_back({d, bad, false});
     }
   }

@@ -12,6 +12,7 @@
 #include "engine/inference/rule_join.hpp"
 #include "engine/inference/rule_program.hpp"
 #include "engine/inference/rule_texts.hpp"
+#include "engine/inference/same_as_classes.hpp"
 #include "query/parser.hpp"
 #include "rdf/vocabulary.hpp"
 
@@ -55,11 +56,20 @@ class Additions {
   absl::flat_hash_set<std::array<TermId, 3>> seen_;
 };
 
-Result<std::vector<RuleProgram>> prepare_rules(rdf::Dataset& dataset, RuleSet rules) {
+// The OWL RL rows after the first that state owl:sameAs's symmetry, transitivity and
+// replacement of equals; SameAsClasses derives what they derive.
+constexpr std::size_t kSameAsRows = 5;
+
+Result<std::vector<RuleProgram>> prepare_rules(rdf::Dataset& dataset, RuleSet rules,
+                                               bool same_as_as_classes) {
   std::vector<RuleText> texts;
   if (rules != RuleSet::OwlRl) texts.assign(rdfs_rules().begin(), rdfs_rules().end());
-  if (rules != RuleSet::Rdfs)
-    texts.insert(texts.end(), owl_rl_rules().begin(), owl_rl_rules().end());
+  if (rules != RuleSet::Rdfs) {
+    const auto owl = owl_rl_rules();
+    texts.push_back(owl.front());
+    const std::size_t rest = same_as_as_classes ? 1 + kSameAsRows : 1;
+    texts.insert(texts.end(), owl.begin() + rest, owl.end());
+  }
   std::vector<RuleProgram> programs;
   for (const RuleText& text : texts) {
     auto query = query::parse_query(rule_query_text(text));
@@ -89,10 +99,13 @@ void type_resources(rdf::Dataset& dataset, Additions& additions) {
 Result<void> saturate(rdf::Dataset& dataset, RuleSet rules, Strategy strategy) {
   const bool owl = rules != RuleSet::Rdfs;
   if (owl) axioms::owl(dataset, rules == RuleSet::Both);
-  auto programs = prepare_rules(dataset, rules);
+  // The full rounds keep every rule as written, to check the classes against.
+  const bool classes = owl && strategy == Strategy::SemiNaive;
+  auto programs = prepare_rules(dataset, rules, classes);
   if (!programs) return std::unexpected(std::move(programs.error()));
   const TermId same_as =
       dataset.intern(rdf::TermView::iri(std::string(rdf::vocab::kOwl) + "sameAs"));
+  SameAsClasses equals(same_as);
 
   Additions additions(dataset);
   if (rules != RuleSet::OwlRl) type_resources(dataset, additions);
@@ -101,6 +114,7 @@ Result<void> saturate(rdf::Dataset& dataset, RuleSet rules, Strategy strategy) {
   while (true) {
     RuleJoin join(dataset, delta && strategy == Strategy::SemiNaive ? &*delta : nullptr);
     for (const RuleProgram& program : *programs) join.derive(program, add);
+    if (classes) equals.derive(dataset, delta ? &*delta : nullptr, add);
     if (owl) {
       if (auto chains = derive_property_chains(dataset, add); !chains) return chains;
       if (auto keys = derive_keys(dataset, same_as, add); !keys) return keys;

@@ -7,16 +7,6 @@
 namespace rdf::xsd {
 namespace {
 
-bool equals_ignoring_case(std::string_view text, std::string_view lower_word) {
-  if (text.size() != lower_word.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower_word[i]) return false;
-  }
-  return true;
-}
-
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -60,17 +50,16 @@ std::optional<long long> numeric_form_order(std::string_view text) {
 
 template <typename T>
 std::optional<T> parse_floating(std::string_view text) {
+  constexpr T kInfinity = std::numeric_limits<T>::infinity();
+  // XML Schema spells the special values one way only; NaN takes no sign.
+  if (text == "NaN") return std::numeric_limits<T>::quiet_NaN();
   bool negative = false;
   std::string_view body = text;
   if (!body.empty() && (body[0] == '+' || body[0] == '-')) {
     negative = body[0] == '-';
     body.remove_prefix(1);
   }
-  constexpr T kInfinity = std::numeric_limits<T>::infinity();
-  if (equals_ignoring_case(body, "inf") || equals_ignoring_case(body, "infinity")) {
-    return negative ? -kInfinity : kInfinity;
-  }
-  if (equals_ignoring_case(body, "nan")) return std::numeric_limits<T>::quiet_NaN();
+  if (body == "INF") return negative ? -kInfinity : kInfinity;
   auto order = numeric_form_order(body);
   if (!order) return std::nullopt;
   T value = 0;

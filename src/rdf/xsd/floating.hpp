@@ -7,8 +7,8 @@
 namespace rdf::xsd {
 
 // The float and double lexical space: an optional sign, then either digits with an optional dot
-// and an optional exponent (at least one digit before the exponent), or one of the words inf,
-// infinity, nan in any letter case. Magnitudes past the type's range become infinity or zero.
+// and an optional exponent (at least one digit before the exponent), or one of INF, +INF, -INF
+// and NaN exactly. Magnitudes past the type's range become infinity or zero.
 std::optional<double> parse_double(std::string_view text);
 std::optional<float> parse_float(std::string_view text);
 

@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""Hostile-size benchmark: inputs whose cost used to grow faster than their size, at 1x, 4x and 16x.
+
+- xml-literal: an RDF/XML rdf:parseType="Literal" element declaring and using N namespaces, with
+  N children that each use one of them (1x is 6 MB).
+- sameas-chain: OWL RL inference over an owl:sameAs chain of N nodes; the output is the N x N
+  clique, so the scales are of the output: N = 500, 1,000 and 2,000 (the last is the 150 KB
+  input the scales are taken from).
+- minus: SELECT ... MINUS over N typed nodes of which every other one is marked (1x is 16,000
+  nodes), next to the same query written with FILTER NOT EXISTS.
+
+Each run is a process of its own, stopped after --timeout seconds. Prints seconds per run and the
+time per unit of output, which stays flat where the work is linear.
+
+--divide K divides every size by K, to see the growth of a build too slow for the full sizes.
+
+Usage: hostile_sizes_bench.py [--module-path build/release/python] [--timeout 600]
+       [--only xml-literal,sameas-chain,minus] [--divide 1]
+"""
+import argparse
+import json
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+EX = "http://example.org/"
+
+XML_LITERAL = """
+n = {n}
+decls = "".join(f' xmlns:p{{i}}="http://e/{{i}}#"' for i in range(n))
+attrs = "".join(f' p{{i}}:a="v"' for i in range(n))
+kids = "".join(f'<p{{i}}:k/>' for i in range(n))
+text = ('<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#" xmlns:e="http://e/">'
+        '<rdf:Description rdf:about="http://e/s"><e:p rdf:parseType="Literal">'
+        f'<e:x{{decls}}{{attrs}}>{{kids}}</e:x></e:p></rdf:Description></rdf:RDF>')
+size = len(text)
+start = time.perf_counter()
+out, _ = _native.parse_rdf(text, "xml", None)
+"""
+
+SAMEAS_CHAIN = """
+n = {n}
+text = "".join(f"<http://e/x{{i}}> <http://www.w3.org/2002/07/owl#sameAs> <http://e/x{{i + 1}}> .\\n"
+               for i in range(n - 1))
+size = len(text)
+start = time.perf_counter()
+out = _native.infer(text, "nt", "owlrl")
+"""
+
+MINUS = """
+n = {n}
+text = "".join(f"<http://e/n{{i}}> <http://www.w3.org/1999/02/22-rdf-syntax-ns#type> <http://e/Node> .\\n"
+               for i in range(n))
+text += "".join(f'<http://e/n{{i}}> <http://e/mark> "m" .\\n' for i in range(0, n, 2))
+size = len(text)
+query = "SELECT ?n WHERE {{ ?n a <http://e/Node> {form} }}"
+start = time.perf_counter()
+out = _native.query(text, "nt", query)
+"""
+
+MINUS_FORMS = {
+    "minus": "MINUS { ?n <http://e/mark> ?m }",
+    "not-exists": "FILTER NOT EXISTS { ?n <http://e/mark> ?m }",
+}
+
+CASES = {
+    "xml-literal": [(XML_LITERAL, 113_000 * k, "namespaces") for k in (1, 4, 16)],
+    "sameas-chain": [(SAMEAS_CHAIN, n, "nodes") for n in (500, 1000, 2000)],
+    "minus": [(MINUS, 16_000 * k, "nodes") for k in (1, 4, 16)],
+}
+
+
+def run(module_path, body, timeout):
+    program = (f"import sys, time, json\nsys.path.insert(0, {str(module_path)!r})\n"
+               "from vexilo_brakka import _native\n" + body +
+               "print(json.dumps({'seconds': time.perf_counter() - start, 'size': size,"
+               " 'output': len(out)}))\n")
+    began = time.perf_counter()
+    try:
+        done = subprocess.run([sys.executable, "-c", program], capture_output=True, text=True,
+                              timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return {"timeout": time.perf_counter() - began}
+    if done.returncode != 0:
+        return {"failed": done.stderr.strip().splitlines()[-1:] or [str(done.returncode)]}
+    return json.loads(done.stdout)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--module-path", default=str(HERE.parent / "build/release/python"))
+    parser.add_argument("--timeout", type=float, default=600)
+    parser.add_argument("--only", default=",".join(CASES))
+    parser.add_argument("--divide", type=int, default=1)
+    args = parser.parse_args()
+    print(f"{'case':<24} {'size':>16} {'input':>10} {'seconds':>9} {'us/output byte':>15}")
+    for name in args.only.split(","):
+        for body, n, unit in CASES[name]:
+            n //= args.divide
+            forms = MINUS_FORMS if name == "minus" else {name: None}
+            for label, form in forms.items():
+                text = body.format(n=n, form=form) if form else body.format(n=n)
+                result = run(args.module_path, text, args.timeout)
+                head = f"{label:<24} {n:>9,} {unit:<6}"
+                if "timeout" in result:
+                    print(f"{head} {'':>10} {'>' + str(int(args.timeout)) + ' s':>9}", flush=True)
+                elif "failed" in result:
+                    print(f"{head} failed: {result['failed']}", flush=True)
+                else:
+                    per = result["seconds"] * 1e6 / max(1, result["output"])
+                    print(f"{head} {result['size'] / 1e6:>8.2f}MB {result['seconds']:>9.3f} "
+                          f"{per:>15.4f}", flush=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -262,7 +262,7 @@ TEST(Pattern, SparqlMessagesNameTheSparqlPattern) {
 }
 
 // Python 3.7 and later: an empty match right where another match ended is passed over only when
-// that match was empty too.
+// that match was empty too (more cases against CPython itself in kPythonReplaceCases).
 TEST(Pattern, ReplacesEmptyMatchesAsPythonReSubDoes) {
   struct Case {
     std::string_view pattern;
@@ -272,7 +272,6 @@ TEST(Pattern, ReplacesEmptyMatchesAsPythonReSubDoes) {
   };
   const Case cases[] = {
       {"", "abc", 0, "-a-b-c-"},    {"x*", "abxd", 0, "-a-b--d-"},
-      {"x*", "xx", 0, "--"},        {"a|", "bab", 0, "-b--b-"},
       {"x*", "abxd", 1, "-abxd"},   {"", "\u00e9a", 0, "-\u00e9-a-"},
       {"(?=a)|a", "aa", 0, "----"}, {"\\b", "ab cd", 0, "-ab- -cd-"},
       {"b", "abcb", 1, "a-cb"},     {"z", "abc", 0, "abc"},

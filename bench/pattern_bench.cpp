@@ -1,11 +1,13 @@
 // Python-dialect patterns: compiled once, then matched against a million short strings, as
-// sh:pattern and SPARQL REGEX do over the value nodes of a large graph.
+// sh:pattern and SPARQL REGEX do over the value nodes of a large graph; and replacement over long
+// texts full of empty matches.
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "engine/pattern/pattern.hpp"
+#include "query/functions/function_library.hpp"
 
 namespace {
 
@@ -79,6 +81,25 @@ void BM_ReplaceAMillion(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * strings.size()));
 }
 
+// REPLACE with a pattern that matches the empty place before every character, over 1x, 4x and
+// 16x the text: the time must grow with the text, not with its square.
+void BM_ReplaceEmptyMatches(benchmark::State& state) {
+  const auto compiled = engine::Pattern::compile_sparql("x*", "");
+  const std::string text(static_cast<std::size_t>(state.range(0)), 'a');
+  for (auto _ : state) benchmark::DoNotOptimize(compiled->replace(text, "-", 0));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The same through the SPARQL library's own REPLACE, whose XPath patterns may not match the
+// empty text but may match an empty place within it.
+void BM_XPathReplaceEmptyMatches(benchmark::State& state) {
+  const std::string text(static_cast<std::size_t>(state.range(0)), 'a');
+  const rdf::TermView args[] = {rdf::TermView::literal(text), rdf::TermView::literal("(?=a)"),
+                                rdf::TermView::literal("-")};
+  for (auto _ : state) benchmark::DoNotOptimize(query::call_replace(args));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void BM_Compile(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(engine::Pattern::compile("^[\\w.+-]+@[\\w-]+\\.[a-z]{2,}$", "i"));
@@ -97,6 +118,16 @@ BENCHMARK(BM_IsMatchLiteralIgnoreCase)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IsMatchDigits)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IsMatchWordBoundary)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplaceAMillion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplaceEmptyMatches)
+    ->Arg(80'000)
+    ->Arg(320'000)
+    ->Arg(1'280'000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XPathReplaceEmptyMatches)
+    ->Arg(80'000)
+    ->Arg(320'000)
+    ->Arg(1'280'000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Compile)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CatastrophicPatternReachesItsLimit)->Unit(benchmark::kMillisecond);
 

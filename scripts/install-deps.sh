@@ -20,6 +20,8 @@ fi
 PY=${PYTHON:-python3}
 need_pip=()
 $PY -c 'import pytest' 2>/dev/null || need_pip+=(pytest)
+# The flag arguments accept NumPy bool scalars, and a test checks it.
+$PY -c 'import numpy' 2>/dev/null || need_pip+=(numpy)
 $PY -c 'import scikit_build_core' 2>/dev/null || need_pip+=(scikit-build-core)
 command -v ninja >/dev/null 2>&1 || need_pip+=(ninja)
 if ! command -v cmake >/dev/null 2>&1 || ! cmake -P /dev/stdin <<<'if(CMAKE_VERSION VERSION_LESS 3.26)

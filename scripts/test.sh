@@ -17,8 +17,13 @@ if [ -z "${VB_TESTSUITES:-}" ] && [ ! -d ../shared/testsuites ]; then
     export VB_TESTSUITES="$(cd "$origin/../shared/testsuites" && pwd)"
   fi
 fi
-[ -d "${VB_TESTSUITES:-../shared/testsuites}" ] ||
+if [ ! -d "${VB_TESTSUITES:-../shared/testsuites}" ]; then
+  if [ "${VB_REQUIRE_SUITES:-0}" != 0 ]; then
+    echo "error: W3C test suites not found, and VB_REQUIRE_SUITES is set" >&2
+    exit 1
+  fi
   echo "note: W3C test suites not found; conformance runners will skip"
+fi
 
 cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVB_SANITIZE=ON \
   -DVB_BUILD_PYTHON=OFF >/dev/null

@@ -155,7 +155,13 @@ GraphPattern QueryParser::parse_triples_block() {
     auto more = parse_triples_same_subject(true);
     elements.insert(elements.end(), std::make_move_iterator(more.begin()),
                     std::make_move_iterator(more.end()));
-    if (!accept(".") || !at_triples_start()) break;
+    if (accept(".")) {
+      if (!at_triples_start()) break;
+    } else {
+      // Triples that follow need the '.' between them; only other patterns may follow without.
+      if (at_triples_start()) expect(".");
+      break;
+    }
   }
   ChainGuard chain(*this);
   GraphPattern result{Bgp{}};

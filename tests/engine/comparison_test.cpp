@@ -15,8 +15,9 @@ using namespace fixtures;
 
 ComparisonQuery compile(const std::string& text) {
   auto compiled = constraints::expression(text);
-  EXPECT_TRUE(compiled.has_value()) << text << ": " << compiled.error().display();
-  return std::move(*compiled);
+  if (compiled) return std::move(*compiled);
+  ADD_FAILURE() << text << ": " << compiled.error().display();
+  return ComparisonQuery{query::PreparedQuery(query::Query{}), std::nullopt};
 }
 
 bool compare(const std::string& text, const rdf::Term& value,

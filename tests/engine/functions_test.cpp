@@ -51,9 +51,11 @@ TEST(FunctionCompilation, Errors) {
       {R"(ex:f a sh:SPARQLFunction ; sh:select "SELECT * {}" .)",
        "Function <http://example.org/f> must select a result variable"},
       {R"([] a sh:SPARQLFunction ; sh:ask "ASK {}" .)", "SHACL function requires an IRI"},
-      {R"(ex:f a sh:SPARQLFunction ; sh:ask "ASK {" .)", "SPARQL function parse error: "},
+      {R"(ex:f a sh:SPARQLFunction ; sh:ask "ASK {" .)",
+       "SPARQL function parse error: Parser error at line 2 column 6: expected '}' but found the "
+       "end of the query"},
       {R"(ex:f a sh:SPARQLFunction ; sh:ask "ASK { ex:a ex:b ex:c }" .)",
-       "SPARQL function parse error: "},
+       "SPARQL function parse error: Parser error at line 2 column 7: undefined prefix 'ex:'"},
       {R"(ex:f a sh:SPARQLFunction ; sh:ask "ASK {}" ; sh:parameter [ sh:name "p" ] .)",
        "SHACL parameter requires sh:path"},
       {R"(ex:f a sh:SPARQLFunction ; sh:ask "ASK {}" ; sh:parameter [ sh:path "p" ] .)",
@@ -63,17 +65,17 @@ TEST(FunctionCompilation, Errors) {
       {R"(ex:f a sh:SPARQLFunction ; sh:ask "ASK {}" ;
             sh:parameter [ sh:path ex:p ; sh:order ex:first ] .)",
        "Parameter order must be numeric"},
-      {R"(ex:f a sh:SPARQLFunction ; sh:ask "ASK {}" ;
-            sh:parameter [ sh:path ex:p ; sh:optional "yes" ] .)",
-       "sh:optional must be an xsd:boolean on "},
+      {R"(ex:f a sh:SPARQLFunction ; sh:ask "ASK {}" ; sh:parameter ex:param .
+          ex:param sh:path ex:p ; sh:optional "yes" .)",
+       "sh:optional must be an xsd:boolean on <http://example.org/param>"},
       {R"(ex:f a sh:SPARQLFunction ; sh:ask "ASK {}" ; sh:prefixes ex:P .
           ex:P sh:declare [ sh:prefix "ex" ; sh:namespace "relative" ] .)",
-       ""},
+       "No scheme found in an absolute IRI"},
   };
   for (const Case& c : cases) {
     const std::string message = compile_error(c.shapes);
     EXPECT_NE(message, "compiled") << c.shapes;
-    EXPECT_TRUE(message.starts_with(c.message)) << message << "\nfor " << c.shapes;
+    EXPECT_EQ(message, c.message) << "\nfor " << c.shapes;
   }
 }
 
@@ -95,7 +97,10 @@ TEST(FunctionCompilation, PrefixesOfTheDeclarationAndOfTheCallerAreInScope) {
 std::vector<std::string> call_order(std::string_view declarations) {
   const rdf::Dataset graph = trig(std::string("ex:f ") + std::string(declarations) + " .");
   auto read = functions::read_parameters(graph, term("ex:f"));
-  EXPECT_TRUE(read) << read.error().display();
+  if (!read) {
+    ADD_FAILURE() << read.error().display();
+    return {};
+  }
   auto lowered = functions::lower_parameters(std::move(*read));
   EXPECT_TRUE(lowered) << lowered.error().display();
   std::vector<std::string> names;

@@ -81,8 +81,7 @@ SEARCH_CASES = [
     ("\\\\", "", "\\"), ("(?:a|b)+c", "", "ababc"), ("a*?b", "", "aab"),
 ]
 
-# (pattern, flag letters, replacement in REPLACE syntax, text, maximum count): cases without an
-# empty match right after another match, where Python's re.sub and the engine agree.
+# (pattern, flag letters, replacement in REPLACE syntax, text, maximum count).
 REPLACE_CASES = [
     ("b", "", "X", "abc", 0), ("a", "", "$0", "a", 0), ("(a)(b)", "", "$2$1", "abab", 0),
     ("(a)(b)", "", "\\2\\1", "abab", 1), ("(?P<x>a)", "", "[\\g<x>]", "aba", 0),
@@ -90,6 +89,10 @@ REPLACE_CASES = [
     ("a", "i", "-", "aAa", 2), ("\u00e9", "", "e", "\u00e9t\u00e9", 0), ("x", "", "\\n", "axb", 0),
     ("x", "", "\\.", "axb", 0), ("x", "", "\\101", "axb", 0), ("^", "m", ">", "a\nb\n", 0),
     ("$", "", "!", "ab\n", 0),
+    # empty matches, also right after another match
+    ("", "", "-", "abc", 0), ("x*", "", "-", "abxd", 0), ("x*", "", "-", "xx", 0),
+    ("a|", "", "-", "bab", 0), ("(?=b)|b", "", "-", "abab", 0), ("\\b", "", "|", "ab cd", 0),
+    ("a*", "", "<\\g<0>>", "baaac", 0), ("x*", "", "-", "\u00e9x\u00e9", 0), ("x*", "", "-", "abxd", 3),
 ]
 
 

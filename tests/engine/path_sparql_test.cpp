@@ -18,7 +18,8 @@ Path path_of(const std::string& path_turtle) {
   PathChain chain;
   auto parsed = Path::parse(shapes, **graph::one(shapes, term("ex:S"), "path"), chain);
   EXPECT_TRUE(parsed) << parsed.error().display();
-  return Path::from(std::move(*parsed));
+  // value() throws on a failure, which ends the test instead of reading an empty result.
+  return Path::from(std::move(parsed).value());
 }
 
 TEST(PathSparql, EveryForm) {

@@ -261,7 +261,9 @@ TEST(Pattern, SparqlMessagesNameTheSparqlPattern) {
             "Invalid SPARQL pattern: reference to non-existent subpattern");
 }
 
-TEST(Pattern, ReplacesEmptyMatchesAsSpecified) {
+// Python 3.7 and later: an empty match right where another match ended is passed over only when
+// that match was empty too (more cases against CPython itself in kPythonReplaceCases).
+TEST(Pattern, ReplacesEmptyMatchesAsPythonReSubDoes) {
   struct Case {
     std::string_view pattern;
     std::string_view text;
@@ -269,16 +271,10 @@ TEST(Pattern, ReplacesEmptyMatchesAsSpecified) {
     std::string_view expected;
   };
   const Case cases[] = {
-      {"", "abc", 0, "-a-b-c-"},
-      // After the empty match at the start the next match is the first non-empty one, so the
-      // empty place between "a" and "b" is passed over (Python itself gives "-a-b--d-").
-      {"x*", "abxd", 0, "-ab--d-"},
-      {"x*", "abxd", 1, "-abxd"},
-      {"", "\u00e9a", 0, "-\u00e9-a-"},
-      {"(?=a)|a", "aa", 0, "----"},
-      {"\\b", "ab cd", 0, "-ab- -cd-"},
-      {"b", "abcb", 1, "a-cb"},
-      {"z", "abc", 0, "abc"},
+      {"", "abc", 0, "-a-b-c-"},    {"x*", "abxd", 0, "-a-b--d-"},
+      {"x*", "abxd", 1, "-abxd"},   {"", "\u00e9a", 0, "-\u00e9-a-"},
+      {"(?=a)|a", "aa", 0, "----"}, {"\\b", "ab cd", 0, "-ab- -cd-"},
+      {"b", "abcb", 1, "a-cb"},     {"z", "abc", 0, "abc"},
   };
   for (const Case& c : cases) {
     auto replaced = compiled(c.pattern).replace(c.text, "-", c.maximum_count);

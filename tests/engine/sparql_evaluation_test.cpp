@@ -43,7 +43,8 @@ SparqlConstraint lowered(std::string_view text, bool ask = false,
   auto constraint = lower_validator(kShapesGraph, {term("ex:V"), std::move(tagged), messages, {}},
                                     path, {}, false, std::nullopt, kNamespaces);
   EXPECT_TRUE(constraint) << text << ": " << constraint.error().display();
-  return std::move(*constraint);
+  // value() throws on a failure, which ends the test instead of reading an empty result.
+  return std::move(constraint).value();
 }
 
 struct Evaluation {

@@ -117,19 +117,28 @@ def test_the_first_failing_argument_wins_and_arguments_come_before_the_format():
 
 def test_lone_surrogates_fail_conversion_with_the_note():
     error = raised(lambda: N.parse_rdf("\ud800", "nt", None))
-    assert isinstance(error, UnicodeEncodeError)
+    assert type(error) is UnicodeEncodeError
+    assert str(error) == "'utf-8' codec can't encode character '\\ud800' in position 0: surrogates not allowed"
     assert error.__notes__ == ["while processing 'source'"]
 
 
 def test_flags_accept_numpy_bools():
-    numpy = pytest.importorskip("numpy")
+    import numpy  # installed by scripts/install-deps.sh; a missing numpy fails here, not skips
+
     error = raised(lambda: N.CompiledShapes("", "NOPE", None, numpy.bool_(True), numpy.bool_(False), []))
+    # Past the flags, the format is the first argument refused.
     assert type(error) is NotImplementedError
+    assert str(error) == "Unsupported RDF format: NOPE"
+    error = raised(lambda: N.CompiledShapes("", "NOPE", None, numpy.int8(1), False, []))
+    assert type(error) is TypeError
+    assert str(error) == "'int8' object is not an instance of 'bool'"
+    assert error.__notes__ == ["while processing 'advanced'"]
 
 
 def test_sequences_of_pairs_accept_any_sequence():
     error = raised(lambda: N.CompiledShapes("", "NOPE", None, True, False, (("ex", "http://e/"),)))
     assert type(error) is NotImplementedError
+    assert str(error) == "Unsupported RDF format: NOPE"
 
 
 @pytest.mark.parametrize("name", ["TTL", " ttl", "ttl ", "Turtle", "", "n-triples", "oxigraph"])

@@ -11,28 +11,40 @@ def lines(nquads):
 
 
 class TestTargetData:
-    def test_reads_data_with_named_graphs(self):
-        data = _native.TargetData('<http://e/s> <http://e/p> "o" <http://e/g> .\n', "nquads", None)
-        assert isinstance(data, _native.TargetData)
+    QUAD = '<http://e/s> <http://e/p> "o" <http://e/g> .\n'
 
-    def test_subclasses_are_target_data(self):
+    def test_reads_data_with_named_graphs(self):
+        assert type(_native.TargetData(self.QUAD, "nquads", None)) is _native.TargetData
+        # The text is really read: the same quad is no N-Triples.
+        with pytest.raises(ValueError) as raised:
+            _native.TargetData(self.QUAD, "nt", None)
+        assert str(raised.value) == (
+            "RDF parse error: Parser error at line 1 column 31: expected '.', found '<'"
+        )
+
+    def test_subclasses_make_instances_of_the_subclass(self):
         class Snapshot(_native.TargetData):
             pass
 
-        assert isinstance(Snapshot("", "nt", None), _native.TargetData)
+        assert type(Snapshot("", "nt", None)) is Snapshot
 
     @pytest.mark.parametrize(
-        "source,name,base,start",
+        "source,name,base,message",
         [
-            ("<http://e/s> <http://e/p> .", "nt", None, "RDF parse error: Parser error at line 1"),
-            ("<s> <p> <o> .", "turtle", "not an iri", "Invalid base IRI: "),
+            (
+                "<http://e/s> <http://e/p> .",
+                "nt",
+                None,
+                "RDF parse error: Parser error at line 1 column 27: expected an object, found '.'",
+            ),
+            ("<s> <p> <o> .", "turtle", "not an iri", "Invalid base IRI: No scheme found in an absolute IRI"),
         ],
     )
-    def test_bad_data_raises_value_error(self, source, name, base, start):
+    def test_bad_data_raises_value_error(self, source, name, base, message):
         with pytest.raises(ValueError) as raised:
             _native.TargetData(source, name, base)
         assert type(raised.value) is ValueError
-        assert str(raised.value).startswith(start)
+        assert str(raised.value) == message
 
 
 class TestAdditions:
@@ -48,7 +60,9 @@ class TestAdditions:
     def test_after_is_always_nquads(self):
         with pytest.raises(ValueError) as raised:
             _native.additions(self.BEFORE, "nt", "@prefix e: <http://e/> .\n")
-        assert str(raised.value).startswith("RDF parse error: ")
+        assert str(raised.value) == (
+            "RDF parse error: Parser error at line 1 column 1: expected a subject, found '@'"
+        )
 
     def test_a_snapshot_before_does_not_match_a_simple_literal_after(self):
         assert _native.additions(self.BEFORE, "oxigraph-nquads", self.BEFORE) == self.BEFORE
@@ -63,4 +77,4 @@ def test_infer_checks_the_destination_before_reading_the_data():
     with pytest.raises(ValueError) as raised:
         _native.infer("this is not RDF", "nt", "rdfs", "relative")
     assert type(raised.value) is ValueError
-    assert not str(raised.value).startswith("RDF parse error")
+    assert str(raised.value) == "No scheme found in an absolute IRI"

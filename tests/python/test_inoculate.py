@@ -26,4 +26,6 @@ def test_reads_the_ontology_as_ntriples_whatever_the_data_format():
     ).splitlines()
     with pytest.raises(ValueError) as raised:
         _native.inoculate(DATA, "nt", "@prefix e: <http://e/> .\n")
-    assert str(raised.value).startswith("RDF parse error: ")
+    assert str(raised.value) == (
+        "RDF parse error: Parser error at line 1 column 1: expected a subject, found '@'"
+    )

@@ -119,14 +119,20 @@ def test_relative_iris_resolve_against_the_base():
     assert nquads == "<http://e/a/s> <http://e/p> <http://e/o> .\n"
 
 
-@pytest.mark.parametrize("base", ["not an iri", "relative/path", "http://e/ space"])
+@pytest.mark.parametrize(
+    "base,message",
+    [
+        ("not an iri", "No scheme found in an absolute IRI"),
+        ("relative/path", "No scheme found in an absolute IRI"),
+        ("http://e/ space", "Invalid IRI character U+0020 at position 10"),
+    ],
+)
 @pytest.mark.parametrize("name,source", [("turtle", TURTLE), ("trig", TRIG), ("n3", TURTLE), ("xml", RDFXML), ("jsonld", JSONLD)])
-def test_a_bad_base_fails_with_the_bare_iri_message(base, name, source):
+def test_a_bad_base_fails_with_the_bare_iri_message(base, message, name, source):
     with pytest.raises(ValueError) as raised:
         _native.parse_rdf(source, name, base)
     assert type(raised.value) is ValueError
-    message = str(raised.value)
-    assert message and not message.startswith("Invalid base IRI")
+    assert str(raised.value) == message
 
 
 @pytest.mark.parametrize("name,source", [("nt", NTRIPLES), ("nq", NQUADS), ("oxigraph-nquads", NQUADS)])
@@ -136,22 +142,28 @@ def test_a_bad_base_is_ignored_by_line_based_formats(name, source):
 
 
 @pytest.mark.parametrize(
-    "name,source,start",
+    "name,source,message",
     [
-        ("turtle", "@prefix e: <http://e/> .\ne:s e:p .\n", "Parser error at line 2"),
-        ("trig", "<http://e/g> { <http://e/s> }", "Parser error at line 1"),
-        ("nt", '<http://e/s> <http://e/p> "o"\n', "Parser error at line 1"),
-        ("nq", "<http://e/s> <http://e/p> <http://e/o> <http://e/g> <x> .\n", "Parser error at line 1"),
-        ("xml", "<rdf:RDF", "Parser error at line 1"),
-        ("json-ld", '{"@id": ', "Parser error at line 1"),
-        ("jsonld", '{"@context": "http://remote/"}', "loading remote context failed"),
+        ("turtle", "@prefix e: <http://e/> .\ne:s e:p .\n",
+         "Parser error at line 2 column 9: expected an object, found '.'"),
+        ("trig", "<http://e/g> { <http://e/s> }",
+         "Parser error at line 1 column 29: expected a predicate, found '}'"),
+        ("nt", '<http://e/s> <http://e/p> "o"\n',
+         "Parser error at line 1 column 30: expected '.', found a line break"),
+        ("nq", "<http://e/s> <http://e/p> <http://e/o> <http://e/g> <x> .\n",
+         "Parser error at line 1 column 53: expected '.', found '<'"),
+        ("xml", "<rdf:RDF", "Parser error at line 1 column 1: unclosed token"),
+        ("json-ld", '{"@id": ',
+         "Parser error at line 1 column 9: syntax error while parsing value - unexpected end of "
+         "input; expected '[', '{', or a literal"),
+        ("jsonld", '{"@context": "http://remote/"}', "loading remote context failed: http://remote/"),
     ],
 )
-def test_syntax_errors_raise_value_error_with_the_reader_message_alone(name, source, start):
+def test_syntax_errors_raise_value_error_with_the_reader_message_alone(name, source, message):
     with pytest.raises(ValueError) as raised:
         _native.parse_rdf(source, name, None)
     assert type(raised.value) is ValueError
-    assert str(raised.value).startswith(start)
+    assert str(raised.value) == message
 
 
 def test_threads_parse_at_the_same_time():

@@ -52,7 +52,7 @@ def test_a_json_ld_shapes_graph_with_a_named_graph_is_refused():
 def test_a_bad_base_raises_the_bare_iri_message(name):
     with pytest.raises(ValueError) as raised:
         _native.parse_rdf(RDFXML if name == "xml" else JSONLD, name, "not an iri")
-    assert not str(raised.value).startswith("Invalid base IRI")
+    assert str(raised.value) == "No scheme found in an absolute IRI"
 
 
 class _CountingServer:

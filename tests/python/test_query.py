@@ -100,9 +100,13 @@ def test_regex_uses_the_python_dialect():
         (DATA, "ntriples", "CONSTRUCT WHERE { ?s ?p ?o }", ValueError,
          "SELECT or ASK query required"),
         (DATA, "ntriples", "DESCRIBE <http://e/a>", ValueError, "SELECT or ASK query required"),
-        (DATA, "ntriples", "SELECT ?s WHERE { ?s ?p }", ValueError, "SPARQL parse error: "),
-        (DATA, "ntriples", "SELECT ?s WHERE { ?s e:p ?o }", ValueError, "SPARQL parse error: "),
-        ("<http://e/a> <http://e/b> .", "ntriples", "ASK {}", ValueError, "RDF parse error: "),
+        (DATA, "ntriples", "SELECT ?s WHERE { ?s ?p }", ValueError,
+         "SPARQL parse error: Parser error at line 1 column 25: expected a variable or an RDF term "
+         "but found '}'"),
+        (DATA, "ntriples", "SELECT ?s WHERE { ?s e:p ?o }", ValueError,
+         "SPARQL parse error: Parser error at line 1 column 22: undefined prefix 'e:'"),
+        ("<http://e/a> <http://e/b> .", "ntriples", "ASK {}", ValueError,
+         "RDF parse error: Parser error at line 1 column 27: expected an object, found '.'"),
         (
             "@prefix sh: <http://www.w3.org/ns/shacl#> .\n<http://e/f> a sh:SPARQLFunction .",
             "turtle",
@@ -111,15 +115,16 @@ def test_regex_uses_the_python_dialect():
             "Function <http://e/f> requires exactly one sh:select or sh:ask",
         ),
         (DATA, "ntriples", 'SELECT ?x WHERE { BIND(REGEX("a", "(") AS ?x) }', RuntimeError,
-         "SPARQL evaluation failed: Invalid SPARQL pattern"),
+         "SPARQL evaluation failed: Invalid SPARQL pattern at character 1: unterminated group"),
         (DATA, "ntriples", "SELECT * WHERE { SERVICE <http://e/s> { ?s ?p ?o } }", RuntimeError,
-         "SPARQL evaluation failed: "),
+         "SPARQL evaluation failed: SERVICE is not supported"),
     ],
 )
 def test_errors(data, rdf_format, text, exception, message):
     with pytest.raises(exception) as raised:
         _native.query(data, rdf_format, text)
-    assert str(raised.value).startswith(message)
+    assert type(raised.value) is exception
+    assert str(raised.value) == message
 
 
 def test_threads_query_at_once():

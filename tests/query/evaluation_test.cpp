@@ -46,17 +46,24 @@ PreparedQuery prepare(std::string_view text) {
   ParseOptions options;
   options.prefixes.emplace_back("", "http://ex/");
   auto parsed = parse_query(text, options);
-  EXPECT_TRUE(parsed) << parsed.error().message;
-  return PreparedQuery(std::move(*parsed));
+  if (parsed) return PreparedQuery(std::move(*parsed));
+  ADD_FAILURE() << text << ": " << parsed.error().message;
+  return PreparedQuery(Query{});
 }
 
 std::vector<std::string> rows(const PreparedQuery& query, const rdf::Dataset& dataset) {
   auto results = query.execute(dataset);
-  EXPECT_TRUE(results);
+  if (!results || !std::holds_alternative<Solutions>(*results)) {
+    ADD_FAILURE() << "no solutions";
+    return {};
+  }
   auto& solutions = std::get<Solutions>(*results);
   std::vector<std::string> out;
   while (auto item = solutions.next()) {
-    EXPECT_TRUE(*item);
+    if (!*item) {
+      ADD_FAILURE() << item->error().display();
+      return out;
+    }
     std::string row;
     for (const auto& value : (*item)->values) {
       if (!row.empty()) row += ' ';

@@ -117,6 +117,8 @@ TEST(FunctionsRegex, Replaces) {
       {{"\"abc\"", "\"x*\"", "\"-\""}, "error"},
       {{"\"ab cd\"", "\"\\b\"", "\"|\""}, "\"|ab| |cd|\""},
       {{"\"\xC3\xA9\xC3\xA9\"", "\"(?=\xC3\xA9)\"", "\"-\""}, "\"-\xC3\xA9-\xC3\xA9\""},
+      // After an empty match, a non-empty match at the same place is taken.
+      {{"\"abab\"", "\"(?=b)|b\"", "\"-\""}, "\"a--a--\""},
       {{"\"a.b.c\"", "\".\"", "\"-\"", "\"q\""}, "\"a-b-c\""},
       {{"\"a.b\"", "\".\"", "\"$1\\\\\"", "\"q\""}, "\"a$1\\\\b\""},
       {{"\"abc\"", "\"b\"", "\"Z\"", "\"w\""}, "error"},

@@ -24,8 +24,11 @@ inline const std::filesystem::path kSparql11Suite =
 inline constexpr std::string_view kSparql11Base =
     "https://w3c.github.io/rdf-tests/sparql/sparql11/";
 
-inline std::string read_file(const std::filesystem::path& path) {
+// None when the file cannot be read: a test whose file is missing must fail, not read as empty.
+inline std::optional<std::string> read_file(const std::filesystem::path& path) {
+  if (!std::filesystem::is_regular_file(path)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
   std::stringstream buffer;
   buffer << in.rdbuf();
   return buffer.str();
@@ -94,8 +97,12 @@ void for_each_suite_folder(Visit visit) {
     const std::string manifest_iri = folder.base + "manifest.ttl";
     rdf::ReaderOptions options;
     options.base = manifest_iri;
-    const auto read =
-        rdf::read_rdf(read_file(manifest), rdf::Syntax::Turtle, options, folder.graph);
+    const auto text = read_file(manifest);
+    if (!text) {
+      ADD_FAILURE() << "cannot read " << manifest;
+      continue;
+    }
+    const auto read = rdf::read_rdf(*text, rdf::Syntax::Turtle, options, folder.graph);
     if (!read) {
       ADD_FAILURE() << manifest << ": " << read.error().message;
       continue;

@@ -73,6 +73,20 @@ TEST(ParseErrors, MessagesLocateTheFault) {
        "Parser error at line 1 column 25: expected the end of the query but found 'LIMIT'"},
       {"ASK { ?s ?p ?o } garbage",
        "Parser error at line 1 column 18: expected the end of the query but found 'garbage'"},
+      {"SELECT * { :s1 :p1 :o1 :s2 :p2 :o2 . }",
+       "Parser error at line 1 column 24: expected '.' but found ':s2'"},
+      {"ASK { ?s ?p ?o ; ?q ?r ?t ?u ?v }",
+       "Parser error at line 1 column 24: expected '.' but found '?t'"},
+      {"ASK { ?s ?p ?o, ?r [ ?q ?t ] }",
+       "Parser error at line 1 column 20: expected '.' but found '['"},
+      {"ASK { [ ?p ?o ] [ ?q ?r ] }",
+       "Parser error at line 1 column 17: expected '.' but found '['"},
+      {"ASK { OPTIONAL {} ?s ?p ?o ?a ?b ?c }",
+       "Parser error at line 1 column 28: expected '.' but found '?a'"},
+      {"ASK { [ ?p ?o ?q ?r ] }", "Parser error at line 1 column 15: expected ']' but found '?q'"},
+      {"CONSTRUCT { ?s ?p ?o ?a ?b ?c } WHERE {}",
+       "Parser error at line 1 column 22: expected '}' but found '?a'"},
+      {"ASK { ?s ?p ?o . . }", "Parser error at line 1 column 18: expected '}' but found '.'"},
       {"DELETE WHERE { ?s ?p ?o }",
        "Parser error at line 1 column 1: expected SELECT, CONSTRUCT, DESCRIBE or ASK but found "
        "'DELETE'"},
@@ -117,6 +131,26 @@ TEST(ParseErrors, NestingIsBoundedNotAStackOverflow) {
             "parsed");
   EXPECT_EQ(parse_error("ASK { FILTER(1" + repeat(" + 1", 1000) + ") }"), "parsed");
   EXPECT_EQ(parse_error("ASK { " + repeat("?s ?p ?o FILTER(?o) ", 500) + "}"), "parsed");
+}
+
+// Where the grammar lets the '.' between triples be left out, and where it may be doubled.
+TEST(ParseErrors, TriplesSeparatorsThatMayBeLeftOut) {
+  for (std::string_view text : {
+           "ASK { ?s ?p ?o }",
+           "ASK { ?s ?p ?o . }",
+           "ASK { ?s ?p ?o ; }",
+           "ASK { ?s ?p ?o ; ; ?q ?r . ?a ?b ?c }",
+           "ASK { ?s ?p ?o FILTER(1) ?a ?b ?c }",
+           "ASK { ?s ?p ?o OPTIONAL { ?a ?b ?c } ?d ?e ?f }",
+           "ASK { ?s ?p ?o BIND(1 AS ?x) ?a ?b ?c }",
+           "ASK { ?s ?p ?o . OPTIONAL {} . ?a ?b ?c . }",
+           "ASK { [ ?p ?o ] }",
+           "ASK { [ ?p ?o ] . ( ?a ?b ) }",
+           "ASK { ?s ?p ( ?a [ ?q ?r ] ?b ) }",
+           "CONSTRUCT { ?s ?p ?o . ?a ?b ?c } WHERE {}",
+       }) {
+    EXPECT_EQ(parse_error(text), "parsed") << text;
+  }
 }
 
 TEST(ParseErrors, VariableNames) {

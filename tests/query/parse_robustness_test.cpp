@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "conformance_suites.hpp"
 #include "query/parser.hpp"
 #include "query/printer.hpp"
 
@@ -33,8 +34,9 @@ std::vector<std::string> suite_queries() {
 }
 
 TEST(ParseRobustness, MutatedQueriesParseOrFailCleanly) {
+  VB_REQUIRE_SUITE(fs::path(VB_TESTSUITES_DIR) / "rdf-tests/sparql/sparql11");
   const auto corpus = suite_queries();
-  if (corpus.empty()) GTEST_SKIP() << "no test suites";
+  ASSERT_FALSE(corpus.empty()) << "no queries in the SPARQL suite";
   static const std::string kPieces[] = {
       "{",       "}",        "(",      ")",        "[",      "]",      ".",
       ";",       ",",        "?x",     "<a>",      "\"",     "'''",    "\\",

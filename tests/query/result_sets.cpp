@@ -211,17 +211,48 @@ rdf::Term by_value(const rdf::Term& term) {
   return term;
 }
 
-// A result set as a graph: one blank node per solution, linked to each value by its variable.
-std::vector<rdf::Quad> as_graph(const ResultSet& results) {
+// The tie group of each row, by position: rows next to each other that agree on every ORDER BY
+// key share a group; without keys every row is in one group.
+std::vector<std::size_t> tie_groups(const ResultSet& results,
+                                    const std::optional<OrderKeys>& order) {
+  std::vector<std::size_t> groups(results.rows.size(), 0);
+  if (!order) return groups;
+  const auto key = [&](std::size_t row, const std::optional<std::string>& variable) {
+    const auto found = results.rows[row].find(*variable);
+    return found == results.rows[row].end() ? std::nullopt
+                                            : std::optional<rdf::Term>(by_value(found->second));
+  };
+  for (std::size_t row = 1; row < results.rows.size(); ++row) {
+    const bool tied = std::ranges::all_of(*order, [&](const std::optional<std::string>& variable) {
+      return variable &&
+             std::ranges::find(results.variables, *variable) != results.variables.end() &&
+             key(row, variable) == key(row - 1, variable);
+    });
+    groups[row] = groups[row - 1] + (tied ? 0 : 1);
+  }
+  return groups;
+}
+
+// A result set as a graph: one blank node per solution, linked to each value by its variable
+// and to the tie group its position falls in.
+std::vector<rdf::Quad> as_graph(const ResultSet& results, const std::vector<std::size_t>& groups) {
   std::vector<rdf::Quad> quads;
   for (std::size_t index = 0; index < results.rows.size(); ++index) {
     const rdf::Term row = rdf::Term::blank("row." + std::to_string(index));
-    quads.push_back({row, rdf::Term::iri("urn:row"), rdf::Term::literal("row"), std::nullopt});
+    quads.push_back({row, rdf::Term::iri("urn:row"),
+                     rdf::Term::literal(std::to_string(groups[index])), std::nullopt});
     for (const auto& [variable, value] : results.rows[index]) {
       quads.push_back({row, rdf::Term::iri("urn:var:" + variable), by_value(value), std::nullopt});
     }
   }
   return quads;
+}
+
+std::string variable_list(std::vector<std::string> variables) {
+  std::ranges::sort(variables);
+  std::string out;
+  for (const auto& variable : variables) out += " ?" + variable;
+  return out;
 }
 
 }  // namespace
@@ -332,7 +363,14 @@ std::optional<ResultSet> read_rdf_results(const std::vector<rdf::Quad>& quads) {
     for (const auto& variable : values(quad.subject, "resultVariable")) {
       results.variables.push_back(variable.value());
     }
-    for (const auto& solution : values(quad.subject, "solution")) {
+    // Solutions of an ordered result carry their place as rs:index.
+    auto solutions = values(quad.subject, "solution");
+    const auto index = [&](const rdf::Term& solution) {
+      const auto found = values(solution, "index");
+      return found.empty() ? 0L : std::stol(found.front().value());
+    };
+    std::ranges::stable_sort(solutions, {}, index);
+    for (const auto& solution : solutions) {
       auto& row = results.rows.emplace_back();
       for (const auto& binding : values(solution, "binding")) {
         const auto variable = values(binding, "variable");
@@ -345,10 +383,29 @@ std::optional<ResultSet> read_rdf_results(const std::vector<rdf::Quad>& quads) {
   return std::nullopt;
 }
 
-bool same_results(const ResultSet& expected, const ResultSet& actual) {
-  if (expected.boolean || actual.boolean) return expected.boolean == actual.boolean;
-  if (expected.rows.size() != actual.rows.size()) return false;
-  return rdf::testing::Isomorphism::equal(as_graph(expected), as_graph(actual));
+std::string compare_results(const ResultSet& expected, const ResultSet& actual,
+                            const std::optional<OrderKeys>& order) {
+  if (expected.boolean || actual.boolean) {
+    return expected.boolean == actual.boolean ? "" : "a different boolean";
+  }
+  if (variable_list(expected.variables) != variable_list(actual.variables)) {
+    return "variables" + variable_list(actual.variables) + " instead of" +
+           variable_list(expected.variables);
+  }
+  if (expected.rows.size() != actual.rows.size()) {
+    return std::to_string(actual.rows.size()) + " solutions instead of " +
+           std::to_string(expected.rows.size());
+  }
+  if (!rdf::testing::Isomorphism::equal(as_graph(expected, tie_groups(expected, std::nullopt)),
+                                        as_graph(actual, tie_groups(actual, std::nullopt)))) {
+    return "different solutions";
+  }
+  // The actual rows take the tie groups of the expected rows at their positions.
+  const auto groups = tie_groups(expected, order);
+  if (!rdf::testing::Isomorphism::equal(as_graph(expected, groups), as_graph(actual, groups))) {
+    return "the solutions in another order";
+  }
+  return "";
 }
 
 }  // namespace query::testing

@@ -29,7 +29,15 @@ std::optional<ResultSet> read_rdf_results(const std::vector<rdf::Quad>& quads);
 // CSV's view of a result set: every IRI and literal reduced to its text.
 ResultSet as_csv(const ResultSet& results);
 
-// Equal as multisets of solutions, up to a renaming of blank nodes.
-bool same_results(const ResultSet& expected, const ResultSet& actual);
+// The ORDER BY keys of a query, in order: a variable's name, or none for any other expression.
+using OrderKeys = std::vector<std::optional<std::string>>;
+
+// Why two result sets differ, or an empty string when they are the same: the same variables (as
+// a set) and the same multiset of solutions up to a renaming of blank nodes. With ORDER BY keys
+// the solutions must also come in the expected order, except that solutions tied on every key
+// may come in any order among themselves; an expression key shows no ties, so there the order
+// must match row by row.
+std::string compare_results(const ResultSet& expected, const ResultSet& actual,
+                            const std::optional<OrderKeys>& order = std::nullopt);
 
 }  // namespace query::testing

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "conformance_suites.hpp"
 #include "query/manifest.hpp"
 #include "query/parser.hpp"
 #include "query/prepared_query.hpp"
@@ -89,22 +90,25 @@ class Collector final : public rdf::QuadSink {
 std::expected<std::vector<rdf::Quad>, std::string> read_graph(const fs::path& file,
                                                               const std::string& iri,
                                                               std::optional<rdf::Term> graph) {
+  const auto text = read_file(file);
+  if (!text) return std::unexpected("cannot read " + file.string());
   Collector collector(std::move(graph));
   rdf::ReaderOptions options;
   options.base = iri;
-  const auto read = rdf::read_rdf(read_file(file), syntax_of(file), options, collector);
+  const auto read = rdf::read_rdf(*text, syntax_of(file), options, collector);
   if (!read) return std::unexpected(file.string() + ": " + read.error().message);
   return std::move(collector.quads);
 }
 
 std::expected<ResultSet, std::string> expected_results(const EvaluationTest& test) {
   const std::string extension = test.result.extension().string();
-  const std::string text = read_file(test.result);
+  const auto text = read_file(test.result);
+  if (!text) return std::unexpected("cannot read " + test.result.string());
   std::optional<ResultSet> results;
-  if (extension == ".srx") results = read_srx(text);
-  if (extension == ".srj") results = read_srj(text);
-  if (extension == ".tsv") results = read_tsv(text);
-  if (extension == ".csv") results = read_csv(text);
+  if (extension == ".srx") results = read_srx(*text);
+  if (extension == ".srj") results = read_srj(*text);
+  if (extension == ".tsv") results = read_tsv(*text);
+  if (extension == ".csv") results = read_csv(*text);
   if (extension == ".ttl" || extension == ".rdf") {
     auto quads = read_graph(test.result, test.result_iri, std::nullopt);
     if (!quads) return std::unexpected(quads.error());
@@ -127,6 +131,33 @@ std::expected<ResultSet, std::string> actual_results(query::Solutions solutions)
   return results;
 }
 
+// The ORDER BY keys of the query's solution sequence, found under its projection and the
+// modifiers after it; none when the query does not order its solutions.
+std::optional<OrderKeys> order_keys(const query::GraphPattern& pattern) {
+  const query::GraphPattern* at = &pattern;
+  while (true) {
+    if (const auto* slice = std::get_if<query::Slice>(&at->value)) {
+      at = &*slice->inner;
+    } else if (const auto* distinct = std::get_if<query::Distinct>(&at->value)) {
+      at = &*distinct->inner;
+    } else if (const auto* reduced = std::get_if<query::Reduced>(&at->value)) {
+      at = &*reduced->inner;
+    } else if (const auto* project = std::get_if<query::Project>(&at->value)) {
+      at = &*project->inner;
+    } else {
+      break;
+    }
+  }
+  const auto* order_by = std::get_if<query::OrderBy>(&at->value);
+  if (order_by == nullptr) return std::nullopt;
+  OrderKeys keys;
+  for (const auto& condition : order_by->conditions) {
+    const auto* variable = std::get_if<query::Variable>(&condition.expression.value);
+    keys.push_back(variable ? std::optional(variable->name) : std::nullopt);
+  }
+  return keys;
+}
+
 // Runs one test; an empty string is a pass, anything else says why it failed.
 std::string run(const EvaluationTest& test) {
   rdf::Dataset dataset;
@@ -140,10 +171,13 @@ std::string run(const EvaluationTest& test) {
     if (!quads) return quads.error();
     for (const auto& quad : *quads) dataset.insert(quad.view());
   }
+  const auto text = read_file(test.query);
+  if (!text) return "cannot read " + test.query.string();
   query::ParseOptions options;
   options.base_iri = test.query_iri;
-  auto parsed = query::parse_query(read_file(test.query), options);
+  auto parsed = query::parse_query(*text, options);
   if (!parsed) return "parse error: " + parsed.error().message;
+  const std::optional<OrderKeys> order = order_keys(parsed->pattern);
   const query::PreparedQuery prepared(std::move(*parsed));
   auto results = prepared.execute(dataset);
   if (!results) return "evaluation error: " + results.error().display();
@@ -171,25 +205,23 @@ std::string run(const EvaluationTest& test) {
     actual = std::move(*solutions);
   }
   if (test.result.extension() == ".csv") actual = as_csv(actual);
-  return same_results(*expected, actual) ? "" : "different results";
+  return compare_results(*expected, actual, order);
 }
 
 TEST(Sparql11Suite, EvaluationTests) {
-  if (!fs::exists(kSparql11Suite)) GTEST_SKIP() << "no test suites at " << kSparql11Suite;
+  VB_REQUIRE_SUITE(kSparql11Suite);
   const auto tests = read_tests();
-  int passed = 0, failed = 0;
+  int passed = 0;
   for (const auto& test : tests) {
-    const std::string failure = run(test);
-    if (failure.empty()) {
+    if (const std::string failure = run(test); failure.empty()) {
       ++passed;
-      continue;
+    } else {
+      ADD_FAILURE() << test.name << ": " << failure;
     }
-    ++failed;
-    std::cout << "FAIL " << test.name << ": " << failure << "\n";
   }
-  std::cout << "sparql11 evaluation: " << passed << " passed, " << failed << " failed\n";
-  EXPECT_GT(tests.size(), 230u);
-  EXPECT_GE(passed * 100, (passed + failed) * 98);
+  std::cout << "sparql11 evaluation: " << passed << " passed\n";
+  EXPECT_EQ(tests.size(), 235u);
+  EXPECT_EQ(passed, 235);
 }
 
 }  // namespace

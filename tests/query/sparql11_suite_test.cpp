@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <expected>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "conformance_suites.hpp"
 #include "query/manifest.hpp"
 #include "query/parser.hpp"
 #include "rdf/reader.hpp"
@@ -49,48 +51,53 @@ std::vector<SuiteQuery> read_manifests(bool syntax_tests) {
   return queries;
 }
 
-query::ParseOptions options_with_base(const std::string& base) {
+// Parses a suite query file; a file that cannot be read is an error of its own.
+std::expected<query::Query, std::string> parse_file(const SuiteQuery& test) {
+  const auto text = read_file(test.file);
+  if (!text) return std::unexpected("cannot read " + test.file.string());
   query::ParseOptions options;
-  options.base_iri = base;
-  return options;
+  options.base_iri = test.base;
+  auto parsed = query::parse_query(*text, options);
+  if (!parsed) return std::unexpected(parsed.error().message);
+  return std::move(*parsed);
 }
 
 TEST(Sparql11Suite, SyntaxTests) {
-  if (!fs::exists(kSparql11Suite)) GTEST_SKIP() << "no test suites at " << kSparql11Suite;
+  VB_REQUIRE_SUITE(kSparql11Suite);
   const auto tests = read_manifests(true);
-  int passed = 0, failed = 0, positives = 0;
+  int passed = 0, positives = 0;
   for (const auto& test : tests) {
     positives += test.positive;
-    const auto parsed = query::parse_query(read_file(test.file), options_with_base(test.base));
-    if (parsed.has_value() == test.positive) {
+    const auto parsed = parse_file(test);
+    if (!parsed && parsed.error().starts_with("cannot read")) {
+      ADD_FAILURE() << parsed.error();
+    } else if (parsed.has_value() == test.positive) {
       ++passed;
-      continue;
+    } else {
+      ADD_FAILURE() << test.file
+                    << (test.positive ? " should parse: " + parsed.error()
+                                      : std::string(" should not parse"));
     }
-    ++failed;
-    ADD_FAILURE() << test.file
-                  << (test.positive ? " should parse: " + parsed.error().message
-                                    : std::string(" should not parse"));
   }
-  std::cout << "sparql11 syntax: " << passed << " passed, " << failed << " failed\n";
+  std::cout << "sparql11 syntax: " << passed << " passed\n";
   EXPECT_EQ(positives, 63);
   EXPECT_EQ(tests.size() - positives, 40u);
+  EXPECT_EQ(passed, 103);
 }
 
 TEST(Sparql11Suite, EvaluationQueriesParse) {
-  if (!fs::exists(kSparql11Suite)) GTEST_SKIP() << "no test suites at " << kSparql11Suite;
+  VB_REQUIRE_SUITE(kSparql11Suite);
   const auto queries = read_manifests(false);
-  int passed = 0, failed = 0;
+  int passed = 0;
   for (const auto& query : queries) {
-    const auto parsed = query::parse_query(read_file(query.file), options_with_base(query.base));
-    if (parsed) {
+    if (const auto parsed = parse_file(query); parsed) {
       ++passed;
-      continue;
+    } else {
+      ADD_FAILURE() << query.file << ": " << parsed.error();
     }
-    ++failed;
-    ADD_FAILURE() << query.file << ": " << parsed.error().message;
   }
-  std::cout << "sparql11 evaluation queries: " << passed << " parsed, " << failed << " failed\n";
-  EXPECT_GT(passed, 200);
+  std::cout << "sparql11 evaluation queries: " << passed << " parsed\n";
+  EXPECT_EQ(passed, 235);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "conformance_suites.hpp"
 #include "isomorphism.hpp"
+#include "n3_left_out.hpp"
 #include "rdf/dataset.hpp"
 #include "rdf/reader.hpp"
 #include "read_support.hpp"
@@ -48,7 +50,10 @@ class Manifest {
  public:
   Manifest(const fs::path& dir, std::string_view base, std::string_view file) {
     auto text = read_file(dir / file);
-    if (!text) return;
+    if (!text) {
+      error = "cannot read " + (dir / file).string();
+      return;
+    }
     auto quads = read_quads(*text, Syntax::Turtle, std::string(base) + std::string(file));
     if (!quads) {
       error = quads.error();
@@ -56,7 +61,10 @@ class Manifest {
     }
     for (const Quad& q : *quads) dataset_.insert(q.view());
     auto manifest = first_subject(iri(kRdfNs, "type"), iri(kMf, "Manifest"));
-    if (!manifest) return;
+    if (!manifest) {
+      error = "no mf:Manifest in " + (dir / file).string();
+      return;
+    }
     for (TermView entry : list(value(*manifest, iri(kMf, "entries")))) {
       TestCase test;
       test.name = std::string(value(entry, iri(kMf, "name")).value);
@@ -113,11 +121,10 @@ struct Suite {
   fs::path dir;
   std::string base;
   Syntax syntax;
-  // What this reader refuses by design: a failure whose message holds one of these texts is
-  // counted apart; everything else must pass.
-  std::vector<std::string> refusals;
-  // Tests whose expectation this reader departs from on purpose, by action file.
-  std::set<std::string> departures;
+  // Tests left out, by action file, each with exactly how it must still fail: the reader's
+  // message without its position, or the runner's own verdict. A test left out that passes, or
+  // fails in another way, fails the run, so the list stays true.
+  std::map<std::string, std::string> ignored;
 };
 
 Syntax result_syntax(const fs::path& result, Syntax action_syntax) {
@@ -127,6 +134,13 @@ Syntax result_syntax(const fs::path& result, Syntax action_syntax) {
   return action_syntax;
 }
 
+// A reader's message without the position in front ("Parser error at line 1 column 2: ...").
+std::string without_position(const std::string& message) {
+  if (!message.starts_with("Parser error")) return message;
+  const auto colon = message.find(": ");
+  return colon == std::string::npos ? message : message.substr(colon + 2);
+}
+
 // Runs one test; returns an empty string when it passed, else why it failed.
 std::string run(const Suite& suite, const TestCase& test) {
   auto text = read_file(test.action);
@@ -134,7 +148,7 @@ std::string run(const Suite& suite, const TestCase& test) {
   auto read = read_quads(*text, suite.syntax, test.action_iri);
   bool negative = test.type.find("Negative") != std::string::npos;
   if (negative) return read ? "read without error" : "";
-  if (!read) return read.error();
+  if (!read) return without_position(read.error());
   if (test.type.find("Eval") == std::string::npos) return "";
   auto expected_text = read_file(test.result);
   if (!expected_text) return "cannot read " + test.result.string();
@@ -145,34 +159,38 @@ std::string run(const Suite& suite, const TestCase& test) {
   return testing::Isomorphism::equal(*read, *expected) ? "" : "graphs differ";
 }
 
-void run_suite(const Suite& suite, std::size_t expected_count) {
-  if (!fs::exists(suite.dir)) GTEST_SKIP() << "no test suite at " << suite.dir;
+// Runs every test of the suite's manifest; every test fails the run on its own, by name.
+void run_suite(const Suite& suite, std::size_t manifest_count, std::size_t expected_passes) {
+  VB_REQUIRE_SUITE(suite.dir);
   std::string manifest_file = suite.syntax == Syntax::N3 ? "manifest-parser.ttl" : "manifest.ttl";
   Manifest manifest(suite.dir, suite.base, manifest_file);
   ASSERT_TRUE(manifest.error.empty()) << manifest.error;
-  EXPECT_EQ(manifest.tests.size(), expected_count);
-  std::size_t passed = 0, failed = 0, outside = 0;
+  EXPECT_EQ(manifest.tests.size(), manifest_count);
+  std::set<std::string> seen;
+  std::size_t passed = 0;
   for (const TestCase& test : manifest.tests) {
-    std::string failure = run(suite, test);
-    if (failure.empty()) {
-      ++passed;
-    } else if (std::ranges::any_of(suite.refusals,
-                                   [&](const std::string& refusal) {
-                                     return failure.find(refusal) != std::string::npos;
-                                   }) ||
-               suite.departures.contains(
-                   test.action.lexically_relative(suite.dir).generic_string())) {
-      ++outside;
-    } else {
-      ++failed;
-      ADD_FAILURE() << suite.label << " " << test.type << " "
-                    << test.action.lexically_relative(suite.dir).generic_string() << ": "
-                    << failure;
+    const std::string file = test.action.lexically_relative(suite.dir).generic_string();
+    seen.insert(file);
+    const std::string failure = run(suite, test);
+    const auto ignored = suite.ignored.find(file);
+    if (ignored == suite.ignored.end()) {
+      if (failure.empty()) {
+        ++passed;
+      } else {
+        ADD_FAILURE() << suite.label << " " << test.type << " " << file << ": " << failure;
+      }
+    } else if (failure != ignored->second) {
+      ADD_FAILURE() << suite.label << " " << test.type << " " << file
+                    << " is left out as failing with \"" << ignored->second << "\" but "
+                    << (failure.empty() ? "passes" : "fails with \"" + failure + "\"");
     }
   }
-  std::cout << suite.label << ": " << passed << " passed, " << failed << " failed";
-  if (outside > 0) std::cout << ", " << outside << " outside the supported subset";
-  std::cout << "\n";
+  for (const auto& [file, failure] : suite.ignored) {
+    if (!seen.contains(file)) ADD_FAILURE() << suite.label << ": no test reads " << file;
+  }
+  EXPECT_EQ(passed, expected_passes) << suite.label;
+  std::cout << suite.label << ": " << passed << " passed, " << suite.ignored.size()
+            << " left out\n";
 }
 
 const fs::path kSuites = VB_TESTSUITES_DIR;
@@ -184,7 +202,7 @@ TEST(Conformance, NTriples) {
              kRdf11 + "rdf-n-triples/",
              Syntax::NTriples,
              {}},
-            70);
+            70, 70);
 }
 
 TEST(Conformance, NQuads) {
@@ -193,7 +211,7 @@ TEST(Conformance, NQuads) {
              kRdf11 + "rdf-n-quads/",
              Syntax::NQuads,
              {}},
-            87);
+            87, 87);
 }
 
 TEST(Conformance, Turtle) {
@@ -202,32 +220,25 @@ TEST(Conformance, Turtle) {
              kRdf11 + "rdf-turtle/",
              Syntax::Turtle,
              {}},
-            313);
+            313, 313);
 }
 
 TEST(Conformance, TriG) {
   run_suite(
       {"trig", kSuites / "rdf-tests/rdf/rdf11/rdf-trig", kRdf11 + "rdf-trig/", Syntax::TriG, {}},
-      356);
+      356, 356);
 }
 
 TEST(Conformance, N3) {
-  run_suite({"n3",
-             kSuites / "n3/tests/N3Tests",
-             "https://w3c.github.io/N3/tests/N3Tests/",
-             Syntax::N3,
-             {"N3 variables cannot be represented", "N3 quantifiers cannot be represented",
-              "a literal cannot be the subject", "the predicate of an RDF triple must be an IRI",
-              "nesting deeper than 1000 levels"},
-             // A redeclared prefix takes its last namespace, in N3 as in Turtle and TriG.
-             {"extra/bad_prefix2.n3"}},
-            224);
+  run_suite({"n3", kSuites / "n3/tests/N3Tests", "https://w3c.github.io/N3/tests/N3Tests/",
+             Syntax::N3, n3_left_out()},
+            224, 113);
 }
 
 TEST(Conformance, RdfXml) {
   run_suite(
       {"rdfxml", kSuites / "rdf-tests/rdf/rdf11/rdf-xml", kRdf11 + "rdf-xml/", Syntax::RdfXml, {}},
-      166);
+      166, 166);
 }
 
 }  // namespace

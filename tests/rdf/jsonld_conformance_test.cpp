@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "conformance_suites.hpp"
 #include "isomorphism.hpp"
 #include "rdf/jsonld_reader.hpp"
 #include "rdf/reader.hpp"
@@ -29,14 +31,38 @@ std::optional<std::string> load_local(std::string_view iri) {
   return read_file(kTests / std::string(iri.substr(kBase.size())));
 }
 
-// Why a test is outside what the reader implements, or nothing when it is in scope.
-std::optional<std::string> outside_scope(const nlohmann::json& option) {
-  if (option.value("specVersion", "") == "json-ld-1.0") return "JSON-LD 1.0 only";
-  if (option.value("processingMode", "") == "json-ld-1.0") return "needs processing mode 1.0";
-  if (option.contains("rdfDirection")) return "non-normative rdfDirection";
-  if (option.contains("expandContext")) return "needs the expandContext API option";
-  if (option.value("produceGeneralizedRdf", false)) return "generalized RDF is not produced";
-  return std::nullopt;
+// The tests left out, by id, with why: each is outside what the reader implements.
+const std::map<std::string, std::string_view> kLeftOut = {
+    {"#t0118", "JSON-LD 1.0 only (generalized RDF)"},
+    {"#tc029", "needs processing mode json-ld-1.0"},
+    {"#tdi09", "the non-normative rdfDirection option"},
+    {"#tdi10", "the non-normative rdfDirection option"},
+    {"#tdi11", "the non-normative rdfDirection option"},
+    {"#tdi12", "the non-normative rdfDirection option"},
+    {"#te014", "JSON-LD 1.0 only"},
+    {"#te026", "JSON-LD 1.0 only"},
+    {"#te038", "JSON-LD 1.0 only"},
+    {"#te071", "JSON-LD 1.0 only"},
+    {"#te075", "needs processing mode json-ld-1.0"},
+    {"#te077", "needs the expandContext API option"},
+    {"#te115", "JSON-LD 1.0 only"},
+    {"#te116", "JSON-LD 1.0 only"},
+    {"#tep02", "needs processing mode json-ld-1.0"},
+    {"#ter02", "JSON-LD 1.0 only"},
+    {"#ter03", "JSON-LD 1.0 only"},
+    {"#ter21", "needs processing mode json-ld-1.0"},
+    {"#ter24", "JSON-LD 1.0 only"},
+    {"#ter32", "JSON-LD 1.0 only"},
+    {"#ter42", "needs processing mode json-ld-1.0"},
+    {"#tpi01", "needs processing mode json-ld-1.0"},
+    {"#tso01", "needs processing mode json-ld-1.0"},
+    {"#ttn01", "needs processing mode json-ld-1.0"},
+};
+
+// The reader's message is the error code, alone or before ": " and a detail; one code may begin
+// another ("invalid value object" and "invalid value object value"), so the code must match whole.
+bool has_code(const std::string& message, const std::string& code) {
+  return message == code || message.starts_with(code + ": ");
 }
 
 // Runs one test; returns an empty string when it passed, else why it failed.
@@ -54,8 +80,7 @@ std::string run(const nlohmann::json& test) {
   if (std::ranges::find(types, "jld:NegativeEvaluationTest") != types.end()) {
     const std::string code = test["expectErrorCode"];
     if (read) return "read without error, expected " + code;
-    return read.error().message.starts_with(code) ? ""
-                                                  : read.error().message + ", expected " + code;
+    return has_code(read.error().message, code) ? "" : read.error().message + ", expected " + code;
   }
   if (!read) return read.error().message;
   if (!test.contains("expect")) return "";
@@ -69,27 +94,27 @@ std::string run(const nlohmann::json& test) {
 }
 
 TEST(Conformance, JsonLdToRdf) {
+  VB_REQUIRE_SUITE(kTests / "toRdf-manifest.jsonld");
   auto manifest_text = read_file(kTests / "toRdf-manifest.jsonld");
-  if (!manifest_text) GTEST_SKIP() << "no JSON-LD test suite at " << kTests;
+  ASSERT_TRUE(manifest_text) << "cannot read the JSON-LD manifest";
   const auto manifest = nlohmann::json::parse(*manifest_text);
-  std::size_t passed = 0, failed = 0, skipped = 0;
+  std::size_t passed = 0, left_out = 0;
   for (const auto& test : manifest["sequence"]) {
     const std::string id = test["@id"];
-    if (auto reason = outside_scope(test.value("option", nlohmann::json::object()))) {
-      std::cout << "jsonld skipped " << id << ": " << *reason << "\n";
-      ++skipped;
+    if (kLeftOut.contains(id)) {
+      ++left_out;
       continue;
     }
     if (std::string failure = run(test); failure.empty()) {
       ++passed;
     } else {
-      ++failed;
       ADD_FAILURE() << "jsonld " << id << " " << test["name"] << ": " << failure;
     }
   }
-  std::cout << "jsonld toRdf: " << passed << " passed, " << failed << " failed, " << skipped
-            << " skipped\n";
-  EXPECT_EQ(passed + failed + skipped, 467u);
+  std::cout << "jsonld toRdf: " << passed << " passed, " << left_out << " left out\n";
+  EXPECT_EQ(manifest["sequence"].size(), 467u);
+  EXPECT_EQ(left_out, kLeftOut.size()) << "the list names a test the manifest does not have";
+  EXPECT_EQ(passed, 443u);
 }
 
 }  // namespace

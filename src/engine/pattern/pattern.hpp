@@ -6,8 +6,8 @@
 
 #include "engine/error.hpp"
 #include "engine/pattern/capture_groups.hpp"
-#include "engine/pattern/compiled_regex.hpp"
 #include "engine/pattern/flags.hpp"
+#include "query/regex/compiled_regex.hpp"
 
 namespace engine {
 
@@ -29,7 +29,9 @@ class Pattern {
   Result<bool> is_match(std::string_view text) const;
 
   // Python re.sub: every match (at most `maximum_count` of them, 0 meaning no limit) replaced by
-  // the REPLACE replacement text. After an empty match the next match is the first non-empty one.
+  // the REPLACE replacement text. Where an empty match was taken, a second empty match is passed
+  // over but a non-empty one is taken, as Python 3.7 and later do: "x*" in "abxd" by "-" gives
+  // "-a-b--d-".
   Result<std::string> replace(std::string_view text, std::string_view replacement,
                               std::size_t maximum_count) const;
 
@@ -38,13 +40,13 @@ class Pattern {
   const regex::CaptureGroups& groups() const { return groups_; }
 
  private:
-  Pattern(std::string translated, regex::CompiledRegex matcher, regex::CaptureGroups groups)
+  Pattern(std::string translated, query::regex::CompiledRegex matcher, regex::CaptureGroups groups)
       : translated_(std::move(translated)),
         matcher_(std::move(matcher)),
         groups_(std::move(groups)) {}
 
   std::string translated_;
-  regex::CompiledRegex matcher_;
+  query::regex::CompiledRegex matcher_;
   regex::CaptureGroups groups_;
 };
 

@@ -25,8 +25,4 @@ void append_utf8(std::string& out, char32_t c) {
   out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(length));
 }
 
-std::size_t utf8_sequence_length(unsigned char lead) {
-  return static_cast<std::size_t>(U8_COUNT_TRAIL_BYTES(lead)) + 1;
-}
-
 }  // namespace engine::regex

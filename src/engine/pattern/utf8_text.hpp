@@ -10,7 +10,4 @@ std::u32string decode_utf8(std::string_view text);
 
 void append_utf8(std::string& out, char32_t c);
 
-// The byte length of the UTF-8 sequence that starts with this byte (1 for a stray byte).
-std::size_t utf8_sequence_length(unsigned char lead);
-
 }  // namespace engine::regex

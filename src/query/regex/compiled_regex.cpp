@@ -1,14 +1,14 @@
-#include "engine/pattern/compiled_regex.hpp"
+#include "query/regex/compiled_regex.hpp"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
-namespace engine::regex {
+namespace query::regex {
 
 namespace {
 
-// Bounds on one search, so that a pattern with catastrophic backtracking ends in an error
-// instead of holding a thread (which runs without the interpreter lock) indefinitely.
+// The one set of bounds on a search: the backtracking budget, and the stack and heap a search may
+// use, whether the JIT or the interpreter runs it.
 constexpr uint32_t kMatchLimit = 10'000'000;
 constexpr uint32_t kDepthLimit = 1'000'000;
 constexpr uint32_t kHeapLimitKib = 128 * 1024;
@@ -22,7 +22,7 @@ std::string error_message(int code) {
   return std::string(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(length));
 }
 
-// Python reads only the line feed as a line end.
+// Both dialects read only the line feed as a line end.
 pcre2_compile_context* compile_context() {
   static pcre2_compile_context* const context = [] {
     pcre2_compile_context* c = pcre2_compile_context_create(nullptr);
@@ -59,14 +59,82 @@ class ThreadMatchContext {
   pcre2_jit_stack* jit_stack_;
 };
 
+// XPath's x flag drops whitespace from the pattern, except inside character classes.
+std::string without_whitespace(std::string_view pattern) {
+  std::string out;
+  bool in_class = false;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const char c = pattern[i];
+    if (c == '\\' && i + 1 < pattern.size()) {
+      out.push_back(c);
+      out.push_back(pattern[++i]);
+      continue;
+    }
+    if (c == '[') in_class = true;
+    if (c == ']') in_class = false;
+    if (!in_class && (c == ' ' || c == '\t' || c == '\n' || c == '\r')) continue;
+    out.push_back(c);
+  }
+  return out;
+}
+
+// The text handed to the engine and its options.
+struct EngineInput {
+  std::string text;
+  uint32_t options;
+};
+
+// In XPath "$" matches only at the very end outside multi-line mode, and a multi-line "^" does
+// not match after a final line feed. With q the pattern is plain text and m, s and x do nothing;
+// the engine then takes no UCP.
+EngineInput engine_input(std::string_view pattern, const XPathFlags& flags) {
+  const uint32_t caseless = flags.ignore_case ? PCRE2_CASELESS : 0;
+  if (flags.literal) return {std::string(pattern), PCRE2_UTF | PCRE2_LITERAL | caseless};
+  uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY | caseless;
+  if (flags.dot_all) options |= PCRE2_DOTALL;
+  if (flags.multi_line) options |= PCRE2_MULTILINE;
+  return {flags.extended ? without_whitespace(pattern) : std::string(pattern), options};
+}
+
+// ALT_CIRCUMFLEX: a multi-line "^" also matches after a final line feed, as in Python.
+EngineInput engine_input(std::string_view pattern, PythonTranslation) {
+  return {std::string(pattern), PCRE2_UTF | PCRE2_UCP | PCRE2_ALT_CIRCUMFLEX};
+}
+
 }  // namespace
+
+std::optional<XPathFlags> XPathFlags::parse(std::string_view letters) {
+  XPathFlags flags;
+  for (char letter : letters) {
+    switch (letter) {
+      case 's':
+        flags.dot_all = true;
+        break;
+      case 'm':
+        flags.multi_line = true;
+        break;
+      case 'i':
+        flags.ignore_case = true;
+        break;
+      case 'x':
+        flags.extended = true;
+        break;
+      case 'q':
+        flags.literal = true;
+        break;
+      default:
+        return std::nullopt;
+    }
+  }
+  return flags;
+}
 
 void CompiledRegex::Release::operator()(pcre2_code* code) const {
   pcre2_code_free(code);
 }
 
-CompiledRegex::MatchData::MatchData(std::size_t groups)
-    : data_(pcre2_match_data_create(static_cast<uint32_t>(groups + 1), nullptr)) {}
+CompiledRegex::MatchData::MatchData(const CompiledRegex& regex)
+    : data_(pcre2_match_data_create_from_pattern(regex.code_.get(), nullptr)) {}
 
 CompiledRegex::MatchData::~MatchData() {
   pcre2_match_data_free(data_);
@@ -79,13 +147,15 @@ std::optional<Span> CompiledRegex::MatchData::group(std::size_t number) const {
   return Span{ovector[2 * number], ovector[2 * number + 1]};
 }
 
-std::expected<CompiledRegex, std::string> CompiledRegex::compile(std::string_view translated) {
+std::expected<CompiledRegex, std::string> CompiledRegex::compile(std::string_view pattern,
+                                                                 const Dialect& dialect) {
+  const EngineInput input =
+      std::visit([&](const auto& read_as) { return engine_input(pattern, read_as); }, dialect);
   int error = 0;
   PCRE2_SIZE offset = 0;
-  // ALT_CIRCUMFLEX: a multi-line "^" also matches after a final line feed, as in Python.
-  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(translated.data()),
-                                   translated.size(), PCRE2_UTF | PCRE2_UCP | PCRE2_ALT_CIRCUMFLEX,
-                                   &error, &offset, compile_context());
+  pcre2_code* code =
+      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(input.text.data()), input.text.size(),
+                    input.options, &error, &offset, compile_context());
   if (code == nullptr) return std::unexpected(error_message(error));
   // Without JIT support the interpreter runs the same pattern, only slower.
   pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
@@ -100,7 +170,7 @@ std::expected<bool, std::string> CompiledRegex::search(std::string_view text, st
     return std::unexpected(error_message(PCRE2_ERROR_NOMEMORY));
   }
   uint32_t flags = 0;
-  if (options.non_empty) flags |= PCRE2_NOTEMPTY;
+  if (options.not_empty_at_start) flags |= PCRE2_NOTEMPTY_ATSTART;
   if (options.text_is_checked) flags |= PCRE2_NO_UTF_CHECK;
   const int result = pcre2_match(code_.get(), reinterpret_cast<PCRE2_SPTR>(text.data()),
                                  text.size(), start, flags, data.data_, context.get());
@@ -109,4 +179,10 @@ std::expected<bool, std::string> CompiledRegex::search(std::string_view text, st
   return std::unexpected(error_message(result));
 }
 
-}  // namespace engine::regex
+std::size_t CompiledRegex::capture_count() const {
+  uint32_t count = 0;
+  pcre2_pattern_info(code_.get(), PCRE2_INFO_CAPTURECOUNT, &count);
+  return count;
+}
+
+}  // namespace query::regex

@@ -138,7 +138,7 @@ Outcome<Value> Expander::expand_array(const ContextPtr& active, Property propert
   Value result = Array();
   for (const Value& item : element.array()) {
     JSONLD_ASSIGN(Value expanded, expand(active, property, item, base_url, from_map));
-    if (list_container && expanded.is_array()) expanded = Object{{"@list", std::move(expanded)}};
+    if (list_container && expanded.is_array()) expanded = object_of("@list", std::move(expanded));
     if (expanded.is_array()) {
       for (Value& member : expanded.array()) result.push_back(std::move(member));
     } else if (!expanded.is_null()) {
@@ -228,6 +228,8 @@ Status Expander::expand_entries(const ElementScope& scope, Property property, co
 
 Status Expander::expand_nested(const ElementScope& scope, const std::string& nesting_key,
                                const Value& element, Value& result) {
+  // Nested properties may nest further, one call per level, without passing through expand().
+  if (stack_.exhausted()) return fail(kTooDeep, "document nested too deeply");
   // A nesting key may carry a scoped context for the properties nested under it.
   ElementScope nested_scope = scope;
   const TermDefinition* nesting = scope.active->find(nesting_key);
@@ -369,12 +371,12 @@ Status Expander::expand_property(const ElementScope& scope, const std::string& k
   }
   if (expanded.is_null()) return {};
   if (term.has_container("@list") && !is_list_object(expanded)) {
-    expanded = Object{{"@list", as_array(std::move(expanded))}};
+    expanded = object_of("@list", as_array(std::move(expanded)));
   }
   if (term.has_container("@graph") && !term.has_container("@id") && !term.has_container("@index")) {
     Value graphs = Array();
     for (Value& item : as_array(std::move(expanded))) {
-      graphs.push_back(Object{{"@graph", as_array(std::move(item))}});
+      graphs.push_back(object_of("@graph", as_array(std::move(item))));
     }
     expanded = std::move(graphs);
   }
@@ -436,13 +438,13 @@ Outcome<Value> Expander::expand_index_map(const ContextPtr& active, const std::s
                                          items.is_array() ? items : wrapped, base_url, true));
     for (Value& item : as_array(std::move(expanded))) {
       if (definition.has_container("@graph") && !is_graph_object(item)) {
-        item = Object{{"@graph", as_array(std::move(item))}};
+        item = object_of("@graph", as_array(std::move(item)));
       }
       if (index_map && index_key != "@index" && !none) {
         Value reexpanded = expand_value(*active, index_key, index);
         const auto property = expand_iri(*active, index_key, false, true);
         if (!property) continue;
-        Value values = Array{std::move(reexpanded)};
+        Value values = as_array(std::move(reexpanded));
         if (item.contains(*property)) {
           for (Value& existing : as_array(std::move(item[*property]))) {
             values.push_back(std::move(existing));
@@ -494,7 +496,7 @@ Outcome<Value> Expander::finish_object(Value result, Property property) {
       return fail("invalid typed value", result["@type"].dump());
     }
   } else if (result.contains("@type") && !result["@type"].is_array()) {
-    result["@type"] = Array{std::move(result["@type"])};
+    result["@type"] = as_array(std::move(result["@type"]));
   } else if (result.contains("@set") || result.contains("@list")) {
     if (result.size() > 2 || (result.size() == 2 && !result.contains("@index"))) {
       return fail("invalid set or list object", result.dump());

@@ -265,4 +265,10 @@ Array as_array(Value value) {
   return array;
 }
 
+Value object_of(std::string key, Value value) {
+  Object members;
+  members.emplace(std::move(key), std::move(value));
+  return members;
+}
+
 }  // namespace rdf::jsonld

@@ -118,6 +118,9 @@ class Value {
 // A value that is not an array as the one member of an array; an array as it is.
 Array as_array(Value value);
 
+// An object of one member. Unlike an initializer list, which copies, it moves the value in.
+Value object_of(std::string key, Value value);
+
 // Calls `visit` with each member of an array, or with a value that is not one.
 template <typename Visit>
 auto for_each_item(const Value& value, Visit&& visit) {

@@ -184,7 +184,12 @@ Status TermDefiner::read_scoped_context(const Value& value, TermDefinition& defi
   auto processed = process(
       result_, *context, base_url_, documents_,
       {.override_protected = true, .propagate = true, .validate_scoped = false}, remote_contexts_);
-  if (!processed) return fail("invalid scoped context", processed.error().message());
+  if (!processed) {
+    // A scoped context inside a scoped context names its failure once, not once a level.
+    if (processed.error().code == "invalid scoped context")
+      return std::unexpected(processed.error());
+    return fail("invalid scoped context", processed.error().message());
+  }
   definition.context = std::move(context);
   definition.base_url = base_url_;
   return {};

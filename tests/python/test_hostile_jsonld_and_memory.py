@@ -70,9 +70,9 @@ def run_isolated(body, **inputs):
     return result.stdout.splitlines()
 
 
-def reverse_dependency_context(terms):
+def reverse_dependency_context(terms, first="http://e/"):
     """The issue's context: each term defined through the one before it, last term first."""
-    entries = [f'"t{i}": "t{i - 1}:"' for i in range(terms - 1, 0, -1)] + ['"t0": "http://e/"']
+    entries = [f'"t{i}": "t{i - 1}:"' for i in range(terms - 1, 0, -1)] + [f'"t0": "{first}"']
     return '{"@context": {' + ", ".join(entries) + '}, "@id": "http://e/s", "t5:x": "v"}'
 
 
@@ -96,24 +96,20 @@ DEEP_DOCUMENTS = {
 }
 
 
-def test_a_term_chain_deeper_than_the_stack_is_an_error():
+def test_long_term_chains_read_and_long_cycles_fail_cleanly_on_a_small_stack():
     lines = run_isolated(
         """
-        print(in_thread(lambda: outcome(lambda: _native.parse_rdf(deep, "json-ld", None)), 256 * 1024))
-        print(outcome(lambda: _native.parse_rdf(deep, "json-ld", None)))
-        print(outcome(lambda: _native.parse_rdf(shallow, "json-ld", None)))
+        for document in (chain, cycle):
+            call = lambda: _native.parse_rdf(document, "json-ld", None)
+            print(in_thread(lambda: outcome(call), 256 * 1024))
         """,
-        deep=reverse_dependency_context(20000),
-        shallow=reverse_dependency_context(2000),
+        chain=reverse_dependency_context(20000),
+        cycle=reverse_dependency_context(20000, first="t19999:"),
     )
-    refusal = "ValueError: nesting too deep: term definitions depending on t"
-    assert lines[0].startswith(refusal)
-    # Terms are defined in key order, so the issue's 20,000 terms chain some 9,000 deep: deeper
-    # than the main thread's stack allows too.
-    assert lines[1] == "ok" or lines[1].startswith(refusal)
-    # A chain some 900 deep reads where the stack has room (a sanitized build's frames are
-    # several times larger).
-    assert lines[2] == "ok" or (UNDER_ASAN and lines[2].startswith(refusal))
+    assert lines[0] == "ok"
+    assert lines[1] == "ValueError: cyclic IRI mapping: t0" or lines[1].startswith(
+        "ValueError: nesting too deep: term definitions depending on t"
+    )
 
 
 @pytest.mark.parametrize("shape", sorted(DEEP_DOCUMENTS))

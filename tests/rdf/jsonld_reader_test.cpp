@@ -179,19 +179,26 @@ TEST(JsonLdReader, ScopedContextsApplyPerActiveContextAndPerKindOfScope) {
             }));
 }
 
-// A term defined through another that is defined later recurses into that one first; a chain
-// longer than the stack allows is refused. (Names sort in chain order: "000000" needs "000001".)
-TEST(JsonLdReader, RefusesDependencyChainsDeeperThanTheStack) {
-  constexpr int kTerms = 50000;
+// A term defined through another that is defined later needs that one first, however long the
+// chain; a cycle is refused wherever it closes. (Names sort in chain order: "t00000" needs
+// "t00001".)
+TEST(JsonLdReader, DefinesTermChainsOfAnyLengthAndRefusesCycles) {
   auto name = [](int i) {
     std::string digits = std::to_string(i);
-    return "t" + std::string(6 - digits.size(), '0') + digits;
+    return "t" + std::string(5 - digits.size(), '0') + digits;
   };
-  std::string text = R"({"@context": {)";
-  for (int i = 0; i + 1 < kTerms; ++i) text += "\"" + name(i) + "\": \"" + name(i + 1) + ":\", ";
-  text += "\"" + name(kTerms - 1) + R"(": "http://e/"}, "@id": "http://e/s", "t000000:x": "v"})";
-  const std::string error = read_error(text, Syntax::JsonLd);
-  EXPECT_TRUE(error.starts_with("nesting too deep: term definitions depending on t0")) << error;
+  auto chain = [&](int terms, std::string_view last) {
+    std::string text = R"({"@context": {)";
+    for (int i = 0; i + 1 < terms; ++i) text += "\"" + name(i) + "\": \"" + name(i + 1) + ":\", ";
+    text += "\"" + name(terms - 1) + "\": \"" + std::string(last) + "\"}, ";
+    return text + R"("@id": "http://e/s", "t00000:x": "v"})";
+  };
+  auto read = read_lines(chain(20000, "http://e/"), Syntax::JsonLd);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->lines, (Lines{R"(<http://e/s> <http://e/x> "v" .)"}));
+  const std::string cycle = read_error(chain(20000, name(0) + ":"), Syntax::JsonLd);
+  EXPECT_TRUE(cycle == "cyclic IRI mapping: t00000" || cycle.starts_with("nesting too deep: "))
+      << cycle;
 }
 
 TEST(JsonLdReader, BoundsNesting) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_set>
 
 #include "rdf/iri.hpp"
 #include "rdf/jsonld/json_text.hpp"
@@ -72,7 +73,15 @@ class TermDefiner {
   // per dependency; a long chain ends in an error before it exhausts the stack.
   Status define(const std::string& term);
 
+  // Defines the terms that `term` names before `term` itself, deepest first, on a stack of its
+  // own, so that chains of any length recurse no deeper than define() does for one term.
+  Status define_after_dependencies(const std::string& term);
+
  private:
+  // The undefined terms of the local context that defining `term` expands: the names its
+  // definition maps to, and the prefixes of those and of the term itself.
+  std::vector<std::string> undefined_dependencies(const std::string& term) const;
+
   Outcome<std::optional<std::string>> expand(std::string_view value, bool vocab) {
     return expand_iri_defining(*result_, value, vocab, *this);
   }
@@ -98,6 +107,63 @@ class TermDefiner {
   std::map<std::string, bool, std::less<>> defined_;
   StackGuard stack_;
 };
+
+std::vector<std::string> TermDefiner::undefined_dependencies(const std::string& term) const {
+  std::vector<std::string> found;
+  auto add = [&](std::string_view name) {
+    if (local_.contains(name) && !defined_.contains(name)) found.emplace_back(name);
+  };
+  // What expand_iri_defining ensures for a value.
+  auto add_expanded = [&](std::string_view value) {
+    if (is_keyword(value) || has_keyword_form(value)) return;
+    add(value);
+    if (const auto colon = value.find(':', 1); colon != std::string_view::npos) {
+      if (value.substr(0, colon) != "_" && !value.substr(colon + 1).starts_with("//")) {
+        add(value.substr(0, colon));
+      }
+    }
+  };
+  add_expanded(term);
+  const Value& raw = local_[term];
+  if (raw.is_string()) add_expanded(raw.as_string());
+  for (std::string_view entry : {"@id", "@reverse", "@type", "@index"}) {
+    if (const Value& value = raw[entry]; value.is_string()) add_expanded(value.as_string());
+  }
+  std::erase(found, term);
+  return found;
+}
+
+Status TermDefiner::define_after_dependencies(const std::string& term) {
+  struct Visit {
+    std::string term;
+    std::vector<std::string> dependencies;
+  };
+  std::vector<Visit> path;
+  std::unordered_set<std::string> on_path;
+  path.push_back({term, undefined_dependencies(term)});
+  on_path.insert(term);
+  while (!path.empty()) {
+    Visit& top = path.back();
+    if (!top.dependencies.empty()) {
+      std::string next = std::move(top.dependencies.back());
+      top.dependencies.pop_back();
+      // A term already on the path closes a cycle: defining the first term meets it and reports
+      // it, as the recursion alone would.
+      if (on_path.contains(next)) return define(term);
+      if (!defined_.contains(next)) {
+        std::vector<std::string> dependencies = undefined_dependencies(next);
+        on_path.insert(next);
+        path.push_back({std::move(next), std::move(dependencies)});
+      }
+      continue;
+    }
+    const std::string done = std::move(top.term);
+    path.pop_back();
+    on_path.erase(done);
+    JSONLD_TRY(define(done));
+  }
+  return {};
+}
 
 Status TermDefiner::define_type_keyword(const Value& value) {
   if (!value.is_object() || value.empty()) return fail("keyword redefinition", "@type");
@@ -473,7 +539,7 @@ Status process_map(std::shared_ptr<Context>& result, const Value& map,
       "@propagate", "@protected", "@version", "@vocab"};
   for (const auto& [key, entry] : context->object()) {
     if (std::ranges::find(kContextEntries, key) == kContextEntries.end()) {
-      JSONLD_TRY(definer.define(key));
+      JSONLD_TRY(definer.define_after_dependencies(key));
     }
   }
   return {};

@@ -2,6 +2,8 @@
 
 #include <Python.h>
 
+#include <cxxabi.h>
+
 #include <exception>
 #include <new>
 #include <utility>
@@ -10,11 +12,22 @@
 
 namespace native {
 
+// The C++ runtime and this module keep per-thread state in thread-local storage that the
+// dynamic loader allocates at a thread's first use of it; when that allocation fails, the loader
+// ends the process. A thread's first exception may well come from running out of memory, so each
+// entry claims that state up front, while memory is still there.
+inline void claim_thread_state() noexcept {
+  static thread_local char module_state = 0;
+  [[maybe_unused]] char* volatile module = &module_state;
+  [[maybe_unused]] abi::__cxa_eh_globals* volatile runtime = abi::__cxa_get_globals();
+}
+
 // Every entry point from Python runs its body through this fence: a C++ exception must never
 // unwind into the interpreter, so any that escapes (allocation failure included) becomes a Python
 // exception here. The body returns a new reference, or null with a Python exception set.
 template <typename Body>
 PyObject* fenced(Body&& body) noexcept {
+  claim_thread_state();
   try {
     return std::forward<Body>(body)();
   } catch (const std::bad_alloc&) {

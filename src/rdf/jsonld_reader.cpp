@@ -1,5 +1,6 @@
 #include "rdf/jsonld_reader.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "rdf/declared_prefixes.hpp"
@@ -10,6 +11,31 @@
 
 namespace rdf {
 
+namespace {
+
+// Term definitions that processed scoped contexts may hold for reuse: enough for any context the
+// document can spell out, and in proportion to it.
+std::size_t context_budget(std::string_view text) {
+  constexpr std::size_t kMinimum = 4096;
+  constexpr std::size_t kBytesPerTerm = 16;
+  return std::max(kMinimum, text.size() / kBytesPerTerm);
+}
+
+jsonld::Status read(std::string_view text, const ReaderOptions& options, QuadSink& sink,
+                    jsonld::Documents& documents, DeclaredPrefixes& prefixes) {
+  auto document = jsonld::parse_json(text);
+  if (!document) return std::unexpected(jsonld::Error{std::move(document.error()), {}});
+  std::optional<std::string> base;
+  if (options.base) base = std::string(*options.base);
+  JSONLD_ASSIGN(jsonld::Value expanded, jsonld::expand_document(*document, base, documents,
+                                                                prefixes, context_budget(text)));
+  // Each stage's input is released once the next stage has what it needs.
+  *document = jsonld::Value();
+  return jsonld::to_rdf(std::move(expanded), options, sink);
+}
+
+}  // namespace
+
 std::expected<Prefixes, ParseError> read_jsonld(std::string_view text, const ReaderOptions& options,
                                                 QuadSink& sink) {
   return read_jsonld(text, options, sink, nullptr);
@@ -17,22 +43,10 @@ std::expected<Prefixes, ParseError> read_jsonld(std::string_view text, const Rea
 
 std::expected<Prefixes, ParseError> read_jsonld(std::string_view text, const ReaderOptions& options,
                                                 QuadSink& sink, jsonld::DocumentLoader loader) {
-  auto document = jsonld::parse_json(text);
-  if (!document) return std::unexpected(ParseError{std::move(document.error())});
-  // Each stage's input is released once the next stage has what it needs.
-  std::optional<std::string> base;
-  if (options.base) base = std::string(*options.base);
   jsonld::Documents documents{std::move(loader), {}};
   DeclaredPrefixes prefixes;
-  try {
-    jsonld::Json expanded = jsonld::expand_document(*document, base, documents, prefixes);
-    *document = jsonld::Json();
-    jsonld::to_rdf(std::move(expanded), options, sink);
-  } catch (const jsonld::Error& error) {
-    return std::unexpected(ParseError{error.message()});
-  } catch (const nlohmann::json::exception& error) {
-    // A value of an unexpected JSON type that no check above caught.
-    return std::unexpected(ParseError{error.what()});
+  if (auto status = read(text, options, sink, documents, prefixes); !status) {
+    return std::unexpected(ParseError{status.error().message()});
   }
   return prefixes.take();
 }

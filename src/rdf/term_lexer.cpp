@@ -1,5 +1,6 @@
 #include "rdf/term_lexer.hpp"
 
+#include "rdf/ascii.hpp"
 #include "rdf/parse_location.hpp"
 
 #include <cstring>
@@ -10,16 +11,6 @@ namespace {
 
 bool is_ascii_alpha(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool is_ascii_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 std::string describe_char(std::string_view text, std::size_t pos) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -122,8 +123,7 @@ TEST(JsonLdReader, LoadsNoRemoteDocument) {
 TEST(JsonLdReader, RefusesBadInputWithTheJsonLdErrorCode) {
   const BadInput cases[] = {
       {"{\n  \"@id\": \"http://a/\",\n  \"p\": [1, }",
-       "Parser error at line 3 column 12: syntax error while parsing value - unexpected '}'; "
-       "expected '[', '{', or a literal"},
+       "Parser error at line 3 column 12: unexpected '}'; expected a value"},
       {R"({"@id": 5})", "invalid @id value: 5"},
       {R"({"@context": {"@vocab": 5}})", "invalid vocab mapping: 5"},
       {R"({"@context": {"a": "b:c", "b": "a:c"}, "a": 1})", "cyclic IRI mapping: a"},
@@ -136,9 +136,69 @@ TEST(JsonLdReader, RefusesBadInputWithTheJsonLdErrorCode) {
        "invalid typed value: \"not an iri\""},
       {R"({"@id": "http://a/", "@type": 1})", "invalid type value: 1"},
       {R"({"@id": "http://a/", "http://e/p": 1e400})",
-       "Parser error: number overflow parsing '1e400'"},
+       "Parser error at line 1 column 36: number out of range: 1e400"},
   };
   testing::expect_errors(cases, Syntax::JsonLd);
+}
+
+// A scoped context is processed once per use pattern and reused; each result must stay tied to
+// the active context it was applied to and to how it applies (a type's context does not reach
+// nested nodes, a property's does).
+TEST(JsonLdReader, ScopedContextsApplyPerActiveContextAndPerKindOfScope) {
+  auto sorted_lines = [](std::string_view text) -> Lines {
+    auto read = read_lines(text, Syntax::JsonLd);
+    if (!read) return {read.error()};
+    std::ranges::sort(read->lines);
+    return read->lines;
+  };
+  EXPECT_EQ(sorted_lines(R"({
+      "@context": {"@vocab": "http://v/", "T": {"@id": "http://e/T", "@context": {"p": "http://t/p"}}},
+      "@id": "http://e/a", "@type": "T",
+      "p": {"@id": "http://e/b", "p": "inner"},
+      "T": {"@id": "http://e/c", "p": "viaProperty", "q": {"@id": "http://e/d", "p": "deeper"}}})"),
+            (Lines{
+                R"(<http://e/a> <http://e/T> <http://e/c> .)",
+                R"(<http://e/a> <http://t/p> <http://e/b> .)",
+                R"(<http://e/a> <http://www.w3.org/1999/02/22-rdf-syntax-ns#type> <http://e/T> .)",
+                R"(<http://e/b> <http://v/p> "inner" .)",
+                R"(<http://e/c> <http://t/p> "viaProperty" .)",
+                R"(<http://e/c> <http://v/q> <http://e/d> .)",
+                R"(<http://e/d> <http://t/p> "deeper" .)",
+            }));
+  EXPECT_EQ(sorted_lines(R"({
+      "@context": {"@vocab": "http://v1/", "s": {"@id": "http://e/s", "@context": {"x": "http://x/"}}},
+      "@id": "http://e/1", "s": {"@id": "http://e/o1", "y": "1"},
+      "http://e/in": {"@context": {"@vocab": "http://v2/"},
+                      "@id": "http://e/2", "s": {"@id": "http://e/o2", "y": "2"}}})"),
+            (Lines{
+                R"(<http://e/1> <http://e/in> <http://e/2> .)",
+                R"(<http://e/1> <http://e/s> <http://e/o1> .)",
+                R"(<http://e/2> <http://e/s> <http://e/o2> .)",
+                R"(<http://e/o1> <http://v1/y> "1" .)",
+                R"(<http://e/o2> <http://v2/y> "2" .)",
+            }));
+}
+
+// A term defined through another that is defined later needs that one first, however long the
+// chain; a cycle is refused wherever it closes. (Names sort in chain order: "t00000" needs
+// "t00001".)
+TEST(JsonLdReader, DefinesTermChainsOfAnyLengthAndRefusesCycles) {
+  auto name = [](int i) {
+    std::string digits = std::to_string(i);
+    return "t" + std::string(5 - digits.size(), '0') + digits;
+  };
+  auto chain = [&](int terms, std::string_view last) {
+    std::string text = R"({"@context": {)";
+    for (int i = 0; i + 1 < terms; ++i) text += "\"" + name(i) + "\": \"" + name(i + 1) + ":\", ";
+    text += "\"" + name(terms - 1) + "\": \"" + std::string(last) + "\"}, ";
+    return text + R"("@id": "http://e/s", "t00000:x": "v"})";
+  };
+  auto read = read_lines(chain(20000, "http://e/"), Syntax::JsonLd);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->lines, (Lines{R"(<http://e/s> <http://e/x> "v" .)"}));
+  const std::string cycle = read_error(chain(20000, name(0) + ":"), Syntax::JsonLd);
+  EXPECT_TRUE(cycle == "cyclic IRI mapping: t00000" || cycle.starts_with("nesting too deep: "))
+      << cycle;
 }
 
 TEST(JsonLdReader, BoundsNesting) {

@@ -1,6 +1,7 @@
 #include "rdf/jsonld/canonical_json.hpp"
 
 #include "rdf/json_string.hpp"
+#include "rdf/stack_guard.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -34,43 +35,48 @@ std::u16string utf16(std::string_view text) {
   return out;
 }
 
-void append_canonical(std::string& out, const nlohmann::json& value) {
-  switch (value.type()) {
-    case nlohmann::json::value_t::object: {
+// Recurses once per level of the value.
+Status append_canonical(std::string& out, const Value& value, const StackGuard& stack) {
+  if (stack.exhausted()) return fail(kTooDeep, "JSON literal nested too deeply");
+  switch (value.kind()) {
+    case Value::Kind::Object: {
       std::vector<std::pair<std::u16string, const std::string*>> keys;
-      for (const auto& [key, member] : value.items()) keys.emplace_back(utf16(key), &key);
+      for (const auto& [key, member] : value.object()) keys.emplace_back(utf16(key), &key);
       std::ranges::sort(keys);
       out += '{';
       for (std::size_t i = 0; i < keys.size(); ++i) {
         if (i > 0) out += ',';
         append_json_string(out, *keys[i].second);
         out += ':';
-        append_canonical(out, value[*keys[i].second]);
+        JSONLD_TRY(append_canonical(out, value[*keys[i].second], stack));
       }
       out += '}';
-      return;
+      return {};
     }
-    case nlohmann::json::value_t::array:
+    case Value::Kind::Array:
       out += '[';
       for (std::size_t i = 0; i < value.size(); ++i) {
         if (i > 0) out += ',';
-        append_canonical(out, value[i]);
+        JSONLD_TRY(append_canonical(out, value[i], stack));
       }
       out += ']';
-      return;
-    case nlohmann::json::value_t::string:
-      return append_json_string(out, value.get_ref<const std::string&>());
-    case nlohmann::json::value_t::boolean:
-      out += value.get<bool>() ? "true" : "false";
-      return;
-    case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned:
-    case nlohmann::json::value_t::number_float:
-      out += ecmascript_number(value.get<double>());
-      return;
-    default:
+      return {};
+    case Value::Kind::String:
+      append_json_string(out, value.as_string());
+      return {};
+    case Value::Kind::Boolean:
+      out += value.as_bool() ? "true" : "false";
+      return {};
+    case Value::Kind::Integer:
+    case Value::Kind::Unsigned:
+    case Value::Kind::Double:
+      out += ecmascript_number(value.as_double());
+      return {};
+    case Value::Kind::Null:
       out += "null";
+      return {};
   }
+  return {};
 }
 
 }  // namespace
@@ -118,9 +124,9 @@ std::string ecmascript_number(double value) {
   return out;
 }
 
-std::string canonical_json(const nlohmann::json& value) {
+Outcome<std::string> canonical_json(const Value& value) {
   std::string out;
-  append_canonical(out, value);
+  JSONLD_TRY(append_canonical(out, value, StackGuard()));
   return out;
 }
 

@@ -8,11 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "rdf/jsonld/error.hpp"
+#include "rdf/jsonld/json_value.hpp"
 
 namespace rdf::jsonld {
-
-using Json = nlohmann::json;
 
 // Fetches the document behind a context IRI, or nothing when it cannot be had. The reader gives
 // none, so every remote context fails to load.
@@ -21,9 +20,10 @@ using DocumentLoader = std::function<std::optional<std::string>(std::string_view
 // The documents a run dereferenced, each parsed once.
 struct Documents {
   DocumentLoader loader;
-  std::map<std::string, std::shared_ptr<const Json>, std::less<>> loaded;
+  std::map<std::string, std::shared_ptr<const Value>, std::less<>> loaded;
 
-  const Json& load(const std::string& iri);
+  // The document stays owned here for the rest of the run.
+  Outcome<const Value*> load(const std::string& iri);
 };
 
 struct TermDefinition {
@@ -32,7 +32,7 @@ struct TermDefinition {
   bool is_protected = false;
   bool reverse = false;
   std::optional<std::string> base_url;
-  std::shared_ptr<const Json> context;  // the term's scoped context, if any
+  std::shared_ptr<const Value> context;  // the term's scoped context, if any
   std::vector<std::string> container;
   std::optional<std::optional<std::string>> language;   // set, possibly to null
   std::optional<std::optional<std::string>> direction;  // set, possibly to null
@@ -68,10 +68,9 @@ struct ProcessOptions {
 };
 
 // The context processing algorithm: the active context with a local context applied.
-ContextPtr process_context(const ContextPtr& active, const Json& local,
-                           const std::optional<std::string>& base_url, Documents& documents,
-                           ProcessOptions options = {},
-                           std::vector<std::string> remote_contexts = {});
+Outcome<ContextPtr> process_context(const ContextPtr& active, const Value& local,
+                                    const std::optional<std::string>& base_url,
+                                    Documents& documents, ProcessOptions options = {});
 
 // IRI expansion of a value against a finished context; nullopt stands for null.
 std::optional<std::string> expand_iri(const Context& context, std::string_view value,

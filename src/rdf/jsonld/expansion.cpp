@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "rdf/iri.hpp"
-#include "rdf/jsonld/error.hpp"
+#include "rdf/jsonld/scoped_contexts.hpp"
+#include "rdf/stack_guard.hpp"
 
 namespace rdf::jsonld {
 
@@ -14,54 +15,43 @@ namespace {
 
 using Property = std::optional<std::string_view>;  // the active property; nullopt is null
 
-Json as_array(Json value) {
-  if (value.is_array()) return value;
-  return Json::array({std::move(value)});
-}
-
-// Calls `visit` with each member of an array, or with a value that is not one.
-template <typename Visit>
-void for_each_item(const Json& value, Visit&& visit) {
-  if (!value.is_array()) return visit(value);
-  for (const Json& item : value) visit(item);
-}
-
 // Appends a value, or every member of an array, to the array under `key`.
-void add_value(Json& object, const std::string& key, Json value) {
-  Json& values = object[key];
-  if (values.is_null()) values = Json::array();
+void add_value(Value& object, const std::string& key, Value value) {
+  Value& values = object[key];
+  if (values.is_null()) values = Array();
   if (value.is_array()) {
-    for (Json& item : value) values.push_back(std::move(item));
+    for (Value& item : value.array()) values.push_back(std::move(item));
   } else {
     values.push_back(std::move(value));
   }
 }
 
-bool is_list_object(const Json& value) {
+bool is_list_object(const Value& value) {
   return value.is_object() && value.contains("@list");
 }
-bool is_value_object(const Json& value) {
+bool is_value_object(const Value& value) {
   return value.is_object() && value.contains("@value");
 }
-bool is_graph_object(const Json& value) {
+bool is_graph_object(const Value& value) {
   if (!value.is_object() || !value.contains("@graph")) return false;
-  return std::ranges::all_of(value.items(), [](const auto& entry) {
-    return entry.key() == "@graph" || entry.key() == "@id" || entry.key() == "@index" ||
-           entry.key() == "@context";
+  return std::ranges::all_of(value.object(), [](const auto& entry) {
+    return entry.first == "@graph" || entry.first == "@id" || entry.first == "@index" ||
+           entry.first == "@context";
   });
 }
-bool is_node_object(const Json& value) {
+bool is_node_object(const Value& value) {
   return value.is_object() && !value.contains("@value") && !value.contains("@list") &&
          !value.contains("@set");
 }
 
 class Expander {
  public:
-  Expander(Documents& documents, DeclaredPrefixes& prefixes)
-      : documents_(documents), prefixes_(prefixes) {}
+  Expander(Documents& documents, DeclaredPrefixes& prefixes, std::size_t context_budget)
+      : documents_(documents), prefixes_(prefixes), scoped_(documents, context_budget) {}
 
-  Json expand(ContextPtr active, Property property, const Json& element,
-              const std::optional<std::string>& base_url, bool from_map);
+  // Recurses once per level of the document, each level a handful of frames.
+  Outcome<Value> expand(ContextPtr active, Property property, const Value& element,
+                        const std::optional<std::string>& base_url, bool from_map);
 
  private:
   // What the entries of one element share while they are expanded.
@@ -72,38 +62,45 @@ class Expander {
     const std::optional<std::string>& base_url;
   };
 
-  Json expand_array(const ContextPtr& active, Property property, const Json& element,
-                    const std::optional<std::string>& base_url, bool from_map);
-  Json expand_object(ContextPtr active, Property property, const Json& element,
-                     const std::optional<std::string>& base_url, bool from_map);
-  void expand_entries(const ElementScope& scope, Property property, const Json& element,
-                      Json& result);
-  void expand_keyword(const ElementScope& scope, Property property, const std::string& keyword,
-                      const Json& value, Json& result);
-  void expand_property(const ElementScope& scope, const std::string& key,
-                       const std::string& expanded_property, const Json& value, Json& result);
-  Json expand_language_map(const Context& active, const TermDefinition& definition,
-                           const Json& value);
-  Json expand_index_map(const ContextPtr& active, const std::string& key,
-                        const TermDefinition& definition, const Json& value,
-                        const std::optional<std::string>& base_url);
-  Json finish_object(Json result, Property property);
+  Outcome<Value> expand_array(const ContextPtr& active, Property property, const Value& element,
+                              const std::optional<std::string>& base_url, bool from_map);
+  Outcome<Value> expand_object(ContextPtr active, Property property, const Value& element,
+                               const std::optional<std::string>& base_url, bool from_map);
+  Outcome<ElementScope> scope_of_types(const ContextPtr& active, const Value& element,
+                                       const std::optional<std::string>& base_url);
+  Status expand_entries(const ElementScope& scope, Property property, const Value& element,
+                        Value& result);
+  Status expand_nested(const ElementScope& scope, const std::string& nesting_key,
+                       const Value& element, Value& result);
+  Status expand_keyword(const ElementScope& scope, Property property, const std::string& keyword,
+                        const Value& value, Value& result);
+  Status expand_reverse(const ElementScope& scope, const Value& value, Value& result);
+  Status expand_property(const ElementScope& scope, const std::string& key,
+                         const std::string& expanded_property, const Value& value, Value& result);
+  Outcome<Value> expand_language_map(const Context& active, const TermDefinition& definition,
+                                     const Value& value);
+  Outcome<Value> expand_index_map(const ContextPtr& active, const std::string& key,
+                                  const TermDefinition& definition, const Value& value,
+                                  const std::optional<std::string>& base_url);
+  Outcome<Value> finish_object(Value result, Property property);
   void declare_prefixes(const Context& context);
 
   Documents& documents_;
   DeclaredPrefixes& prefixes_;
+  ScopedContexts scoped_;
+  StackGuard stack_;
 };
 
 // The value expansion algorithm: a scalar as a value object or a node reference.
-Json expand_value(const Context& active, std::string_view property, const Json& value) {
+Value expand_value(const Context& active, std::string_view property, const Value& value) {
   const TermDefinition* definition = active.find(property);
   const std::optional<std::string> type = definition ? definition->type : std::nullopt;
   if (value.is_string() && (type == "@id" || type == "@vocab")) {
-    auto iri = expand_iri(active, value.get<std::string>(), true, type == "@vocab");
+    auto iri = expand_iri(active, value.as_string(), true, type == "@vocab");
     if (!iri) return nullptr;
-    return Json{{"@id", *iri}};
+    return Object{{"@id", *iri}};
   }
-  Json result{{"@value", value}};
+  Value result = Object{{"@value", value}};
   if (type && *type != "@id" && *type != "@vocab" && *type != "@none") {
     result["@type"] = *type;
   } else if (value.is_string()) {
@@ -117,8 +114,9 @@ Json expand_value(const Context& active, std::string_view property, const Json& 
   return result;
 }
 
-Json Expander::expand(ContextPtr active, Property property, const Json& element,
-                      const std::optional<std::string>& base_url, bool from_map) {
+Outcome<Value> Expander::expand(ContextPtr active, Property property, const Value& element,
+                                const std::optional<std::string>& base_url, bool from_map) {
+  if (stack_.exhausted()) return fail(kTooDeep, "document nested too deeply");
   if (element.is_null()) return nullptr;
   if (element.is_array()) return expand_array(active, property, element, base_url, from_map);
   if (element.is_object()) {
@@ -127,21 +125,22 @@ Json Expander::expand(ContextPtr active, Property property, const Json& element,
   if (!property || *property == "@graph") return nullptr;
   if (const TermDefinition* definition = active->find(*property);
       definition && definition->context) {
-    active = process_context(active, *definition->context, definition->base_url, documents_);
+    JSONLD_ASSIGN(active, scoped_.apply(active, *definition, {}));
   }
   return expand_value(*active, *property, element);
 }
 
-Json Expander::expand_array(const ContextPtr& active, Property property, const Json& element,
-                            const std::optional<std::string>& base_url, bool from_map) {
+Outcome<Value> Expander::expand_array(const ContextPtr& active, Property property,
+                                      const Value& element,
+                                      const std::optional<std::string>& base_url, bool from_map) {
   const TermDefinition* definition = property ? active->find(*property) : nullptr;
   const bool list_container = definition && definition->has_container("@list");
-  Json result = Json::array();
-  for (const Json& item : element) {
-    Json expanded = expand(active, property, item, base_url, from_map);
-    if (list_container && expanded.is_array()) expanded = Json{{"@list", std::move(expanded)}};
+  Value result = Array();
+  for (const Value& item : element.array()) {
+    JSONLD_ASSIGN(Value expanded, expand(active, property, item, base_url, from_map));
+    if (list_container && expanded.is_array()) expanded = object_of("@list", std::move(expanded));
     if (expanded.is_array()) {
-      for (Json& member : expanded) result.push_back(std::move(member));
+      for (Value& member : expanded.array()) result.push_back(std::move(member));
     } else if (!expanded.is_null()) {
       result.push_back(std::move(expanded));
     }
@@ -149,13 +148,13 @@ Json Expander::expand_array(const ContextPtr& active, Property property, const J
   return result;
 }
 
-Json Expander::expand_object(ContextPtr active, Property property, const Json& element,
-                             const std::optional<std::string>& base_url, bool from_map) {
+Outcome<Value> Expander::expand_object(ContextPtr active, Property property, const Value& element,
+                                       const std::optional<std::string>& base_url, bool from_map) {
   const ContextPtr original = active;
   const TermDefinition* definition = property ? original->find(*property) : nullptr;
   if (active->previous && !from_map) {
     bool value_or_reference = false;
-    for (const auto& [key, value] : element.items()) {
+    for (const auto& [key, value] : element.object()) {
       auto expanded = expand_iri(*active, key, false, true);
       if (expanded == "@value" || (element.size() == 1 && expanded == "@id")) {
         value_or_reference = true;
@@ -164,281 +163,304 @@ Json Expander::expand_object(ContextPtr active, Property property, const Json& e
     if (!value_or_reference) active = active->previous;
   }
   if (definition && definition->context) {
-    active = process_context(active, *definition->context, definition->base_url, documents_,
-                             {.override_protected = true});
+    JSONLD_ASSIGN(active, scoped_.apply(active, *definition, {.override_protected = true}));
   }
   if (element.contains("@context")) {
-    active = process_context(active, element["@context"], base_url, documents_);
+    JSONLD_ASSIGN(active, process_context(active, element["@context"], base_url, documents_));
     if (!property) declare_prefixes(*active);
   }
+  JSONLD_ASSIGN(const ElementScope scope, scope_of_types(active, element, base_url));
+  Value result = Object();
+  JSONLD_TRY(expand_entries(scope, property, element, result));
+  return finish_object(std::move(result), property);
+}
+
+// Applies the scoped contexts of the element's types, in the order of their terms.
+Outcome<Expander::ElementScope> Expander::scope_of_types(
+    const ContextPtr& active, const Value& element, const std::optional<std::string>& base_url) {
   ElementScope scope{active, active, std::nullopt, base_url};
   bool first_type_entry = true;
-  for (const auto& [key, value] : element.items()) {
+  for (const auto& [key, value] : element.object()) {
     if (expand_iri(*active, key, false, true) != "@type") continue;
     std::vector<std::string> terms;
-    for_each_item(value, [&](const Json& term) {
-      if (term.is_string()) terms.push_back(term.get<std::string>());
+    for_each_item(value, [&](const Value& term) {
+      if (term.is_string()) terms.push_back(term.as_string());
     });
     std::ranges::sort(terms);
     for (const auto& term : terms) {
       const TermDefinition* scoped = scope.type_scoped->find(term);
       if (scoped && scoped->context) {
-        scope.active = process_context(scope.active, *scoped->context, scoped->base_url, documents_,
-                                       {.propagate = false});
+        JSONLD_ASSIGN(scope.active, scoped_.apply(scope.active, *scoped, {.propagate = false}));
       }
     }
-    const Json& last = value.is_array() && !value.empty() ? value.back() : value;
+    const Value& last = value.is_array() && !value.empty() ? value.array().back() : value;
     if (first_type_entry && last.is_string()) {
-      scope.input_type = expand_iri(*scope.active, last.get<std::string>(), true, true);
+      scope.input_type = expand_iri(*scope.active, last.as_string(), true, true);
     }
     first_type_entry = false;
   }
-  Json result = Json::object();
-  expand_entries(scope, property, element, result);
-  return finish_object(std::move(result), property);
+  return scope;
 }
 
-void Expander::expand_entries(const ElementScope& scope, Property property, const Json& element,
-                              Json& result) {
+Status Expander::expand_entries(const ElementScope& scope, Property property, const Value& element,
+                                Value& result) {
   std::vector<std::string> nests;
-  for (const auto& [key, value] : element.items()) {
+  for (const auto& [key, value] : element.object()) {
     if (key == "@context") continue;
     auto expanded = expand_iri(*scope.active, key, false, true);
     if (!expanded || (expanded->find(':') == std::string::npos && !is_keyword(*expanded))) {
       continue;
     }
     if (*expanded == "@nest") {
-      if (property == "@reverse") fail("invalid reverse property map", key);
+      if (property == "@reverse") return fail("invalid reverse property map", key);
       nests.push_back(key);
     } else if (is_keyword(*expanded)) {
-      expand_keyword(scope, property, *expanded, value, result);
+      JSONLD_TRY(expand_keyword(scope, property, *expanded, value, result));
     } else {
-      expand_property(scope, key, *expanded, value, result);
+      JSONLD_TRY(expand_property(scope, key, *expanded, value, result));
     }
   }
   for (const auto& nesting_key : nests) {
-    // A nesting key may carry a scoped context for the properties nested under it.
-    ElementScope nested_scope = scope;
-    const TermDefinition* nesting = scope.active->find(nesting_key);
-    if (nesting && nesting->context) {
-      nested_scope.active = process_context(scope.active, *nesting->context, nesting->base_url,
-                                            documents_, {.override_protected = true});
-    }
-    for_each_item(element[nesting_key], [&](const Json& nested) {
-      if (!nested.is_object()) fail("invalid @nest value", nested.dump());
-      for (const auto& [key, value] : nested.items()) {
-        if (expand_iri(*nested_scope.active, key, false, true) == "@value") {
-          fail("invalid @nest value", nested.dump());
-        }
-      }
-      expand_entries(nested_scope, std::string_view(nesting_key), nested, result);
-    });
+    JSONLD_TRY(expand_nested(scope, nesting_key, element, result));
   }
+  return {};
 }
 
-void Expander::expand_keyword(const ElementScope& scope, Property property,
-                              const std::string& keyword, const Json& value, Json& result) {
-  const ContextPtr& active = scope.active;
-  if (property == "@reverse") fail("invalid reverse property map", keyword);
-  if (result.contains(keyword) && keyword != "@included" && keyword != "@type") {
-    fail("colliding keywords", keyword);
+Status Expander::expand_nested(const ElementScope& scope, const std::string& nesting_key,
+                               const Value& element, Value& result) {
+  // Nested properties may nest further, one call per level, without passing through expand().
+  if (stack_.exhausted()) return fail(kTooDeep, "document nested too deeply");
+  // A nesting key may carry a scoped context for the properties nested under it.
+  ElementScope nested_scope = scope;
+  const TermDefinition* nesting = scope.active->find(nesting_key);
+  if (nesting && nesting->context) {
+    JSONLD_ASSIGN(nested_scope.active,
+                  scoped_.apply(scope.active, *nesting, {.override_protected = true}));
   }
-  Json expanded;
-  if (keyword == "@id") {
-    if (!value.is_string()) fail("invalid @id value", value.dump());
-    // An @id in keyword form expands to null; the node is then dropped from the node map.
-    auto iri = expand_iri(*active, value.get<std::string>(), true, false);
-    result["@id"] = iri ? Json(*iri) : Json();
-    return;
-  } else if (keyword == "@type") {
-    if (!value.is_string() && !(value.is_array() && std::ranges::all_of(value, [](const Json& v) {
-                                  return v.is_string();
-                                }))) {
-      fail("invalid type value", value.dump());
+  return for_each_item(element[nesting_key], [&](const Value& nested) -> Status {
+    if (!nested.is_object()) return fail("invalid @nest value", nested.dump());
+    for (const auto& [key, value] : nested.object()) {
+      if (expand_iri(*nested_scope.active, key, false, true) == "@value") {
+        return fail("invalid @nest value", nested.dump());
+      }
     }
-    auto expand_type = [&](const Json& type) -> Json {
-      auto iri = expand_iri(*scope.type_scoped, type.get<std::string>(), true, true);
-      return iri ? Json(*iri) : Json();
+    return expand_entries(nested_scope, std::string_view(nesting_key), nested, result);
+  });
+}
+
+Status Expander::expand_keyword(const ElementScope& scope, Property property,
+                                const std::string& keyword, const Value& value, Value& result) {
+  const ContextPtr& active = scope.active;
+  if (property == "@reverse") return fail("invalid reverse property map", keyword);
+  if (result.contains(keyword) && keyword != "@included" && keyword != "@type") {
+    return fail("colliding keywords", keyword);
+  }
+  Value expanded;
+  if (keyword == "@id") {
+    if (!value.is_string()) return fail("invalid @id value", value.dump());
+    // An @id in keyword form expands to null; the node is then dropped from the node map.
+    auto iri = expand_iri(*active, value.as_string(), true, false);
+    result["@id"] = iri ? Value(*iri) : Value();
+    return {};
+  } else if (keyword == "@type") {
+    if (!value.is_string() &&
+        !(value.is_array() && std::ranges::all_of(value.array(), &Value::is_string))) {
+      return fail("invalid type value", value.dump());
+    }
+    auto expand_type = [&](const Value& type) -> Value {
+      auto iri = expand_iri(*scope.type_scoped, type.as_string(), true, true);
+      return iri ? Value(*iri) : Value();
     };
     if (value.is_string()) {
       expanded = expand_type(value);
     } else {
-      expanded = Json::array();
-      for (const Json& type : value) {
-        if (Json iri = expand_type(type); !iri.is_null()) expanded.push_back(std::move(iri));
+      expanded = Array();
+      for (const Value& type : value.array()) {
+        if (Value iri = expand_type(type); !iri.is_null()) expanded.push_back(std::move(iri));
       }
     }
     if (result.contains("@type")) {
-      Json merged = as_array(std::move(result["@type"]));
-      for (Json& type : as_array(std::move(expanded))) merged.push_back(std::move(type));
+      Array merged = as_array(std::move(result["@type"]));
+      for (Value& type : as_array(std::move(expanded))) merged.push_back(std::move(type));
       expanded = std::move(merged);
     }
   } else if (keyword == "@graph") {
-    expanded = as_array(expand(active, "@graph", value, scope.base_url, false));
+    JSONLD_ASSIGN(Value graph, expand(active, "@graph", value, scope.base_url, false));
+    expanded = as_array(std::move(graph));
   } else if (keyword == "@included") {
-    expanded = as_array(expand(active, std::nullopt, value, scope.base_url, false));
-    for (const Json& item : expanded) {
-      if (!is_node_object(item)) fail("invalid @included value", item.dump());
+    JSONLD_ASSIGN(Value included, expand(active, std::nullopt, value, scope.base_url, false));
+    expanded = as_array(std::move(included));
+    for (const Value& item : expanded.array()) {
+      if (!is_node_object(item)) return fail("invalid @included value", item.dump());
     }
     if (result.contains("@included")) {
-      Json merged = std::move(result["@included"]);
-      for (Json& item : expanded) merged.push_back(std::move(item));
+      Value merged = std::move(result["@included"]);
+      for (Value& item : expanded.array()) merged.push_back(std::move(item));
       expanded = std::move(merged);
     }
   } else if (keyword == "@value") {
     if (scope.input_type != "@json" && (value.is_object() || value.is_array())) {
-      fail("invalid value object value", value.dump());
+      return fail("invalid value object value", value.dump());
     }
     result["@value"] = value;
-    return;
+    return {};
   } else if (keyword == "@language") {
-    if (!value.is_string()) fail("invalid language-tagged string", value.dump());
+    if (!value.is_string()) return fail("invalid language-tagged string", value.dump());
     expanded = value;
   } else if (keyword == "@direction") {
-    if (value != "ltr" && value != "rtl") fail("invalid base direction", value.dump());
+    if (value != "ltr" && value != "rtl") return fail("invalid base direction", value.dump());
     expanded = value;
   } else if (keyword == "@index") {
-    if (!value.is_string()) fail("invalid @index value", value.dump());
+    if (!value.is_string()) return fail("invalid @index value", value.dump());
     expanded = value;
   } else if (keyword == "@list") {
-    if (!property || *property == "@graph") return;
-    expanded = as_array(expand(active, property, value, scope.base_url, false));
+    if (!property || *property == "@graph") return {};
+    JSONLD_ASSIGN(Value list, expand(active, property, value, scope.base_url, false));
+    expanded = as_array(std::move(list));
   } else if (keyword == "@set") {
-    expanded = expand(active, property, value, scope.base_url, false);
+    JSONLD_ASSIGN(expanded, expand(active, property, value, scope.base_url, false));
   } else if (keyword == "@reverse") {
-    if (!value.is_object()) fail("invalid @reverse value", value.dump());
-    expanded = expand(active, "@reverse", value, scope.base_url, false);
-    for (auto& [reverse_key, items] : expanded.items()) {
-      if (reverse_key == "@reverse") {
-        for (auto& [forward, forward_items] : items.items()) {
-          add_value(result, forward, std::move(forward_items));
-        }
-        continue;
-      }
-      Json& reverse_map = result["@reverse"];
-      for (const Json& item : items) {
-        if (is_value_object(item) || is_list_object(item)) {
-          fail("invalid reverse property value", item.dump());
-        }
-        add_value(reverse_map, reverse_key, item);
-      }
-    }
-    return;
+    return expand_reverse(scope, value, result);
   } else {
-    return;  // @context was skipped; framing keywords mean nothing here
+    return {};  // @context was skipped; framing keywords mean nothing here
   }
   if (!expanded.is_null()) result[keyword] = std::move(expanded);
+  return {};
 }
 
-void Expander::expand_property(const ElementScope& scope, const std::string& key,
-                               const std::string& expanded_property, const Json& value,
-                               Json& result) {
+Status Expander::expand_reverse(const ElementScope& scope, const Value& value, Value& result) {
+  if (!value.is_object()) return fail("invalid @reverse value", value.dump());
+  JSONLD_ASSIGN(Value expanded, expand(scope.active, "@reverse", value, scope.base_url, false));
+  if (!expanded.is_object()) return {};
+  for (auto& [reverse_key, items] : expanded.object()) {
+    if (reverse_key == "@reverse") {
+      for (auto& [forward, forward_items] : items.object()) {
+        add_value(result, forward, std::move(forward_items));
+      }
+      continue;
+    }
+    Value& reverse_map = result["@reverse"];
+    for (Value& item : items.array()) {
+      if (is_value_object(item) || is_list_object(item)) {
+        return fail("invalid reverse property value", item.dump());
+      }
+      add_value(reverse_map, reverse_key, std::move(item));
+    }
+  }
+  return {};
+}
+
+Status Expander::expand_property(const ElementScope& scope, const std::string& key,
+                                 const std::string& expanded_property, const Value& value,
+                                 Value& result) {
   const ContextPtr& active = scope.active;
   const TermDefinition* definition = active->find(key);
   static const TermDefinition kUndefined;
   const TermDefinition& term = definition ? *definition : kUndefined;
-  Json expanded;
+  Value expanded;
   if (term.type == "@json") {
-    expanded = Json{{"@value", value}, {"@type", "@json"}};
+    expanded = Object{{"@value", value}, {"@type", "@json"}};
   } else if (term.has_container("@language") && value.is_object()) {
-    expanded = expand_language_map(*active, term, value);
+    JSONLD_ASSIGN(expanded, expand_language_map(*active, term, value));
   } else if ((term.has_container("@index") || term.has_container("@type") ||
               term.has_container("@id")) &&
              value.is_object()) {
-    expanded = expand_index_map(active, key, term, value, scope.base_url);
+    JSONLD_ASSIGN(expanded, expand_index_map(active, key, term, value, scope.base_url));
   } else {
-    expanded = expand(active, std::string_view(key), value, scope.base_url, false);
+    JSONLD_ASSIGN(expanded, expand(active, std::string_view(key), value, scope.base_url, false));
   }
-  if (expanded.is_null()) return;
+  if (expanded.is_null()) return {};
   if (term.has_container("@list") && !is_list_object(expanded)) {
-    expanded = Json{{"@list", as_array(std::move(expanded))}};
+    expanded = object_of("@list", as_array(std::move(expanded)));
   }
   if (term.has_container("@graph") && !term.has_container("@id") && !term.has_container("@index")) {
-    Json graphs = Json::array();
-    for (Json& item : as_array(std::move(expanded))) {
-      graphs.push_back(Json{{"@graph", as_array(std::move(item))}});
+    Value graphs = Array();
+    for (Value& item : as_array(std::move(expanded))) {
+      graphs.push_back(object_of("@graph", as_array(std::move(item))));
     }
     expanded = std::move(graphs);
   }
   if (term.reverse) {
-    Json& reverse_map = result["@reverse"];
-    for (const Json& item : as_array(expanded)) {
+    Value& reverse_map = result["@reverse"];
+    for (Value& item : as_array(std::move(expanded))) {
       if (is_value_object(item) || is_list_object(item)) {
-        fail("invalid reverse property value", item.dump());
+        return fail("invalid reverse property value", item.dump());
       }
-      add_value(reverse_map, expanded_property, item);
+      add_value(reverse_map, expanded_property, std::move(item));
     }
-    return;
+    return {};
   }
   add_value(result, expanded_property, std::move(expanded));
+  return {};
 }
 
-Json Expander::expand_language_map(const Context& active, const TermDefinition& definition,
-                                   const Json& value) {
+Outcome<Value> Expander::expand_language_map(const Context& active,
+                                             const TermDefinition& definition, const Value& value) {
   const auto direction = definition.direction ? *definition.direction : active.default_direction;
-  Json result = Json::array();
-  for (const auto& [language, items] : value.items()) {
+  Value result = Array();
+  for (const auto& [language, items] : value.object()) {
     const bool none = language == "@none" || expand_iri(active, language, false, true) == "@none";
-    for_each_item(items, [&](const Json& item) {
-      if (item.is_null()) return;
-      if (!item.is_string()) fail("invalid language map value", item.dump());
-      Json object{{"@value", item}};
+    JSONLD_TRY(for_each_item(items, [&](const Value& item) -> Status {
+      if (item.is_null()) return {};
+      if (!item.is_string()) return fail("invalid language map value", item.dump());
+      Value object = Object{{"@value", item}};
       if (!none) object["@language"] = language;
       if (direction) object["@direction"] = *direction;
       result.push_back(std::move(object));
-    });
+      return {};
+    }));
   }
   return result;
 }
 
-Json Expander::expand_index_map(const ContextPtr& active, const std::string& key,
-                                const TermDefinition& definition, const Json& value,
-                                const std::optional<std::string>& base_url) {
+Outcome<Value> Expander::expand_index_map(const ContextPtr& active, const std::string& key,
+                                          const TermDefinition& definition, const Value& value,
+                                          const std::optional<std::string>& base_url) {
   const std::string index_key = definition.index.value_or("@index");
   const bool id_map = definition.has_container("@id");
   const bool type_map = definition.has_container("@type");
   const bool index_map = definition.has_container("@index");
-  Json result = Json::array();
-  for (const auto& [index, items] : value.items()) {
+  Value result = Array();
+  for (const auto& [index, items] : value.object()) {
     ContextPtr map_context = active;
     if ((id_map || type_map) && active->previous) map_context = active->previous;
     if (type_map) {
       const TermDefinition* scoped = map_context->find(index);
       if (scoped && scoped->context) {
-        map_context = process_context(map_context, *scoped->context, scoped->base_url, documents_);
+        JSONLD_ASSIGN(map_context, scoped_.apply(map_context, *scoped, {}));
       }
     }
     const auto expanded_index = expand_iri(*active, index, false, true);
     const bool none = expanded_index == "@none";
-    Json expanded =
-        items.is_array()
-            ? expand(map_context, std::string_view(key), items, base_url, true)
-            : expand(map_context, std::string_view(key), Json::array({items}), base_url, true);
-    for (Json& item : as_array(std::move(expanded))) {
+    Value wrapped;
+    if (!items.is_array()) wrapped = Array{items};
+    JSONLD_ASSIGN(Value expanded, expand(map_context, std::string_view(key),
+                                         items.is_array() ? items : wrapped, base_url, true));
+    for (Value& item : as_array(std::move(expanded))) {
       if (definition.has_container("@graph") && !is_graph_object(item)) {
-        item = Json{{"@graph", as_array(std::move(item))}};
+        item = object_of("@graph", as_array(std::move(item)));
       }
       if (index_map && index_key != "@index" && !none) {
-        Json reexpanded = expand_value(*active, index_key, index);
+        Value reexpanded = expand_value(*active, index_key, index);
         const auto property = expand_iri(*active, index_key, false, true);
         if (!property) continue;
-        Json values = Json::array({std::move(reexpanded)});
+        Value values = as_array(std::move(reexpanded));
         if (item.contains(*property)) {
-          for (Json& existing : as_array(std::move(item[*property]))) {
+          for (Value& existing : as_array(std::move(item[*property]))) {
             values.push_back(std::move(existing));
           }
         }
         item[*property] = std::move(values);
-        if (is_value_object(item)) fail("invalid value object", item.dump());
+        if (is_value_object(item)) return fail("invalid value object", item.dump());
       } else if (index_map && !item.contains("@index") && !none) {
         item["@index"] = index;
       } else if (id_map && !item.contains("@id") && !none) {
         auto iri = expand_iri(*active, index, true, false);
         if (iri) item["@id"] = *iri;
       } else if (type_map && !none && expanded_index) {
-        Json types = Json::array({*expanded_index});
+        Value types = Array{*expanded_index};
         if (item.contains("@type")) {
-          for (Json& type : as_array(std::move(item["@type"]))) types.push_back(std::move(type));
+          for (Value& type : as_array(std::move(item["@type"]))) types.push_back(std::move(type));
         }
         item["@type"] = std::move(types);
       }
@@ -449,38 +471,38 @@ Json Expander::expand_index_map(const ContextPtr& active, const std::string& key
 }
 
 // The checks and simplifications that end the expansion of one object.
-Json Expander::finish_object(Json result, Property property) {
+Outcome<Value> Expander::finish_object(Value result, Property property) {
   if (result.contains("@value")) {
     static constexpr std::array<std::string_view, 5> kAllowed = {"@direction", "@index",
                                                                  "@language", "@type", "@value"};
-    for (const auto& [key, entry] : result.items()) {
+    for (const auto& [key, entry] : result.object()) {
       if (std::ranges::find(kAllowed, key) == kAllowed.end()) {
-        fail("invalid value object", result.dump());
+        return fail("invalid value object", result.dump());
       }
     }
     if (result.contains("@type") &&
         (result.contains("@language") || result.contains("@direction"))) {
-      fail("invalid value object", result.dump());
+      return fail("invalid value object", result.dump());
     }
-    const Json& value = result["@value"];
+    const Value& value = result["@value"];
     if (result.contains("@type") && result["@type"] == "@json") {
       // a JSON literal may hold any value
     } else if (value.is_null()) {
       return nullptr;
     } else if (!value.is_string() && result.contains("@language")) {
-      fail("invalid language-tagged value", value.dump());
+      return fail("invalid language-tagged value", value.dump());
     } else if (result.contains("@type") &&
-               (!result["@type"].is_string() || !parse_iri(result["@type"].get<std::string>()))) {
-      fail("invalid typed value", result["@type"].dump());
+               (!result["@type"].is_string() || !parse_iri(result["@type"].as_string()))) {
+      return fail("invalid typed value", result["@type"].dump());
     }
   } else if (result.contains("@type") && !result["@type"].is_array()) {
-    result["@type"] = Json::array({std::move(result["@type"])});
+    result["@type"] = as_array(std::move(result["@type"]));
   } else if (result.contains("@set") || result.contains("@list")) {
     if (result.size() > 2 || (result.size() == 2 && !result.contains("@index"))) {
-      fail("invalid set or list object", result.dump());
+      return fail("invalid set or list object", result.dump());
     }
     if (result.contains("@set")) {
-      Json set = std::move(result["@set"]);
+      Value set = std::move(result["@set"]);
       result = std::move(set);
     }
   }
@@ -506,18 +528,20 @@ void Expander::declare_prefixes(const Context& context) {
 
 }  // namespace
 
-Json expand_document(const Json& document, const std::optional<std::string>& base,
-                     Documents& documents, DeclaredPrefixes& prefixes) {
+Outcome<Value> expand_document(const Value& document, const std::optional<std::string>& base,
+                               Documents& documents, DeclaredPrefixes& prefixes,
+                               std::size_t context_budget) {
   auto initial = std::make_shared<Context>();
   initial->base = base;
   initial->original_base = base;
-  Json result = Expander(documents, prefixes).expand(initial, std::nullopt, document, base, false);
+  JSONLD_ASSIGN(Value result, Expander(documents, prefixes, context_budget)
+                                  .expand(initial, std::nullopt, document, base, false));
   if (result.is_object() && result.size() == 1 && result.contains("@graph")) {
-    Json graph = std::move(result["@graph"]);
+    Value graph = std::move(result["@graph"]);
     result = std::move(graph);
   }
-  if (result.is_null()) return Json::array();
-  return as_array(std::move(result));
+  if (result.is_null()) return Array();
+  return Value(as_array(std::move(result)));
 }
 
 }  // namespace rdf::jsonld

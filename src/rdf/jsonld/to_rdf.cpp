@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include <absl/container/flat_hash_set.h>
+#include <unordered_set>
 
 #include "rdf/iri.hpp"
 #include "rdf/jsonld/canonical_json.hpp"
-#include "rdf/jsonld/error.hpp"
+#include "rdf/stack_guard.hpp"
 #include "rdf/term_lexer.hpp"
 #include "rdf/vocabulary.hpp"
 
@@ -29,12 +29,12 @@ using vocab::kXsdInteger;
 constexpr std::string_view kRdfJson = "http://www.w3.org/1999/02/22-rdf-syntax-ns#JSON";
 
 // graph name -> node identifier -> node object
-using NodeMap = std::map<std::string, std::map<std::string, Json>>;
+using NodeMap = std::map<std::string, std::map<std::string, Value>>;
 
 // Hands out blank-node labels that the document does not use.
 class FreshLabels {
  public:
-  explicit FreshLabels(const Json& expanded) { collect(expanded); }
+  explicit FreshLabels(const Value& expanded) { collect(expanded); }
 
   std::string next() {
     std::string label;
@@ -45,26 +45,36 @@ class FreshLabels {
   }
 
  private:
-  void collect(const Json& value) {
-    if (value.is_string()) {
-      const auto& text = value.get_ref<const std::string&>();
-      if (text.starts_with("_:")) used_.insert(text.substr(2));
-    } else if (value.is_structured()) {
-      for (const auto& [key, member] : value.items()) {
-        if (key.starts_with("_:")) used_.insert(key.substr(2));
-        collect(member);
+  void collect(const Value& expanded) {
+    std::vector<const Value*> pending{&expanded};
+    while (!pending.empty()) {
+      const Value& value = *pending.back();
+      pending.pop_back();
+      if (value.is_string()) {
+        use(value.as_string());
+      } else if (value.is_array()) {
+        for (const Value& member : value.array()) pending.push_back(&member);
+      } else if (value.is_object()) {
+        for (const auto& [key, member] : value.object()) {
+          use(key);
+          pending.push_back(&member);
+        }
       }
     }
   }
 
-  absl::flat_hash_set<std::string> used_;
+  void use(const std::string& text) {
+    if (text.starts_with("_:")) used_.insert(text.substr(2));
+  }
+
+  std::unordered_set<std::string> used_;  // absl's sets do not survive a failed growth
   std::uint64_t count_ = 0;
 };
 
-void add_unique(Json& node, const std::string& property, Json value) {
-  Json& values = node[property];
-  if (values.is_null()) values = Json::array();
-  for (const Json& existing : values) {
+void add_unique(Value& node, const std::string& property, Value value) {
+  Value& values = node[property];
+  if (values.is_null()) values = Array();
+  for (const Value& existing : values.array()) {
     if (existing == value) return;
   }
   values.push_back(std::move(value));
@@ -78,92 +88,99 @@ class NodeMapBuilder {
   // The node whose property is being filled; the node map keeps both alive and in place.
   struct Subject {
     std::string_view id;
-    Json* node = nullptr;
+    Value* node = nullptr;
     bool reverse = false;  // the element is the subject of a reverse property of `id`
   };
 
-  // Moves the values of the expanded element into the node map.
-  void add(Json& element, const std::string& graph, const Subject* subject,
-           const std::string* property, Json* list) {
+  // Moves the values of the expanded element into the node map. Recurses once per level of the
+  // expanded document.
+  Status add(Value& element, const std::string& graph, const Subject* subject,
+             const std::string* property, Value* list) {
+    if (stack_.exhausted()) return fail(kTooDeep, "document nested too deeply");
     if (element.is_array()) {
-      for (Json& item : element) add(item, graph, subject, property, list);
-      return;
+      for (Value& item : element.array()) JSONLD_TRY(add(item, graph, subject, property, list));
+      return {};
     }
-    if (!element.is_object()) return;
+    if (!element.is_object()) return {};
     if (element.contains("@value")) {
       if (list) {
         (*list)["@list"].push_back(std::move(element));
       } else if (subject && property) {
         add_unique(*subject->node, *property, std::move(element));
       }
-      return;
+      return {};
     }
     if (element.contains("@list")) {
-      Json result{{"@list", Json::array()}};
-      add(element["@list"], graph, subject, property, &result);
+      Value result = Object{{"@list", Array()}};
+      JSONLD_TRY(add(element["@list"], graph, subject, property, &result));
       if (list) {
         (*list)["@list"].push_back(std::move(result));
       } else if (subject && property) {
-        Json& values = (*subject->node)[*property];
-        if (values.is_null()) values = Json::array();
+        Value& values = (*subject->node)[*property];
+        if (values.is_null()) values = Array();
         values.push_back(std::move(result));
       }
-      return;
+      return {};
     }
-    add_node(element, graph, subject, property, list);
+    return add_node(element, graph, subject, property, list);
   }
 
  private:
-  void add_node(Json& element, const std::string& graph, const Subject* subject,
-                const std::string* property, Json* list) {
-    if (element.contains("@id") && !element["@id"].is_string()) return;
-    auto [entry, created] = map_[graph].try_emplace(
-        element.contains("@id") ? element["@id"].get<std::string>() : "_:" + labels_.next());
+  Status add_node(Value& element, const std::string& graph, const Subject* subject,
+                  const std::string* property, Value* list) {
+    const Value* given_id = element.find("@id");
+    if (given_id && !given_id->is_string()) return {};
+    auto [entry, created] =
+        map_[graph].try_emplace(given_id ? given_id->as_string() : "_:" + labels_.next());
     const std::string& id = entry->first;
-    Json& node = entry->second;
-    if (created) node = Json{{"@id", id}};
+    Value& node = entry->second;
+    if (created) node = Object{{"@id", id}};
     if (subject && subject->reverse && property) {
-      add_unique(node, *property, Json{{"@id", subject->id}});
+      add_unique(node, *property, Object{{"@id", subject->id}});
     } else if (property) {
-      Json reference{{"@id", id}};
+      Value reference = Object{{"@id", id}};
       if (list) {
         (*list)["@list"].push_back(std::move(reference));
       } else if (subject) {
-        add_unique(*subject->node, *property, reference);
+        add_unique(*subject->node, *property, std::move(reference));
       }
     }
     if (element.contains("@type")) {
-      for (Json& type : element["@type"]) add_unique(node, "@type", std::move(type));
+      for (Value& type : element["@type"].array()) add_unique(node, "@type", std::move(type));
     }
     if (element.contains("@index")) {
       if (node.contains("@index") && node["@index"] != element["@index"]) {
-        fail("conflicting indexes", id);
+        return fail("conflicting indexes", id);
       }
       node["@index"] = element["@index"];
     }
     if (element.contains("@reverse")) {
       const Subject referenced{id, &node, true};
-      for (auto& [reverse_property, values] : element["@reverse"].items()) {
-        add(values, graph, &referenced, &reverse_property, nullptr);
+      for (auto& [reverse_property, values] : element["@reverse"].object()) {
+        JSONLD_TRY(add(values, graph, &referenced, &reverse_property, nullptr));
       }
     }
-    if (element.contains("@graph")) add(element["@graph"], id, nullptr, nullptr, nullptr);
+    if (element.contains("@graph")) {
+      JSONLD_TRY(add(element["@graph"], id, nullptr, nullptr, nullptr));
+    }
     if (element.contains("@included")) {
-      add(element["@included"], graph, nullptr, nullptr, nullptr);
+      JSONLD_TRY(add(element["@included"], graph, nullptr, nullptr, nullptr));
     }
     const Subject self{id, &node, false};
-    for (auto& [key, value] : element.items()) {
+    for (auto& [key, value] : element.object()) {
       if (key == "@id" || key == "@type" || key == "@index" || key == "@reverse" ||
           key == "@graph" || key == "@included") {
         continue;
       }
-      if (!node.contains(key)) node[key] = Json::array();
-      add(value, graph, &self, &key, nullptr);
+      if (!node.contains(key)) node[key] = Array();
+      JSONLD_TRY(add(value, graph, &self, &key, nullptr));
     }
+    return {};
   }
 
   NodeMap& map_;
   FreshLabels& labels_;
+  StackGuard stack_;
 };
 
 bool well_formed_iri(std::string_view text) {
@@ -234,7 +251,7 @@ class RdfWriter {
   RdfWriter(const ReaderOptions& options, QuadSink& sink, FreshLabels& labels)
       : options_(options), sink_(sink), labels_(labels) {}
 
-  void write(const NodeMap& map) {
+  Status write(const NodeMap& map) {
     for (const auto& [graph_name, nodes] : map) {
       std::optional<TermView> graph;
       if (graph_name != "@default") {
@@ -242,18 +259,21 @@ class RdfWriter {
         if (!graph) continue;
       }
       for (const auto& [subject_id, node] : nodes) {
-        if (const auto subject = id_term(subject_id)) write_node(*subject, node, graph);
+        if (const auto subject = id_term(subject_id)) {
+          JSONLD_TRY(write_node(*subject, node, graph));
+        }
       }
     }
+    return {};
   }
 
  private:
-  void write_node(TermView subject, const Json& node, std::optional<TermView> graph) {
-    for (const auto& [property, values] : node.items()) {
+  Status write_node(TermView subject, const Value& node, std::optional<TermView> graph) {
+    for (const auto& [property, values] : node.object()) {
       if (property == "@type") {
-        for (const Json& type : values) {
-          if (auto object = id_term(type.get_ref<const std::string&>())) {
-            emit(subject, TermView::iri(kRdfType), *object, graph);
+        for (const Value& type : values.array()) {
+          if (auto object = id_term(type.as_string())) {
+            JSONLD_TRY(emit(subject, TermView::iri(kRdfType), *object, graph));
           }
         }
         continue;
@@ -262,17 +282,17 @@ class RdfWriter {
         continue;
       }
       const TermView predicate = TermView::iri(property);
-      for (const Json& item : values) {
+      for (const Value& item : values.array()) {
         std::vector<Triple> list_triples;
         ObjectText text;
-        if (auto object = object_to_rdf(item, text, list_triples)) {
-          emit(subject, predicate, *object, graph);
-        }
+        JSONLD_ASSIGN(const auto object, object_to_rdf(item, text, list_triples));
+        if (object) JSONLD_TRY(emit(subject, predicate, *object, graph));
         for (const auto& triple : list_triples) {
-          emit(triple.subject, triple.predicate, triple.object, graph);
+          JSONLD_TRY(emit(triple.subject, triple.predicate, triple.object, graph));
         }
       }
     }
+    return {};
   }
 
   // The RDF term of a node identifier, viewing the identifier's own text. JSON-LD allows any
@@ -288,40 +308,41 @@ class RdfWriter {
     return TermView::iri(id);
   }
 
-  void emit(TermView s, TermView p, TermView o, std::optional<TermView> graph) {
-    if (graph && !options_.keep_named_graphs) fail("Named graphs are not allowed");
+  Status emit(TermView s, TermView p, TermView o, std::optional<TermView> graph) {
+    if (graph && !options_.keep_named_graphs) return fail("Named graphs are not allowed");
     sink_.on_quad({s, p, o, graph});
+    return {};
   }
 
-  std::optional<TermView> object_to_rdf(const Json& item, ObjectText& text,
-                                        std::vector<Triple>& list_triples) {
+  Outcome<std::optional<TermView>> object_to_rdf(const Value& item, ObjectText& text,
+                                                 std::vector<Triple>& list_triples) {
     if (item.contains("@list")) {
-      text.list_head = list_to_rdf(item["@list"], list_triples);
+      JSONLD_ASSIGN(text.list_head, list_to_rdf(item["@list"], list_triples));
       return text.list_head.view();
     }
-    if (!item.contains("@value")) return id_term(item["@id"].get_ref<const std::string&>());
-    const Json& value = item["@value"];
+    if (!item.contains("@value")) return id_term(item["@id"].as_string());
+    const Value& value = item["@value"];
     std::string_view datatype;
-    if (item.contains("@type")) datatype = item["@type"].get_ref<const std::string&>();
+    if (item.contains("@type")) datatype = item["@type"].as_string();
     if (!datatype.empty() && datatype != "@json" && !well_formed_iri(datatype)) {
       return std::nullopt;
     }
     const std::string* language =
-        item.contains("@language") ? &item["@language"].get_ref<const std::string&>() : nullptr;
+        item.contains("@language") ? &item["@language"].as_string() : nullptr;
     if (language && !well_formed_language(*language)) return std::nullopt;
     std::string_view lexical;
     if (datatype == "@json") {
-      text.lexical = canonical_json(value);
+      JSONLD_ASSIGN(text.lexical, canonical_json(value));
       lexical = text.lexical;
       datatype = kRdfJson;
     } else if (value.is_boolean()) {
-      lexical = value.get<bool>() ? "true" : "false";
+      lexical = value.as_bool() ? "true" : "false";
       if (datatype.empty()) datatype = kXsdBoolean;
     } else if (value.is_number()) {
       text.lexical = number_lexical(value, datatype);
       lexical = text.lexical;
     } else if (value.is_string()) {
-      lexical = value.get_ref<const std::string&>();
+      lexical = value.as_string();
     } else {
       return std::nullopt;
     }
@@ -330,8 +351,8 @@ class RdfWriter {
     return TermView::literal(lexical);
   }
 
-  static std::string number_lexical(const Json& value, std::string_view& datatype) {
-    const double number = value.get<double>();
+  static std::string number_lexical(const Value& value, std::string_view& datatype) {
+    const double number = value.as_double();
     const bool fractional = value.is_number_float() && number != std::trunc(number);
     if (fractional || datatype == kXsdDouble || std::fabs(number) >= 1e21) {
       if (datatype.empty()) datatype = kXsdDouble;
@@ -346,14 +367,18 @@ class RdfWriter {
     return std::string(buffer, end);
   }
 
-  Term list_to_rdf(const Json& items, std::vector<Triple>& list_triples) {
+  // Lists nest in lists, one call per level.
+  Outcome<Term> list_to_rdf(const Value& items, std::vector<Triple>& list_triples) {
+    if (stack_.exhausted()) return fail(kTooDeep, "lists nested too deeply");
     if (items.empty()) return Term::iri(std::string(kRdfNil));
+    const Array& members = items.array();
     std::vector<Term> cells;
-    cells.reserve(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) cells.push_back(Term::blank(labels_.next()));
-    for (std::size_t i = 0; i < items.size(); ++i) {
+    cells.reserve(members.size());
+    for (std::size_t i = 0; i < members.size(); ++i) cells.push_back(Term::blank(labels_.next()));
+    for (std::size_t i = 0; i < members.size(); ++i) {
       ObjectText text;
-      if (auto object = object_to_rdf(items[i], text, list_triples)) {
+      JSONLD_ASSIGN(const auto object, object_to_rdf(members[i], text, list_triples));
+      if (object) {
         list_triples.push_back({cells[i], Term::iri(std::string(kRdfFirst)), Term(*object)});
       }
       list_triples.push_back(
@@ -367,16 +392,17 @@ class RdfWriter {
   QuadSink& sink_;
   FreshLabels& labels_;
   std::map<std::string, std::string, std::less<>> relabelled_;  // node-based: views stay valid
+  StackGuard stack_;
 };
 
 }  // namespace
 
-void to_rdf(Json expanded, const ReaderOptions& options, QuadSink& sink) {
+Status to_rdf(Value expanded, const ReaderOptions& options, QuadSink& sink) {
   FreshLabels labels(expanded);
   NodeMap map;
-  NodeMapBuilder(map, labels).add(expanded, "@default", nullptr, nullptr, nullptr);
-  expanded = Json();  // the node map holds all it needs
-  RdfWriter(options, sink, labels).write(map);
+  JSONLD_TRY(NodeMapBuilder(map, labels).add(expanded, "@default", nullptr, nullptr, nullptr));
+  expanded = Value();  // the node map holds all it needs
+  return RdfWriter(options, sink, labels).write(map);
 }
 
 }  // namespace rdf::jsonld

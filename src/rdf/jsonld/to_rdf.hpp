@@ -9,6 +9,6 @@ namespace rdf::jsonld {
 // the document's identifiers (without "_:"); nodes without one get fresh labels unused by the
 // document. Statements that are not RDF (relative IRIs, blank-node predicates, malformed
 // language tags) are dropped, as JSON-LD prescribes.
-void to_rdf(Json expanded, const ReaderOptions& options, QuadSink& sink);
+Status to_rdf(Value expanded, const ReaderOptions& options, QuadSink& sink);
 
 }  // namespace rdf::jsonld

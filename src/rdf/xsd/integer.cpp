@@ -3,7 +3,9 @@
 #include <gmp.h>
 
 #include "rdf/xsd/floating.hpp"
+#include "rdf/xsd/gmp_memory.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -19,7 +21,9 @@ struct Integer::Big {
   }
   Big(const Big&) = delete;
   Big& operator=(const Big&) = delete;
-  ~Big() { mpz_clear(value); }
+  ~Big() {
+    if (!gmp_operation_failed()) mpz_clear(value);
+  }
 
   // GMP's long is 64 bits on the platforms we build for; the static_assert keeps it honest.
   void set(std::int64_t v) { mpz_set_si(value, static_cast<long>(v)); }
@@ -60,15 +64,16 @@ Integer::~Integer() = default;
 
 Integer& Integer::operator=(const Integer& other) {
   if (this == &other) return *this;
-  small_ = other.small_;
-  big_.reset();
-  if (other.big_) copy_big(other);
-  return *this;
+  // Copied aside first: a failed allocation leaves this value as it was.
+  Integer copy(other);
+  return *this = std::move(copy);
 }
 
 void Integer::copy_big(const Integer& other) {
-  big_.reset(new Big);
-  mpz_set(big_->value, other.big_->value);
+  GmpScope scope;
+  std::unique_ptr<Big, BigDeleter> big(new Big);
+  mpz_set(big->value, other.big_->value);
+  big_ = std::move(big);
 }
 
 Integer Integer::from_big(Big&& big) {
@@ -108,6 +113,9 @@ std::optional<Integer> Integer::parse(std::string_view text) {
   if (fits && negative && magnitude == kMaxPositive + 1) {
     return Integer(std::numeric_limits<std::int64_t>::min());
   }
+  // Four bits a digit bounds the size from above.
+  require_gmp_size(4 * (text.size() - pos));
+  GmpScope scope;
   Big big;
   std::string digits(text.substr(pos));
   mpz_set_str(big.value, digits.c_str(), 10);
@@ -121,6 +129,8 @@ Integer Integer::pow10(std::uint32_t exponent) {
     for (std::uint32_t i = 0; i < exponent; ++i) v *= 10;
     return Integer(v);
   }
+  require_gmp_size(4 * static_cast<std::size_t>(exponent));
+  GmpScope scope;
   Big big;
   mpz_ui_pow_ui(big.value, 10, exponent);
   return from_big(std::move(big));
@@ -129,6 +139,7 @@ Integer Integer::pow10(std::uint32_t exponent) {
 Integer Integer::from_double_truncated(double value) {
   double truncated = std::trunc(value);
   if (std::fabs(truncated) < 9.0e18) return Integer(static_cast<std::int64_t>(truncated));
+  GmpScope scope;
   Big big;
   mpz_set_d(big.value, truncated);
   return from_big(std::move(big));
@@ -159,6 +170,7 @@ std::uint32_t Integer::remove_trailing_zeros(std::uint32_t at_most) {
   }
   // One pass over all factors of ten, then the surplus put back: a loop of single divisions
   // would be quadratic in the digits of a long run of zeros.
+  GmpScope scope;
   Big stripped;
   mpz_t ten;
   mpz_init_set_ui(ten, 10);
@@ -181,6 +193,7 @@ std::string Integer::to_string() const {
     return std::string(buffer, end);
   }
   std::string text(mpz_sizeinbase(big_->value, 10) + 2, '\0');
+  GmpScope scope;
   mpz_get_str(text.data(), 10, big_->value);
   text.resize(std::char_traits<char>::length(text.c_str()));
   return text;
@@ -194,6 +207,7 @@ double Integer::to_double() const {
 
 Integer Integer::operator-() const {
   if (!big_ && small_ != std::numeric_limits<std::int64_t>::min()) return Integer(-small_);
+  GmpScope scope;
   GmpOperand a(*this);
   Big big;
   mpz_neg(big.value, a.get());
@@ -203,6 +217,8 @@ Integer Integer::operator-() const {
 Integer operator+(const Integer& a, const Integer& b) {
   std::int64_t sum;
   if (!a.big_ && !b.big_ && !__builtin_add_overflow(a.small_, b.small_, &sum)) return sum;
+  require_gmp_size(std::max(a.bit_length(), b.bit_length()) + 1);
+  GmpScope scope;
   GmpOperand x(a);
   GmpOperand y(b);
   Integer::Big big;
@@ -215,6 +231,8 @@ Integer operator-(const Integer& a, const Integer& b) {
   if (!a.big_ && !b.big_ && !__builtin_sub_overflow(a.small_, b.small_, &difference)) {
     return difference;
   }
+  require_gmp_size(std::max(a.bit_length(), b.bit_length()) + 1);
+  GmpScope scope;
   GmpOperand x(a);
   GmpOperand y(b);
   Integer::Big big;
@@ -225,6 +243,8 @@ Integer operator-(const Integer& a, const Integer& b) {
 Integer operator*(const Integer& a, const Integer& b) {
   std::int64_t product;
   if (!a.big_ && !b.big_ && !__builtin_mul_overflow(a.small_, b.small_, &product)) return product;
+  require_gmp_size(a.bit_length() + b.bit_length());
+  GmpScope scope;
   GmpOperand x(a);
   GmpOperand y(b);
   Integer::Big big;
@@ -242,6 +262,7 @@ void Integer::divide(const Integer& dividend, const Integer& divisor, Integer& q
     remainder = Integer(r);
     return;
   }
+  GmpScope scope;
   GmpOperand x(dividend);
   GmpOperand y(divisor);
   Big q;
@@ -259,6 +280,7 @@ bool operator==(const Integer& a, const Integer& b) {
 
 std::strong_ordering operator<=>(const Integer& a, const Integer& b) {
   if (!a.big_ && !b.big_) return a.small_ <=> b.small_;
+  GmpScope scope;
   GmpOperand x(a);
   GmpOperand y(b);
   return mpz_cmp(x.get(), y.get()) <=> 0;

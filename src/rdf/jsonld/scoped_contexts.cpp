@@ -1,0 +1,28 @@
+#include "rdf/jsonld/scoped_contexts.hpp"
+
+namespace rdf::jsonld {
+
+Outcome<ContextPtr> ScopedContexts::apply(const ContextPtr& active, const TermDefinition& term,
+                                          ProcessOptions options) {
+  const Key key{active.get(), term.context.get(), options.override_protected, options.propagate};
+  auto found = kept_.find(key);
+  if (found != kept_.end() && found->second.active.lock() == active) return found->second.result;
+  JSONLD_ASSIGN(ContextPtr result,
+                process_context(active, *term.context, term.base_url, documents_, options));
+  const std::size_t size = result->terms.size();
+  if (size > budget_) return result;
+  if (held_ + size > budget_) {
+    kept_.clear();
+    held_ = 0;
+    found = kept_.end();
+  }
+  if (found != kept_.end()) {
+    held_ -= found->second.result->terms.size();
+    kept_.erase(found);
+  }
+  kept_.emplace(key, Kept{active, term.context, result});
+  held_ += size;
+  return result;
+}
+
+}  // namespace rdf::jsonld

@@ -1,0 +1,215 @@
+"""Hostile input never kills the host: JSON-LD deeper than a small thread stack, memory running
+out under an address-space limit, scoped contexts used many times. Each case runs in a subprocess,
+so that a crash shows as a failed test, not as a dead test runner."""
+import json
+import os
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+# AddressSanitizer reserves terabytes of address space: an address-space limit cannot apply.
+UNDER_ASAN = "libasan" in os.environ.get("LD_PRELOAD", "")
+needs_address_space_limit = pytest.mark.skipif(
+    UNDER_ASAN, reason="an address-space limit does not work under AddressSanitizer"
+)
+
+PRELUDE = """
+import resource, threading
+from vexilo_brakka import _native
+
+def outcome(call):
+    try:
+        call()
+        return "ok"
+    except MemoryError:
+        return "MemoryError"
+    except ValueError as error:
+        return "ValueError: " + str(error)[:120]
+
+def in_thread(call, stack_size):
+    threading.stack_size(stack_size)
+    box = []
+    thread = threading.Thread(target=lambda: box.append(call()))
+    thread.start()
+    thread.join()
+    threading.stack_size(0)
+    return box[0]
+
+def address_space():
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith("VmSize:"):
+                return int(line.split()[1]) * 1024
+
+def limited(call, budget):
+    # Address space beyond what the process holds now; the limit is lifted again afterwards.
+    _, hard = resource.getrlimit(resource.RLIMIT_AS)
+    resource.setrlimit(resource.RLIMIT_AS, (address_space() + budget, hard))
+    try:
+        return outcome(call)
+    finally:
+        resource.setrlimit(resource.RLIMIT_AS, (hard, hard))
+"""
+
+
+def run_isolated(body, **inputs):
+    """Runs `body` after the prelude in a fresh interpreter, with `inputs` as JSON-read globals;
+    returns what it printed, one outcome a line."""
+    code = PRELUDE + "import json, sys\nglobals().update(json.loads(sys.stdin.read()))\n"
+    code += textwrap.dedent(body)
+    result = subprocess.run(
+        [sys.executable, "-c", code],
+        input=json.dumps(inputs),
+        capture_output=True,
+        text=True,
+        timeout=600,
+    )
+    assert result.returncode == 0, f"exit status {result.returncode}\n{result.stderr[-3000:]}"
+    return result.stdout.splitlines()
+
+
+def reverse_dependency_context(terms, first="http://e/"):
+    """The issue's context: each term defined through the one before it, last term first."""
+    entries = [f'"t{i}": "t{i - 1}:"' for i in range(terms - 1, 0, -1)] + [f'"t0": "{first}"']
+    return '{"@context": {' + ", ".join(entries) + '}, "@id": "http://e/s", "t5:x": "v"}'
+
+
+def nested(levels, open_, close, inner):
+    return open_ * levels + inner + close * levels
+
+
+# The deepest shapes the reader accepts (256 levels of JSON), each recursing in its own algorithm.
+DEEP_DOCUMENTS = {
+    "nodes": nested(255, '{"http://e/p": ', "}", '"v"'),
+    "lists of lists": '{"@id": "http://e/s", "http://e/p": {"@list": '
+    + nested(253, "[", "]", '"v"')
+    + "}}",
+    "JSON literal": '{"@id": "http://e/s", "http://e/p": {"@type": "@json", "@value": '
+    + nested(252, "[", "]", "1")
+    + "}}",
+    "scoped contexts": '{"@context": '
+    + nested(84, '{"t": {"@id": "http://e/t", "@context": ', "}}", "{}")
+    + ', "@id": "http://e/s", "t": "v"}',
+    "graphs": nested(127, '{"@graph": [', "]}", '{"@id": "http://e/s", "http://e/p": "v"}'),
+}
+
+
+def test_long_term_chains_read_and_long_cycles_fail_cleanly_on_a_small_stack():
+    lines = run_isolated(
+        """
+        for document in (chain, cycle):
+            call = lambda: _native.parse_rdf(document, "json-ld", None)
+            print(in_thread(lambda: outcome(call), 256 * 1024))
+        """,
+        chain=reverse_dependency_context(20000),
+        cycle=reverse_dependency_context(20000, first="t19999:"),
+    )
+    assert lines[0] == "ok"
+    assert lines[1] == "ValueError: cyclic IRI mapping: t0" or lines[1].startswith(
+        "ValueError: nesting too deep: term definitions depending on t"
+    )
+
+
+@pytest.mark.parametrize("shape", sorted(DEEP_DOCUMENTS))
+def test_the_deepest_json_ld_reads_or_fails_cleanly_on_small_stacks(shape):
+    lines = run_isolated(
+        """
+        for stack_size in (256 * 1024, 512 * 1024):
+            call = lambda: _native.parse_rdf(document, "jsonld", None)
+            print(in_thread(lambda: outcome(call), stack_size))
+        """,
+        document=DEEP_DOCUMENTS[shape],
+    )
+    for line in lines:
+        # Scoped contexts report the failure of the innermost one they hold.
+        refused = line.startswith("ValueError: ") and "nesting too deep" in line
+        assert line == "ok" or refused, line
+
+
+@needs_address_space_limit
+def test_a_large_integer_product_under_memory_pressure_ends_in_memory_error_or_a_result():
+    # The product of a 3,000,000-digit integer with itself: at some budgets GMP itself runs out.
+    lines = run_isolated(
+        """
+        call = lambda: _native.query(data, "nt", "SELECT ?y WHERE { ?s ?p ?x BIND(?x * ?x AS ?y) }")
+        for budget in range(1 << 20, 16 << 20, 1 << 20):
+            print(limited(call, budget))
+        print(outcome(call))
+        """,
+        data='<http://e/s> <http://e/p> "'
+        + "7" * 3000000
+        + '"^^<http://www.w3.org/2001/XMLSchema#integer> .\n',
+    )
+    assert set(lines) <= {"MemoryError", "ok"}
+    assert "MemoryError" in lines
+    assert lines[-1] == "ok"
+
+
+def large_json_ld(nodes):
+    graph = [
+        {"@id": f"e:n{i}", "@type": "e:T", "e:p": [i, {"@value": f"v{i}", "@language": "en"}],
+         "e:q": {"@list": [f"e:n{i + 1}", {"e:r": i * 0.5}]}}
+        for i in range(nodes)
+    ]
+    return json.dumps({"@context": {"e": "http://e/"}, "@graph": graph})
+
+
+# Budgets from where little fits to where nearly everything does, so that memory runs out at
+# many different points of the parse.
+BUDGETS = [(1 << 20) * step for step in (1, 2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64)]
+
+
+@needs_address_space_limit
+def test_json_ld_under_memory_pressure_ends_in_memory_error_or_a_result():
+    lines = run_isolated(
+        """
+        call = lambda: _native.parse_rdf(document, "jsonld", None)
+        for budget in budgets:
+            print(limited(call, budget))
+        print(outcome(call))
+        """,
+        document=large_json_ld(20000),
+        budgets=BUDGETS,
+    )
+    assert set(lines[:-1]) <= {"MemoryError", "ok"}
+    assert "MemoryError" in lines
+    assert lines[-1] == "ok"
+
+
+@needs_address_space_limit
+def test_json_ld_under_memory_pressure_in_fresh_threads_ends_in_memory_error_or_a_result():
+    # A thread's first exception is where the C++ runtime sets up its per-thread state; each
+    # budget runs in a thread that has thrown nothing yet.
+    lines = run_isolated(
+        """
+        call = lambda: _native.parse_rdf(document, "jsonld", None)
+        for budget in budgets:
+            print(in_thread(lambda: limited(call, budget), 1 << 20))
+        """,
+        document=large_json_ld(20000),
+        budgets=BUDGETS,
+    )
+    assert set(lines) <= {"MemoryError", "ok"}
+    assert "MemoryError" in lines
+
+
+def test_a_large_scoped_context_used_many_times_reads_in_bounded_time():
+    # The issue's document: a 1,000-term property-scoped context used 10,000 times (461 KB).
+    scoped = {f"t{i}": f"http://e/t{i}" for i in range(1000)}
+    document = json.dumps(
+        {
+            "@context": {"p": {"@id": "http://e/p", "@context": scoped}},
+            "@graph": [{"@id": f"http://e/n{j}", "p": {"t7": "v"}} for j in range(10000)],
+        }
+    )
+    lines = run_isolated(
+        """
+        nquads, _ = _native.parse_rdf(document, "jsonld", None)
+        print(len(nquads.splitlines()))
+        print(sum('<http://e/t7> "v"' in line for line in nquads.splitlines()))
+        """,
+        document=document,
+    )
+    assert lines == ["20000", "10000"]

@@ -1,0 +1,130 @@
+// Runs the JSON-LD reader with memory running out at each allocation in turn. Memory stays
+// exhausted from then on, as it does in a real shortage, so the unwinding itself finds none:
+// every run must end in std::bad_alloc or in the full result, never in std::terminate (a
+// destructor that allocates, an exception thrown through a noexcept frame) or a crash.
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "rdf/jsonld_reader.hpp"
+#include "read_support.hpp"
+
+namespace {
+
+// Allocations left before the shortage starts; negative while no shortage is planned.
+std::atomic<long> allocations_left{-1};
+
+bool shortage() {
+  long left = allocations_left.load(std::memory_order_relaxed);
+  while (left > 0 &&
+         !allocations_left.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) {
+  }
+  return left == 0;
+}
+
+void* allocate(std::size_t size) {
+  return shortage() ? nullptr : std::malloc(size == 0 ? 1 : size);
+}
+
+}  // namespace
+
+// Every form that allocates and frees through malloc, so that the sanitizers' own forms are never
+// paired with these.
+void* operator new(std::size_t size) {
+  if (void* block = allocate(size)) return block;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+  return operator new(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return allocate(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return allocate(size);
+}
+void operator delete(void* block) noexcept {
+  std::free(block);
+}
+void operator delete[](void* block) noexcept {
+  std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+  std::free(block);
+}
+void operator delete[](void* block, std::size_t) noexcept {
+  std::free(block);
+}
+void operator delete(void* block, const std::nothrow_t&) noexcept {
+  std::free(block);
+}
+void operator delete[](void* block, const std::nothrow_t&) noexcept {
+  std::free(block);
+}
+
+namespace rdf {
+namespace {
+
+// Exercises the context algorithms (scoped, protected, prefixes), expansion of lists, maps,
+// reverse properties and JSON literals, and the node map.
+constexpr const char* kDocument = R"({
+  "@context": {
+    "e": "http://e.org/", "@vocab": "http://v.org/",
+    "knows": {"@id": "e:knows", "@context": {"name": "e:name"}},
+    "tags": {"@id": "e:tags", "@container": "@list"},
+    "byLang": {"@id": "e:label", "@container": "@language"},
+    "data": {"@id": "e:data", "@type": "@json"},
+    "Person": {"@id": "e:Person", "@context": {"age": {"@id": "e:age", "@protected": true}}},
+    "parentOf": {"@reverse": "e:child"}
+  },
+  "@graph": [
+    {"@id": "e:a", "@type": "Person", "age": 41, "knows": {"@id": "e:b", "name": "B"},
+     "tags": ["x", ["y", 2.5], {"@value": "z", "@language": "en"}],
+     "byLang": {"en": "one", "fr": ["un", "une"]}, "data": {"k": [1, {"m": null}]},
+     "parentOf": {"@id": "e:c"}},
+    {"@id": "_:n", "e:p": [{"@id": "e:a"}, true, "text"]}
+  ]
+})";
+
+std::expected<std::vector<std::string>, std::string> read_document() {
+  testing::LineSink sink;
+  auto read = read_jsonld(kDocument, {}, sink);
+  if (!read) return std::unexpected(read.error().message);
+  return std::move(sink.lines);
+}
+
+TEST(JsonLdUnderMemoryShortage, EveryFailedAllocationEndsInBadAllocOrTheFullResult) {
+  auto expected = read_document();
+  ASSERT_TRUE(expected) << expected.error();
+  constexpr long kPlenty = 1L << 40;
+  allocations_left = kPlenty;
+  ASSERT_TRUE(read_document());
+  const long needed = kPlenty - allocations_left.exchange(-1);
+  ASSERT_GT(needed, 100);
+
+  long failures = 0;
+  for (long allowed = 0; allowed < needed; ++allowed) {
+    std::expected<std::vector<std::string>, std::string> read;
+    bool out_of_memory = false;
+    allocations_left = allowed;
+    try {
+      read = read_document();
+    } catch (const std::bad_alloc&) {
+      out_of_memory = true;
+    }
+    allocations_left = -1;
+    if (out_of_memory) {
+      ++failures;
+    } else {
+      ASSERT_TRUE(read) << "after " << allowed << " allocations: " << read.error();
+      EXPECT_EQ(*read, *expected) << "after " << allowed << " allocations";
+    }
+  }
+  EXPECT_GT(failures, 0);
+}
+
+}  // namespace
+}  // namespace rdf

@@ -153,9 +153,7 @@ def test_a_bad_base_is_ignored_by_line_based_formats(name, source):
         ("nq", "<http://e/s> <http://e/p> <http://e/o> <http://e/g> <x> .\n",
          "Parser error at line 1 column 53: expected '.', found '<'"),
         ("xml", "<rdf:RDF", "Parser error at line 1 column 1: unclosed token"),
-        ("json-ld", '{"@id": ',
-         "Parser error at line 1 column 9: syntax error while parsing value - unexpected end of "
-         "input; expected '[', '{', or a literal"),
+        ("json-ld", '{"@id": ', "Parser error at line 1 column 9: unexpected end of input"),
         ("jsonld", '{"@context": "http://remote/"}', "loading remote context failed: http://remote/"),
     ],
 )

@@ -2,20 +2,32 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 
 #include "engine/compile/rule.hpp"
 #include "engine/compile/target.hpp"
 #include "engine/constraints/constraint.hpp"
+#include "engine/display/display.hpp"
 #include "engine/error.hpp"
+#include "engine/execute/evaluation.hpp"
+#include "engine/execute/options.hpp"
+#include "engine/execute/violation.hpp"
 #include "engine/functions/functions.hpp"
+#include "engine/graph/report_clones.hpp"
 #include "engine/path/path.hpp"
 #include "rdf/dataset.hpp"
 #include "rdf/term.hpp"
 
 namespace engine {
+
+class RunData;
 
 // One node shape or property shape of a compiled shapes graph.
 struct Shape {
@@ -51,6 +63,62 @@ class CompiledShapes {
   const Functions& functions() const { return functions_; }
   const Namespaces& namespaces() const { return namespaces_; }
 
+  // Focus nodes and the target questions.
+
+  // The focus nodes of targets over the data, without duplicates, sorted by N-Triples text.
+  // SPARQL-based targets select nothing unless `advanced` is set.
+  Result<std::vector<rdf::Term>> focus_nodes_with_advanced(std::span<const compile::Target> targets,
+                                                           const rdf::Dataset& data,
+                                                           bool advanced) const;
+  // The focus nodes a validation or expansion uses for one shape, after the caller's
+  // focus_nodes and use_shapes settings.
+  Result<std::vector<rdf::Term>> selected_focus_nodes(std::span<const compile::Target> targets,
+                                                      const rdf::Dataset& data,
+                                                      const Options& options) const;
+  // The same as ids of the run's data.
+  Result<std::vector<rdf::TermId>> selected_focus_ids(std::span<const compile::Target> targets,
+                                                      RunData& run, const Options& options) const;
+  // The focus nodes of the shape whose node has this N-Triples text.
+  Result<std::vector<rdf::Term>> shape_focus_nodes(std::string_view shape, const rdf::Dataset& data,
+                                                   bool advanced) const;
+  // Which active node shapes target which data nodes; the shapes of each node sorted by text.
+  using TargetingIndex = absl::flat_hash_map<rdf::Term, std::vector<rdf::Term>>;
+  Result<TargetingIndex> targeting_index(const rdf::Dataset& data,
+                                         const absl::flat_hash_set<rdf::Term>& skip) const;
+
+  // Evaluation of shapes for focus nodes.
+
+  // Evaluates one shape for one focus node, appending a Violation per failed test.
+  Result<void> evaluate_inner(std::size_t shape, rdf::TermId focus, RunData& run,
+                              std::vector<Violation>& out, Evaluation& evaluation) const;
+  // Evaluates one shape for each focus node in order, with the batch hint set for them.
+  Result<void> evaluate_batch(std::size_t shape, std::span<const rdf::TermId> focus, RunData& run,
+                              std::vector<Violation>& out, Evaluation& evaluation) const;
+
+  // Validation, the report, and rule expansion.
+
+  // Applies the rules to the data (which keeps the triples they add), validates it, and writes the
+  // report graph and text.
+  Result<ValidationOutcome> validate(rdf::Dataset& data, const Options& options) const;
+
+  // Writes one result (and its details) under `parent` into the report graph, and appends its
+  // block to `text`. `link` is "result" or "detail".
+  Result<void> write_result(rdf::Dataset& report, const rdf::Term& parent, std::string_view link,
+                            const Violation& violation, const rdf::Dataset& data, std::string& text,
+                            graph::ReportClones& clones, const Display& display) const;
+
+  // Adds what the rules infer to the data's default graph; returns the recursion warnings of the
+  // rules' conditions and filter shapes.
+  Result<std::vector<std::string>> expand_rules(rdf::Dataset& data, const Options& options) const;
+  Result<std::vector<std::string>> expand_rules_inner(rdf::Dataset& working,
+                                                      const Options& options) const;
+
+ private:
+  // One rule of a shape over every focus node; true when it added a triple the data lacked.
+  Result<bool> run_rule(std::size_t shape, const compile::Rule& rule, rdf::Dataset& working,
+                        const Options& options, Evaluation& evaluation) const;
+
+ public:
  private:
   rdf::Dataset shapes_graph_;
   std::vector<Shape> shapes_;

@@ -59,14 +59,22 @@ Result<void> fit_to_kind(query::Query& parsed, QueryKind kind) {
 
 }  // namespace
 
-Result<NativeQuery> query(const rdf::Dataset& shapes,
-                          const shacl_structural_model::SparqlQuery& text, QueryKind kind,
-                          sparql::NamespacePairs namespaces) {
+Result<query::Query> parse_query(const rdf::Dataset& shapes,
+                                 const shacl_structural_model::SparqlQuery& text, QueryKind kind,
+                                 sparql::NamespacePairs namespaces) {
   auto full_text = query_text(shapes, text, namespaces);
   if (!full_text) return fail(std::move(full_text.error()));
   auto parsed = query::parse_query(*full_text);
   if (!parsed) return fail(Error::invalid("SPARQL parse error: " + parsed.error().message));
   if (auto fitted = fit_to_kind(*parsed, kind); !fitted) return fail(std::move(fitted.error()));
+  return std::move(*parsed);
+}
+
+Result<NativeQuery> query(const rdf::Dataset& shapes,
+                          const shacl_structural_model::SparqlQuery& text, QueryKind kind,
+                          sparql::NamespacePairs namespaces) {
+  auto parsed = parse_query(shapes, text, kind, namespaces);
+  if (!parsed) return fail(std::move(parsed.error()));
   return NativeQuery(std::move(*parsed));
 }
 

@@ -42,6 +42,12 @@ enum class QueryKind { Select, Construct };
 Result<Target> lower_target(const rdf::Dataset& shapes, shacl_structural_model::Target target,
                             sparql::NamespacePairs namespaces);
 
+// The SPARQL text of a target (SELECT) or a rule (CONSTRUCT), checked, prefixed and parsed, before
+// preparation; for callers that rewrite it further.
+Result<query::Query> parse_query(const rdf::Dataset& shapes,
+                                 const shacl_structural_model::SparqlQuery& text, QueryKind kind,
+                                 sparql::NamespacePairs namespaces);
+
 // The SPARQL text of a target (SELECT) or a rule (CONSTRUCT), checked, prefixed, parsed and
 // prepared; a CONSTRUCT's pattern is made to project ?this so the focus node can be bound.
 Result<NativeQuery> query(const rdf::Dataset& shapes,

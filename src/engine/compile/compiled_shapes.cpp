@@ -1,0 +1,124 @@
+#include "engine/compile/compiled_shapes.hpp"
+
+#include <algorithm>
+#include <numeric>
+#include <utility>
+
+#include "engine/compile/numeric_booleans.hpp"
+#include "engine/compile/shape_lowering.hpp"
+#include "engine/compile/shape_set.hpp"
+#include "engine/compile/vocabulary.hpp"
+#include "engine/graph/lookups.hpp"
+#include "engine/graph/term_order.hpp"
+#include "engine/structural/shape_reader.hpp"
+#include "rdf/ntriples_writer.hpp"
+#include "rdf/vocabulary.hpp"
+
+namespace engine {
+
+namespace {
+
+// Every sh:path object of the graph, parsed once, whether or not its subject is ever read as a
+// shape.
+Result<structural::PathCache> parse_paths(const rdf::Dataset& shapes) {
+  structural::PathCache cache;
+  const std::string path_iri = graph::iri(rdf::vocab::kSh, "path");
+  const std::optional<rdf::TermId> predicate = shapes.find(rdf::TermView::iri(path_iri));
+  if (!predicate) return cache;
+  std::optional<Error> failure;
+  shapes.for_each({.p = *predicate}, [&](const rdf::QuadIds& quad) {
+    if (failure) return;
+    rdf::Term value(shapes.term(quad.o));
+    if (cache.contains(value)) return;
+    PathChain chain;
+    auto parsed = Path::parse(shapes, value, chain);
+    if (!parsed) {
+      failure = std::move(parsed.error());
+      return;
+    }
+    cache.emplace(std::move(value), std::move(*parsed));
+  });
+  if (failure) return fail(std::move(*failure));
+  return cache;
+}
+
+// Shape nodes in the order of their N-Triples texts; a node's position is its index.
+std::vector<rdf::Term> indexed(compile::TermSet shape_nodes) {
+  std::vector<rdf::Term> nodes(std::make_move_iterator(shape_nodes.begin()),
+                               std::make_move_iterator(shape_nodes.end()));
+  sort_by_text(nodes);
+  return nodes;
+}
+
+Result<void> check_properties(const std::vector<Shape>& shapes) {
+  for (const Shape& shape : shapes) {
+    for (std::size_t property : shape.properties) {
+      if (!shapes[property].path) {
+        return fail(Error::invalid("sh:property points to " +
+                                   rdf::to_ntriples(shapes[property].node) + " without sh:path"));
+      }
+    }
+  }
+  return {};
+}
+
+std::vector<std::size_t> walk_order(const std::vector<Shape>& shapes) {
+  std::vector<std::size_t> order(shapes.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::ranges::stable_sort(
+      order, [&](std::size_t a, std::size_t b) { return shapes[a].order < shapes[b].order; });
+  return order;
+}
+
+}  // namespace
+
+Result<CompiledShapes> CompiledShapes::compile_with_namespaces(rdf::Dataset dataset, bool advanced,
+                                                               bool numeric_booleans,
+                                                               Namespaces namespaces) {
+  CompiledShapes compiled;
+  compiled.shapes_graph_ = dataset;
+  rdf::Dataset& working = dataset;
+  if (!numeric_booleans) compile::rewrite_numeric_booleans(working);
+  if (working.named_graphs_size() > 0) return fail(Error::unsupported("named shapes graphs"));
+
+  auto paths = parse_paths(working);
+  if (!paths) return fail(std::move(paths.error()));
+  auto components = components::Component::discover(working);
+  if (!components) return fail(std::move(components.error()));
+  if (advanced) {
+    auto functions = Functions::compile(working, namespaces);
+    if (!functions) return fail(std::move(functions.error()));
+    compiled.functions_ = std::move(*functions);
+  }
+
+  auto shape_nodes = compile::shape_set(working);
+  if (!shape_nodes) return fail(std::move(shape_nodes.error()));
+  const compile::TermSet known = compile::known_nodes(working, *shape_nodes, *components);
+  if (auto checked = compile::check_vocabulary(working, advanced, known); !checked) {
+    return fail(std::move(checked.error()));
+  }
+
+  const std::vector<rdf::Term> nodes = indexed(std::move(*shape_nodes));
+  ShapeIndex index;
+  index.reserve(nodes.size());
+  for (std::size_t i = 0; i < nodes.size(); ++i) index.emplace(nodes[i], i);
+
+  const compile::LoweringContext context{working, index, *components, namespaces};
+  compiled.shapes_.reserve(nodes.size());
+  for (const rdf::Term& node : nodes) {
+    auto read =
+        structural::read_shape(working, node, *paths, advanced, compiled.functions_, *components);
+    if (!read) return fail(std::move(read.error()));
+    auto shape = compile::lower_shape(std::move(*read), context);
+    if (!shape) return fail(std::move(shape.error()));
+    compiled.shapes_.push_back(std::move(*shape));
+  }
+  if (auto checked = check_properties(compiled.shapes_); !checked) {
+    return fail(std::move(checked.error()));
+  }
+  compiled.order_ = walk_order(compiled.shapes_);
+  compiled.namespaces_ = std::move(namespaces);
+  return compiled;
+}
+
+}  // namespace engine

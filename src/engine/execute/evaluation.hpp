@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/error.hpp"
+#include "rdf/stack_guard.hpp"
+
+namespace engine {
+
+struct Shape;
+
+// One step of a descent: the shape it left from and the component it left through. Its target
+// is the shape of the next step, or the shape being evaluated for the last one.
+struct EvaluationStep {
+  std::string_view component;  // a constraint component's local name
+  std::size_t shape;
+};
+
+// Set by a batch evaluation of a shape for the qualified-value-shape test of that shape's
+// top-level evaluations: whether any focus node of the batch has value nodes.
+struct BatchHint {
+  std::size_t shape;
+  std::size_t depth;
+  bool has_values;
+};
+
+// The state of one validation or rule expansion, passed by reference down the recursion: the
+// descent path, the recursion warnings, the batch hint and the depth limit.
+class Evaluation {
+ public:
+  explicit Evaluation(std::uint64_t max_depth) : max_depth_(max_depth) {}
+
+  std::size_t depth() const { return steps_.size(); }
+  const std::vector<std::string>& warnings() const { return warnings_; }
+  std::vector<std::string>& warnings() { return warnings_; }
+  const std::optional<BatchHint>& batch() const { return batch_; }
+
+  // Fails with "Validation path too deep!" when the descent has reached the depth limit, or when
+  // the calling thread's stack has: the limit may be any count, and the stack is what a host
+  // thread really has.
+  Result<void> check_depth(std::span<const Shape> shapes) const;
+
+  // Whether the descent from `from` through `component` to `to` repeats one already on the path,
+  // and must be skipped; records a warning when it does.
+  bool skip_recursive(std::size_t from, std::string_view component, std::size_t to,
+                      std::span<const Shape> shapes);
+
+  std::string describe_path(std::span<const Shape> shapes,
+                            std::optional<EvaluationStep> extra = std::nullopt) const;
+
+  // Runs a sub-evaluation one step down: the step is on the path and the batch hint is cleared
+  // while it runs, and both are restored whatever it returns.
+  template <typename Body>
+  Result<void> descend(EvaluationStep step, Body&& body) {
+    steps_.push_back(step);
+    std::optional<BatchHint> saved = batch_;
+    batch_.reset();
+    Result<void> result = body();
+    batch_ = saved;
+    if (!steps_.empty()) steps_.pop_back();
+    return result;
+  }
+
+  // Runs `body` with the batch hint set to `hint`, restoring the previous hint afterwards.
+  template <typename Body>
+  Result<void> with_batch(std::optional<BatchHint> hint, Body&& body) {
+    std::optional<BatchHint> saved = batch_;
+    batch_ = hint;
+    Result<void> result = body();
+    batch_ = saved;
+    return result;
+  }
+
+ private:
+  std::vector<EvaluationStep> steps_;
+  std::vector<std::string> warnings_;
+  std::optional<BatchHint> batch_;
+  std::uint64_t max_depth_;
+  rdf::StackGuard stack_;
+};
+
+}  // namespace engine

@@ -2,6 +2,9 @@
 
 #include <cstddef>
 #include <string>
+
+#include <absl/container/flat_hash_set.h>
+#include <absl/functional/function_ref.h>
 #include <variant>
 #include <vector>
 
@@ -80,6 +83,14 @@ class NodeExpression {
   // the expression nests, which read() bounded.
   static Result<NodeExpression> lower(shacl_structural_model::NodeExpression expression,
                                       const ShapeIndex& shapes);
+
+  // Whether a node conforms to the filter shape with the given index.
+  using FilterTest = absl::FunctionRef<Result<bool>(std::size_t shape, rdf::TermView node)>;
+
+  // The output of the expression for a focus node over the data: a set of terms.
+  Result<absl::flat_hash_set<rdf::Term>> evaluate(rdf::TermView focus, const rdf::Dataset& data,
+                                                  const Functions& functions,
+                                                  FilterTest filter) const;
 
  private:
   Form form_;

@@ -134,6 +134,23 @@ std::vector<rdf::TermId> BoundPath::value_ids(rdf::TermId focus) const {
   return ids;
 }
 
+void BoundPath::value_ids_into(rdf::TermId focus, std::vector<rdf::TermId>& out) const {
+  out.clear();
+  const Step& root = steps_[0];
+  if (root.kind == Kind::Predicate) {
+    // A subject and predicate fix the triple up to its object, so the objects are distinct.
+    if (root.predicate_known) {
+      dataset_.for_each({.s = focus, .p = root.predicate, .g = rdf::kDefaultGraph},
+                        [&](const rdf::QuadIds& q) { out.push_back(q.o); });
+    }
+  } else {
+    IdSet reached;
+    walk_ids(0, Ids(&focus, 1), false, reached);
+    out.assign(reached.begin(), reached.end());
+  }
+  sort_by_text(out, dataset_);
+}
+
 std::vector<rdf::Term> BoundPath::values(rdf::TermView focus) const {
   std::vector<rdf::Term> terms;
   auto id = dataset_.find(focus);

@@ -21,6 +21,9 @@ class BoundPath {
 
   // The value nodes of a focus node of the dataset, sorted by N-Triples text.
   std::vector<rdf::TermId> value_ids(rdf::TermId focus) const;
+  // The same into a caller's vector, which is cleared first; a single predicate, the most common
+  // path, is one range scan with no set in between.
+  void value_ids_into(rdf::TermId focus, std::vector<rdf::TermId>& out) const;
   // The same for any term; one the dataset does not hold reaches only itself, and that only
   // through a path that matches the empty walk.
   std::vector<rdf::Term> values(rdf::TermView focus) const;

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include <absl/container/flat_hash_set.h>
+
+#include "engine/compile/target.hpp"
+#include "engine/error.hpp"
+#include "engine/functions/functions.hpp"
+#include "rdf/dataset.hpp"
+#include "rdf/term.hpp"
+
+namespace engine::execute {
+
+// The focus nodes of a list of targets, duplicates merged: data terms by id, and the terms the
+// data does not hold (sh:targetNode values, computed SPARQL results) as terms.
+struct FocusSet {
+  absl::flat_hash_set<rdf::TermId> ids;
+  absl::flat_hash_set<rdf::Term> others;
+};
+
+// Evaluates targets over the default graph of the data; SPARQL targets only when `advanced`.
+Result<FocusSet> collect_focus_nodes(std::span<const compile::Target> targets,
+                                     const rdf::Dataset& data, const Functions& functions,
+                                     bool advanced);
+
+}  // namespace engine::execute

@@ -1,0 +1,124 @@
+#include "engine/execute/run_data.hpp"
+
+#include <deque>
+#include <variant>
+
+#include "engine/compile/compiled_shapes.hpp"
+#include "engine/graph/term_order.hpp"
+#include "rdf/vocabulary.hpp"
+
+namespace engine {
+
+namespace {
+
+std::optional<rdf::TermId> find_iri(const rdf::Dataset& data, std::string_view iri) {
+  return data.find(rdf::TermView::iri(iri));
+}
+
+// Terms are interned rather than looked up: focus nodes the data lacks are interned later in the
+// run, and must then compare equal to the constraint's terms.
+RunData::BoundConstraint bind(const Constraint& constraint, rdf::Dataset& data) {
+  RunData::BoundConstraint bound;
+  std::visit(
+      [&](const auto& form) {
+        using Form = std::decay_t<decltype(form)>;
+        if constexpr (std::is_same_v<Form, Constraint::HasValue>) {
+          bound.term = data.intern(form.term);
+        } else if constexpr (std::is_same_v<Form, Constraint::Class>) {
+          bound.term = data.intern(form.class_term);
+        } else if constexpr (std::is_same_v<Form, Constraint::Pair>) {
+          bound.term = data.intern(form.predicate);
+        } else if constexpr (std::is_same_v<Form, Constraint::In>) {
+          for (const rdf::Term& member : form.members) bound.terms.insert(data.intern(member));
+        } else if constexpr (std::is_same_v<Form, Constraint::Closed>) {
+          for (const rdf::Term& predicate : form.allowed) {
+            bound.terms.insert(data.intern(predicate));
+          }
+        }
+      },
+      constraint.form);
+  return bound;
+}
+
+}  // namespace
+
+RunData::RunData(const CompiledShapes& compiled, rdf::Dataset& data)
+    : compiled_(compiled),
+      data_(data),
+      rdf_type_(find_iri(data, rdf::vocab::kRdfType)),
+      rdfs_subclass_of_(find_iri(data, rdf::vocab::kRdfsSubClassOf)),
+      rdfs_resource_(find_iri(data, std::string(rdf::vocab::kRdfs) + "Resource")) {
+  const std::vector<Shape>& shapes = compiled.shapes();
+  paths_.reserve(shapes.size());
+  bound_.reserve(shapes.size());
+  for (const Shape& shape : shapes) {
+    if (shape.path) {
+      paths_.emplace_back(std::in_place, *shape.path, data);
+    } else {
+      paths_.emplace_back();
+    }
+    std::vector<BoundConstraint>& bound = bound_.emplace_back();
+    bound.reserve(shape.constraints.size());
+    for (const Constraint& constraint : shape.constraints) bound.push_back(bind(constraint, data));
+  }
+}
+
+void RunData::values(std::size_t shape, rdf::TermId focus, std::vector<rdf::TermId>& out) const {
+  out.clear();
+  const std::optional<BoundPath>& path = paths_[shape];
+  if (!path) {
+    out.push_back(focus);
+    return;
+  }
+  path->value_ids_into(focus, out);
+}
+
+const RunData::IdSet& RunData::subclasses(rdf::TermId class_id) {
+  auto [entry, inserted] = subclasses_.try_emplace(class_id);
+  if (!inserted) return entry->second;
+  // Breadth first down rdfs:subClassOf; each class is expanded once, so cycles end.
+  IdSet closure{class_id};
+  if (rdfs_subclass_of_) {
+    std::deque<rdf::TermId> queue{class_id};
+    while (!queue.empty()) {
+      const rdf::TermId next = queue.front();
+      queue.pop_front();
+      data_.for_each({.p = *rdfs_subclass_of_, .o = next, .g = rdf::kDefaultGraph},
+                     [&](const rdf::QuadIds& quad) {
+                       if (closure.insert(quad.s).second) queue.push_back(quad.s);
+                     });
+    }
+  }
+  // The map may have rehashed while nothing else touched it; the entry is looked up again.
+  IdSet& stored = subclasses_[class_id];
+  stored = std::move(closure);
+  return stored;
+}
+
+bool RunData::is_instance(rdf::TermId node, rdf::TermId class_id) {
+  if (!rdf_type_) return false;
+  const IdSet& classes = subclasses(class_id);
+  bool found = false;
+  data_.for_each({.s = node, .p = *rdf_type_, .g = rdf::kDefaultGraph},
+                 [&](const rdf::QuadIds& quad) { found = found || classes.contains(quad.o); });
+  return found;
+}
+
+const sparql::SparqlRunData& RunData::sparql(bool with_shapes_graph) {
+  if (!sparql_) {
+    const rdf::TermId blank = data_.fresh_blank_node();
+    sparql_.emplace(sparql::SparqlRunData{.data = data_,
+                                          .data_with_shapes = nullptr,
+                                          .shapes_graph = rdf::Term(data_.term(blank)),
+                                          .functions = compiled_.functions()});
+  }
+  if (with_shapes_graph && !data_with_shapes_) {
+    sparql::DataWithShapes built = sparql::with_shapes_graph(data_, compiled_.shapes_graph());
+    data_with_shapes_ = std::make_unique<rdf::Dataset>(std::move(built.dataset));
+    sparql_->data_with_shapes = data_with_shapes_.get();
+    sparql_->shapes_graph = std::move(built.shapes_graph);
+  }
+  return *sparql_;
+}
+
+}  // namespace engine

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
+
+#include "engine/path/bound_path.hpp"
+#include "engine/sparql/sparql_constraint.hpp"
+#include "rdf/dataset.hpp"
+#include "rdf/term.hpp"
+
+namespace engine {
+
+class CompiledShapes;
+
+// The compiled shapes bound to the data of one validation run (or of one rule run): paths with
+// their predicates resolved to the data's ids, the terms of every constraint looked up once, and
+// caches the run fills as it goes (subclass closures, the data with the shapes graph added).
+// Evaluation then works on term ids and index range scans. It serves one thread and must be
+// rebuilt when the data's triples change.
+class RunData {
+ public:
+  // What one constraint needs resolved in the data: a term (sh:hasValue, sh:class, the
+  // predicate of a pair) and a set of terms (sh:in members, the predicates sh:closed allows).
+  // A term the data does not hold has no id.
+  struct BoundConstraint {
+    std::optional<rdf::TermId> term;
+    absl::flat_hash_set<rdf::TermId> terms;
+  };
+
+  RunData(const CompiledShapes& compiled, rdf::Dataset& data);
+
+  rdf::Dataset& data() const { return data_; }
+  const CompiledShapes& compiled() const { return compiled_; }
+
+  // The id of any term: terms the data lacks are added to its dictionary (not to its triples),
+  // so focus nodes from targets and callers work like the data's own.
+  rdf::TermId intern(rdf::TermView term) { return data_.intern(term); }
+  rdf::TermView view(rdf::TermId id) const { return data_.term(id); }
+  rdf::Term term(rdf::TermId id) const { return rdf::Term(data_.term(id)); }
+
+  // The value nodes of a shape for a focus node, sorted by N-Triples text: the focus node itself
+  // for a node shape.
+  void values(std::size_t shape, rdf::TermId focus, std::vector<rdf::TermId>& out) const;
+
+  const BoundConstraint& bound(std::size_t shape, std::size_t constraint) const {
+    return bound_[shape][constraint];
+  }
+
+  // Whether a node is a SHACL instance of a class: one of its rdf:type values is the class or a
+  // transitive rdfs:subClassOf subclass of it.
+  bool is_instance(rdf::TermId node, rdf::TermId class_id);
+
+  std::optional<rdf::TermId> rdf_type() const { return rdf_type_; }
+  std::optional<rdf::TermId> rdfs_resource() const { return rdfs_resource_; }
+
+  // What SPARQL-based constraints run over; the data with the shapes graph is built on first
+  // request.
+  const sparql::SparqlRunData& sparql(bool with_shapes_graph);
+
+ private:
+  using IdSet = absl::flat_hash_set<rdf::TermId>;
+
+  const IdSet& subclasses(rdf::TermId class_id);
+
+  const CompiledShapes& compiled_;
+  rdf::Dataset& data_;
+  std::vector<std::optional<BoundPath>> paths_;         // by shape
+  std::vector<std::vector<BoundConstraint>> bound_;     // by shape, then constraint
+  absl::flat_hash_map<rdf::TermId, IdSet> subclasses_;  // by class
+  std::optional<rdf::TermId> rdf_type_;
+  std::optional<rdf::TermId> rdfs_subclass_of_;
+  std::optional<rdf::TermId> rdfs_resource_;
+  std::unique_ptr<rdf::Dataset> data_with_shapes_;
+  std::optional<sparql::SparqlRunData> sparql_;
+};
+
+}  // namespace engine

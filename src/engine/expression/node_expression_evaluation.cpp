@@ -1,0 +1,104 @@
+#include <utility>
+#include <variant>
+
+#include "engine/expression/node_expression.hpp"
+#include "engine/functions/functions.hpp"
+#include "rdf/stack_guard.hpp"
+
+namespace engine {
+
+namespace {
+
+using TermSet = absl::flat_hash_set<rdf::Term>;
+
+// The argument tuples of a call: every combination of one term from each argument's output,
+// the first argument varying slowest.
+std::vector<std::vector<rdf::Term>> argument_tuples(const std::vector<TermSet>& arguments) {
+  std::vector<std::vector<rdf::Term>> tuples(1);
+  for (const TermSet& argument : arguments) {
+    std::vector<std::vector<rdf::Term>> extended;
+    extended.reserve(tuples.size() * argument.size());
+    for (const std::vector<rdf::Term>& tuple : tuples) {
+      for (const rdf::Term& term : argument) {
+        extended.push_back(tuple);
+        extended.back().push_back(term);
+      }
+    }
+    tuples = std::move(extended);
+  }
+  return tuples;
+}
+
+}  // namespace
+
+// The recursion follows the expression tree, whose depth the reader bounds; the shapes may have
+// been read on a thread with more stack than this one, so the stack is checked here too.
+Result<TermSet> NodeExpression::evaluate(rdf::TermView focus, const rdf::Dataset& data,
+                                         const Functions& functions, FilterTest filter) const {
+  if (rdf::StackGuard().exhausted()) {
+    return fail(Error::runtime("Node expression nesting limit exceeded"));
+  }
+  const auto each =
+      [&](const std::vector<NodeExpression>& members) -> Result<std::vector<TermSet>> {
+    std::vector<TermSet> outputs;
+    outputs.reserve(members.size());
+    for (const NodeExpression& member : members) {
+      auto output = member.evaluate(focus, data, functions, filter);
+      if (!output) return fail(std::move(output.error()));
+      outputs.push_back(std::move(*output));
+    }
+    return outputs;
+  };
+  return std::visit(
+      [&](const auto& form) -> Result<TermSet> {
+        using Form = std::decay_t<decltype(form)>;
+        if constexpr (std::is_same_v<Form, FocusNode>) {
+          return TermSet{rdf::Term(focus)};
+        } else if constexpr (std::is_same_v<Form, Constant>) {
+          return TermSet{form.term};
+        } else if constexpr (std::is_same_v<Form, Path>) {
+          std::vector<rdf::Term> values = form.path.values(data, focus);
+          return TermSet(std::make_move_iterator(values.begin()),
+                         std::make_move_iterator(values.end()));
+        } else if constexpr (std::is_same_v<Form, Union>) {
+          auto outputs = each(form.members);
+          if (!outputs) return fail(std::move(outputs.error()));
+          TermSet result;
+          for (TermSet& output : *outputs) result.merge(output);
+          return result;
+        } else if constexpr (std::is_same_v<Form, Intersection>) {
+          auto outputs = each(form.members);
+          if (!outputs) return fail(std::move(outputs.error()));
+          if (outputs->empty()) return TermSet{};
+          TermSet result = std::move(outputs->front());
+          for (std::size_t i = 1; i < outputs->size(); ++i) {
+            absl::erase_if(result, [&](const rdf::Term& t) { return !(*outputs)[i].contains(t); });
+          }
+          return result;
+        } else if constexpr (std::is_same_v<Form, FilterShape>) {
+          auto candidates = form.nodes->evaluate(focus, data, functions, filter);
+          if (!candidates) return fail(std::move(candidates.error()));
+          TermSet kept;
+          for (const rdf::Term& candidate : *candidates) {
+            auto passes = filter(form.shape, candidate);
+            if (!passes) return fail(std::move(passes.error()));
+            if (*passes) kept.insert(candidate);
+          }
+          return kept;
+        } else {
+          auto arguments = each(form.arguments);
+          if (!arguments) return fail(std::move(arguments.error()));
+          TermSet result;
+          for (const std::vector<rdf::Term>& tuple : argument_tuples(*arguments)) {
+            std::vector<rdf::TermView> views(tuple.begin(), tuple.end());
+            auto value = functions.call(form.function, views, data);
+            if (!value) return fail(std::move(value.error()));
+            if (*value) result.insert(std::move(**value));
+          }
+          return result;
+        }
+      },
+      form_);
+}
+
+}  // namespace engine

@@ -1,0 +1,143 @@
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "engine/compile/compiled_shapes.hpp"
+#include "engine/execute/default_message.hpp"
+#include "engine/graph/lookups.hpp"
+#include "engine/graph/term_order.hpp"
+#include "rdf/ntriples_writer.hpp"
+#include "rdf/vocabulary.hpp"
+
+namespace engine {
+
+namespace {
+
+std::string sh(std::string_view local_name) {
+  return graph::iri(rdf::vocab::kSh, local_name);
+}
+
+// The component's name in the text block: its local name, with both qualified counts shown as
+// the qualified value shape component.
+std::string short_name(std::string_view component) {
+  const std::string_view namespace_iri = rdf::vocab::kSh;
+  if (!component.starts_with(namespace_iri)) return std::string(component);
+  const std::string_view local = component.substr(namespace_iri.size());
+  if (local == "QualifiedMinCountConstraintComponent" ||
+      local == "QualifiedMaxCountConstraintComponent") {
+    return "QualifiedValueShapeConstraintComponent";
+  }
+  return std::string(local);
+}
+
+std::string message_text(const rdf::Term& message) {
+  return message.is_literal() ? message.value() : rdf::to_ntriples(message);
+}
+
+// Appends every line of a detail's block indented by two tabs.
+void append_indented(std::string& text, std::string_view block) {
+  while (!block.empty()) {
+    const std::size_t end = block.find('\n');
+    std::string_view line = block.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    text += "\t\t";
+    text += line;
+    text += '\n';
+    if (end == std::string_view::npos) break;
+    block.remove_prefix(end + 1);
+  }
+}
+
+}  // namespace
+
+Result<void> CompiledShapes::write_result(rdf::Dataset& report, const rdf::Term& parent,
+                                          std::string_view link, const Violation& violation,
+                                          const rdf::Dataset& data, std::string& text,
+                                          graph::ReportClones& clones,
+                                          const Display& display) const {
+  const Shape& shape = shapes_[violation.shape];
+  const rdf::Term result(report.term(report.fresh_blank_node()));
+  // Blank nodes of the shapes graph and of the data are copied into the report before they are
+  // written, and written as the copies stand: two documents may use the same label for
+  // unrelated nodes.
+  const rdf::Term source_shape = clones.copy(shapes_graph_, report, shape.node);
+  const rdf::Term focus = clones.copy(data, report, violation.focus);
+  struct Triple {
+    const rdf::Term& subject;
+    std::string predicate;
+    rdf::Term object;
+  };
+  std::vector<Triple> triples;
+  triples.push_back({parent, sh(link), result});
+  triples.push_back(
+      {result, std::string(rdf::vocab::kRdfType), rdf::Term::iri(sh("ValidationResult"))});
+  triples.push_back({result, sh("sourceConstraintComponent"), rdf::Term::iri(violation.component)});
+  triples.push_back({result, sh("sourceShape"), source_shape});
+  triples.push_back({result, sh("resultSeverity"), rdf::Term::iri(shape.severity)});
+  triples.push_back({result, sh("focusNode"), focus});
+  if (violation.path) {
+    triples.push_back(
+        {result, sh("resultPath"), clones.copy(shapes_graph_, report, *violation.path)});
+  }
+  if (violation.value) {
+    triples.push_back({result, sh("value"), clones.copy(data, report, *violation.value)});
+  }
+  if (violation.source_constraint) {
+    triples.push_back({result, sh("sourceConstraint"),
+                       clones.copy(shapes_graph_, report, *violation.source_constraint)});
+  }
+  const std::string focus_text = display.term(violation.focus, Display::Side::Data);
+  std::vector<rdf::Term> messages;
+  if (violation.messages) {
+    messages = *violation.messages;
+  } else if (!shape.messages.empty()) {
+    messages = shape.messages;
+  } else {
+    messages.push_back(rdf::Term::literal(
+        violation.message.empty() ? execute::default_message(*this, violation, focus_text, display)
+                                  : violation.message));
+  }
+  sort_by_text(messages);
+  for (const rdf::Term& message : messages)
+    triples.push_back({result, sh("resultMessage"), message});
+  for (Triple& triple : triples) {
+    auto added =
+        graph::add(report, triple.subject, std::move(triple.predicate), std::move(triple.object));
+    if (!added) return added;
+  }
+
+  const bool is_violation = shape.severity == sh("Violation");
+  text += is_violation ? "Constraint Violation" : "Validation Result";
+  text += " in " + short_name(violation.component) + " (" + violation.component + "):\n";
+  text += "\tSeverity: " + Display::iri_in(shape.severity, display.shapes_namespaces) + "\n";
+  text += "\tSource Shape: " + display.term(shape.node, Display::Side::Shapes) + "\n";
+  text += "\tFocus Node: " + focus_text + "\n";
+  if (violation.value) {
+    text += "\tValue Node: " + display.term(*violation.value, Display::Side::Data) + "\n";
+  }
+  if (violation.path) {
+    text += "\tResult Path: " + display.term(*violation.path, Display::Side::Shapes) + "\n";
+  }
+  if (violation.source_constraint) {
+    text += "\tSource Constraint: " +
+            display.term(*violation.source_constraint, Display::Side::Shapes) + "\n";
+  }
+  for (const rdf::Term& message : messages) text += "\tMessage: " + message_text(message) + "\n";
+
+  std::vector<std::string> details;
+  details.reserve(violation.details.size());
+  for (const Violation& detail : violation.details) {
+    std::string& block = details.emplace_back();
+    if (auto written = write_result(report, result, "detail", detail, data, block, clones, display);
+        !written) {
+      return written;
+    }
+  }
+  std::ranges::stable_sort(details);
+  if (!details.empty()) text += "\tDetails:\n";
+  for (const std::string& block : details) append_indented(text, block);
+  return {};
+}
+
+}  // namespace engine

@@ -1,0 +1,159 @@
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include <absl/container/flat_hash_set.h>
+
+#include "engine/compile/compiled_shapes.hpp"
+#include "engine/execute/run_data.hpp"
+#include "engine/graph/union_view.hpp"
+#include "engine/structural/value_checks.hpp"
+#include "rdf/ntriples_writer.hpp"
+
+namespace engine {
+
+namespace {
+
+struct TripleKey {
+  rdf::Term subject, predicate, object;
+  friend bool operator==(const TripleKey&, const TripleKey&) = default;
+  template <typename H>
+  friend H AbslHashValue(H h, const TripleKey& t) {
+    return H::combine(std::move(h), t.subject, t.predicate, t.object);
+  }
+};
+using NewTriples = absl::flat_hash_set<TripleKey>;
+
+// Every combination of a subject, a predicate and an object of the three outputs, subjects
+// outermost; the first term that cannot stand in its place fails the expansion.
+Result<void> add_combinations(const absl::flat_hash_set<rdf::Term>& subjects,
+                              const absl::flat_hash_set<rdf::Term>& predicates,
+                              const absl::flat_hash_set<rdf::Term>& objects, NewTriples& out) {
+  for (const rdf::Term& subject : subjects) {
+    for (const rdf::Term& predicate : predicates) {
+      for (const rdf::Term& object : objects) {
+        if (subject.is_literal()) {
+          return fail(Error::invalid("Expected a shape IRI or blank node, got " +
+                                     rdf::to_ntriples(subject)));
+        }
+        if (auto named = constraints::named(predicate, "TripleRule predicate"); !named) {
+          return fail(std::move(named.error()));
+        }
+        out.insert({subject, predicate, object});
+      }
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> CompiledShapes::expand_rules(rdf::Dataset& data,
+                                                              const Options& options) const {
+  if (data.named_graphs_size() == 0) return expand_rules_inner(data, options);
+  const rdf::Dataset union_view = graph::with_union(data);
+  rdf::Dataset working = union_view;
+  auto messages = expand_rules_inner(working, options);
+  if (!messages) return messages;
+  graph::commit_additions(data, union_view, working);
+  return messages;
+}
+
+Result<std::vector<std::string>> CompiledShapes::expand_rules_inner(rdf::Dataset& working,
+                                                                    const Options& options) const {
+  if (options.max_rule_iterations == 0) {
+    return fail(Error::invalid("max_rule_iterations must be positive"));
+  }
+  Evaluation evaluation(options.max_validation_depth);
+  for (std::size_t index : order_) {
+    const Shape& shape = shapes_[index];
+    if (shape.rules.empty()) continue;
+    if (!options.use_shapes.empty() &&
+        std::ranges::find(options.use_shapes, shape.node) == options.use_shapes.end()) {
+      continue;
+    }
+    std::uint64_t passes = 0;
+    bool changed = true;
+    while (changed) {
+      if (passes == options.max_rule_iterations) {
+        return fail(Error::runtime("Rule iteration limit (" +
+                                   std::to_string(options.max_rule_iterations) + ") exceeded for " +
+                                   rdf::to_ntriples(shape.node)));
+      }
+      ++passes;
+      changed = false;
+      for (const compile::Rule& rule : shape.rules) {
+        if (rule.deactivated) continue;
+        auto added = run_rule(index, rule, working, options, evaluation);
+        if (!added) return fail(std::move(added.error()));
+        changed = changed || *added;
+      }
+      if (!options.iterate_rules) break;
+    }
+  }
+  return std::move(evaluation.warnings());
+}
+
+Result<bool> CompiledShapes::run_rule(std::size_t shape, const compile::Rule& rule,
+                                      rdf::Dataset& working, const Options& options,
+                                      Evaluation& evaluation) const {
+  // Bound afresh for every rule: the rules before it may have added triples.
+  RunData run(*this, working);
+  auto focus = selected_focus_ids(shapes_[shape].targets, run, options);
+  if (!focus) return fail(std::move(focus.error()));
+  const auto filter = [&](std::size_t filter_shape, rdf::TermView candidate) -> Result<bool> {
+    std::vector<Violation> results;
+    const rdf::TermId single[] = {run.intern(candidate)};
+    auto evaluated = evaluate_batch(filter_shape, single, run, results, evaluation);
+    if (!evaluated) return fail(std::move(evaluated.error()));
+    return results.empty();
+  };
+  NewTriples inferred;
+  for (rdf::TermId node : *focus) {
+    std::vector<Violation> violations;
+    for (std::size_t condition : rule.conditions) {
+      auto evaluated = evaluation.with_batch(std::nullopt, [&] {
+        return evaluate_inner(condition, node, run, violations, evaluation);
+      });
+      if (!evaluated) return fail(std::move(evaluated.error()));
+    }
+    if (!violations.empty()) continue;
+    const rdf::Term focus_term = run.term(node);
+    if (rule.triple) {
+      const compile::Rule::Triple& triple = *rule.triple;
+      auto subjects = triple.subject.evaluate(focus_term, working, functions_, filter);
+      if (!subjects) return fail(std::move(subjects.error()));
+      auto predicates = triple.predicate.evaluate(focus_term, working, functions_, filter);
+      if (!predicates) return fail(std::move(predicates.error()));
+      auto objects = triple.object.evaluate(focus_term, working, functions_, filter);
+      if (!objects) return fail(std::move(objects.error()));
+      if (auto added = add_combinations(*subjects, *predicates, *objects, inferred); !added) {
+        return fail(std::move(added.error()));
+      }
+    }
+    for (const NativeQuery& query : rule.queries) {
+      NativeBound bound = query.prepare(functions_, working);
+      bound.bind(query::Variable{"this"}, focus_term);
+      auto results = std::move(bound).execute();
+      if (!results) return fail(std::move(results.error()));
+      auto* triples = std::get_if<query::Triples>(&*results);
+      if (!triples) return fail(Error::invalid("SPARQL rule did not return CONSTRUCT triples"));
+      while (auto item = triples->next()) {
+        if (!*item) return fail(Error::query(std::move(item->error())));
+        const rdf::QuadView& quad = **item;
+        inferred.insert(
+            {rdf::Term(quad.subject), rdf::Term(quad.predicate), rdf::Term(quad.object)});
+      }
+    }
+  }
+  bool changed = false;
+  for (const TripleKey& triple : inferred) {
+    changed = working.insert(
+                  rdf::QuadView{triple.subject, triple.predicate, triple.object, std::nullopt}) ||
+              changed;
+  }
+  return changed;
+}
+
+}  // namespace engine

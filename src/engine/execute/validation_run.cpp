@@ -1,0 +1,111 @@
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "engine/compile/compiled_shapes.hpp"
+#include "engine/execute/run_data.hpp"
+#include "engine/graph/lookups.hpp"
+#include "engine/graph/union_view.hpp"
+#include "rdf/vocabulary.hpp"
+
+namespace engine {
+
+namespace {
+
+bool excused(const std::string& severity, const Options& options) {
+  const std::string warning = graph::iri(rdf::vocab::kSh, "Warning");
+  const std::string info = graph::iri(rdf::vocab::kSh, "Info");
+  if (options.allow_warnings && (severity == warning || severity == info)) return true;
+  return options.allow_infos && severity == info;
+}
+
+Namespaces with_standard_prefixes(Namespaces namespaces) {
+  namespaces.emplace_back("sh", std::string(rdf::vocab::kSh));
+  namespaces.emplace_back("rdf", std::string(rdf::vocab::kRdf));
+  namespaces.emplace_back("rdfs", std::string(rdf::vocab::kRdfs));
+  namespaces.emplace_back("xsd", std::string(rdf::vocab::kXsd));
+  return namespaces;
+}
+
+}  // namespace
+
+Result<ValidationOutcome> CompiledShapes::validate(rdf::Dataset& data,
+                                                   const Options& options) const {
+  Evaluation evaluation(options.max_validation_depth);
+  auto rule_messages = expand_rules(data, options);
+  if (!rule_messages) return fail(std::move(rule_messages.error()));
+  evaluation.warnings() = std::move(*rule_messages);
+
+  // Named graphs are validated as if their triples were in the default graph.
+  std::unique_ptr<rdf::Dataset> union_view;
+  if (data.named_graphs_size() > 0) {
+    union_view = std::make_unique<rdf::Dataset>(graph::with_union(data));
+  }
+  rdf::Dataset& evaluated = union_view ? *union_view : data;
+  RunData run(*this, evaluated);
+
+  std::vector<Violation> results;
+  for (std::size_t index : order_) {
+    const Shape& shape = shapes_[index];
+    if (!options.use_shapes.empty() &&
+        std::ranges::find(options.use_shapes, shape.node) == options.use_shapes.end()) {
+      continue;
+    }
+    if (shape.deactivated) continue;
+    auto focus = selected_focus_ids(shape.targets, run, options);
+    if (!focus) return fail(std::move(focus.error()));
+    const std::size_t before = results.size();
+    if (auto evaluated_shape = evaluate_batch(index, *focus, run, results, evaluation);
+        !evaluated_shape) {
+      return fail(std::move(evaluated_shape.error()));
+    }
+    // A walk that stops early never stops on a result the allow flags excuse: that would report
+    // data as conforming while later shapes were never looked at.
+    if (options.abort_on_first && std::any_of(results.begin() + static_cast<std::ptrdiff_t>(before),
+                                              results.end(), [&](const Violation& v) {
+                                                return !excused(shapes_[v.shape].severity, options);
+                                              })) {
+      break;
+    }
+  }
+
+  ValidationOutcome outcome;
+  outcome.conforms = std::ranges::all_of(
+      results, [&](const Violation& v) { return excused(shapes_[v.shape].severity, options); });
+  const rdf::Term report_node(outcome.report.term(outcome.report.fresh_blank_node()));
+  const std::string sh = std::string(rdf::vocab::kSh);
+  for (auto [predicate, object] :
+       {std::pair{std::string(rdf::vocab::kRdfType), rdf::Term::iri(sh + "ValidationReport")},
+        std::pair{sh + "conforms", rdf::Term::typed(outcome.conforms ? "true" : "false",
+                                                    std::string(rdf::vocab::kXsdBoolean))}}) {
+    if (auto added = graph::add(outcome.report, report_node, predicate, object); !added) {
+      return fail(std::move(added.error()));
+    }
+  }
+  outcome.text =
+      std::string("Validation Report\nConforms: ") + (outcome.conforms ? "True" : "False") + "\n";
+  if (!results.empty()) outcome.text += "Results (" + std::to_string(results.size()) + "):\n";
+
+  const Display display{.shapes_namespaces = with_standard_prefixes(namespaces_),
+                        .data_namespaces = with_standard_prefixes(options.namespaces),
+                        .data = data,
+                        .shapes = shapes_graph_};
+  graph::ReportClones clones;
+  std::vector<std::string> blocks;
+  blocks.reserve(results.size());
+  for (const Violation& violation : results) {
+    std::string& block = blocks.emplace_back();
+    if (auto written = write_result(outcome.report, report_node, "result", violation, evaluated,
+                                    block, clones, display);
+        !written) {
+      return fail(std::move(written.error()));
+    }
+  }
+  std::ranges::stable_sort(blocks);
+  for (const std::string& block : blocks) outcome.text += block;
+  outcome.warnings = std::move(evaluation.warnings());
+  return outcome;
+}
+
+}  // namespace engine

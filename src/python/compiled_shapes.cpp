@@ -2,19 +2,23 @@
 
 #include <atomic>
 
+#include "engine/compile/compiled_shapes.hpp"
 #include "engine/graph/parse.hpp"
+#include "engine/graph/serialize.hpp"
 #include "python/call.hpp"
 #include "python/once.hpp"
+#include "python/payload_object.hpp"
 #include "python/target_data.hpp"
+#include "rdf/iri.hpp"
+#include "rdf/ntriples_writer.hpp"
 
 namespace native {
 
 namespace {
 
-// Compiling shapes is the validation engine's work, which is not built yet: the constructor reads
-// the shapes graph, so bad input already fails as it will, and then refuses. The methods bind and
-// convert their arguments as their final forms will.
-const engine::Error kNotBuilt = engine::Error::unsupported("shapes compilation");
+constexpr std::string_view kTargetPredicate = "urn:vexilo-brakka:target";
+constexpr std::string_view kInspectionNode = "urn:vexilo-brakka:inspection";
+constexpr std::string_view kFocusPredicate = "urn:vexilo-brakka:focus";
 
 const Parameters<Text, Text, OptionalText, Flag, Flag, Namespaces> kConstructor{
     "CompiledShapes.__new__()",
@@ -37,54 +41,235 @@ const Parameters<Text, Text, OptionalText, Flag, Count, Count, Texts, Texts> kEx
 std::atomic<PyObject*> type_object{nullptr};
 
 // The store-snapshot flag does not apply to shapes: "oxigraph-nquads" reads them as N-Quads.
-engine::Error read_then_refuse(Text source, RdfFormat format, OptionalText base) {
+engine::Result<engine::CompiledShapes> compile(Text source, RdfFormat format, OptionalText base,
+                                               Flag advanced, Flag numeric_booleans,
+                                               Namespaces namespaces) {
   auto shapes = engine::graph::parse(source, format.syntax, base);
-  return shapes ? kNotBuilt : std::move(shapes.error());
+  if (!shapes) return std::unexpected(std::move(shapes.error()));
+  return engine::CompiledShapes::compile_with_namespaces(
+      std::move(*shapes), advanced.value, numeric_booleans.value, std::move(namespaces));
 }
 
-PyObject* new_compiled_shapes(PyTypeObject*, PyObject* args, PyObject* kwargs) {
+PyObject* new_compiled_shapes(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   return fenced([&] {
-    return with_format(kConstructor, CallArguments::from_tuple(args, kwargs),
-                       [](RdfFormat format, Text source, Text, OptionalText base, const auto&...) {
-                         return raise_error(without_interpreter_lock(
-                             [&] { return read_then_refuse(source, format, base); }));
-                       });
+    return with_format(
+        kConstructor, CallArguments::from_tuple(args, kwargs),
+        [&](RdfFormat format, Text source, Text, OptionalText base, Flag advanced,
+            Flag numeric_booleans, const Namespaces& namespaces) {
+          return run_engine(
+              [&] { return compile(source, format, base, advanced, numeric_booleans, namespaces); },
+              [&](engine::CompiledShapes& compiled) {
+                return wrap_payload(type,
+                                    std::make_unique<engine::CompiledShapes>(std::move(compiled)));
+              });
+        });
   });
 }
 
-PyObject* shape_nodes(PyObject*, PyObject*) {
-  return raise_error(kNotBuilt);
-}
-
-template <const auto& parameters>
-PyObject* converted_then_refused(PyObject*, PyObject* const* args, Py_ssize_t nargs,
-                                 PyObject* kwnames) {
+// Reads only what compilation fixed, so it keeps the interpreter lock.
+PyObject* shape_nodes(PyObject* self, PyObject*) {
   return fenced([&]() -> PyObject* {
-    if (!arguments(parameters, CallArguments::from_vector(args, nargs, kwnames))) return nullptr;
-    return raise_error(kNotBuilt);
+    std::vector<std::string> texts;
+    for (const engine::Shape& shape : payload_of<engine::CompiledShapes>(self).shapes()) {
+      texts.push_back(rdf::to_ntriples(shape.node));
+    }
+    return to_python(texts);
   });
 }
 
-template <const auto& parameters>
-PyObject* converted_with_format_then_refused(PyObject*, PyObject* const* args, Py_ssize_t nargs,
-                                             PyObject* kwnames) {
+const engine::CompiledShapes& compiled_of(PyObject* self) {
+  return payload_of<engine::CompiledShapes>(self);
+}
+
+// Texts naming focus nodes or shapes, each parsed as an absolute IRI.
+engine::Result<std::vector<rdf::Term>> iri_terms(const Texts& texts) {
+  std::vector<rdf::Term> terms;
+  terms.reserve(texts.size());
+  for (const std::string& text : texts) {
+    if (auto parsed = rdf::parse_iri(text); !parsed) {
+      return std::unexpected(engine::Error::invalid(parsed.error()));
+    }
+    terms.push_back(rdf::Term::iri(text));
+  }
+  return terms;
+}
+
+// The parsed data and the options of a validation or expansion, the data syntax checked first.
+struct Run {
+  rdf::Dataset data;
+  engine::Options options;
+};
+
+engine::Result<Run> prepare_run(Text source, RdfFormat format, OptionalText base,
+                                const Texts& focus_nodes, const Texts& use_shapes) {
+  auto data = parse_data(source, format, base);
+  if (!data) return std::unexpected(std::move(data.error()));
+  auto focus = iri_terms(focus_nodes);
+  if (!focus) return std::unexpected(std::move(focus.error()));
+  auto shapes = iri_terms(use_shapes);
+  if (!shapes) return std::unexpected(std::move(shapes.error()));
+  Run run{std::move(*data), {}};
+  run.options.focus_nodes = std::move(*focus);
+  run.options.use_shapes = std::move(*shapes);
+  return run;
+}
+
+struct Validated {
+  bool conforms;
+  std::string report;
+  std::string text;
+  std::optional<std::string> data;
+  std::vector<std::string> warnings;
+};
+
+PyObject* validate(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
   return fenced([&] {
-    return with_format(parameters, CallArguments::from_vector(args, nargs, kwnames),
-                       [](const auto&...) { return raise_error(kNotBuilt); });
+    return with_format(
+        kValidate, CallArguments::from_vector(args, nargs, kwnames),
+        [&](RdfFormat format, Text source, Text, OptionalText base, Flag iterate_rules,
+            Count max_rule_iterations, Count max_validation_depth, Flag include_data,
+            Flag allow_infos, Flag allow_warnings, Flag abort_on_first, const Texts& focus_nodes,
+            const Texts& use_shapes, const Namespaces& namespaces) {
+          const engine::CompiledShapes& compiled = compiled_of(self);
+          const auto work = [&]() -> engine::Result<Validated> {
+            auto run = prepare_run(source, format, base, focus_nodes, use_shapes);
+            if (!run) return std::unexpected(std::move(run.error()));
+            engine::Options& options = run->options;
+            options.namespaces = namespaces;
+            options.max_rule_iterations = max_rule_iterations.value;
+            options.max_validation_depth = max_validation_depth.value;
+            options.iterate_rules = iterate_rules.value;
+            options.allow_infos = allow_infos.value;
+            options.allow_warnings = allow_warnings.value;
+            options.abort_on_first = abort_on_first.value;
+            auto outcome = compiled.validate(run->data, options);
+            if (!outcome) return std::unexpected(std::move(outcome.error()));
+            auto report = engine::graph::serialize(outcome->report);
+            if (!report) return std::unexpected(std::move(report.error()));
+            std::optional<std::string> data;
+            if (include_data.value) {
+              auto serialized = engine::graph::serialize(run->data);
+              if (!serialized) return std::unexpected(std::move(serialized.error()));
+              data = std::move(*serialized);
+            }
+            return Validated{outcome->conforms, std::move(*report), std::move(outcome->text),
+                             std::move(data), std::move(outcome->warnings)};
+          };
+          return run_engine(work, [](Validated& validated) {
+            return tuple_of(
+                [&] { return PyBool_FromLong(validated.conforms); },
+                [&] { return to_python(validated.report); },
+                [&] { return to_python(validated.text); },
+                [&] { return validated.data ? to_python(*validated.data) : Py_NewRef(Py_None); },
+                [&] { return to_python(validated.warnings); });
+          });
+        });
+  });
+}
+
+struct Expanded {
+  std::string data;
+  std::vector<std::string> messages;
+};
+
+PyObject* expand(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return fenced([&] {
+    return with_format(
+        kExpand, CallArguments::from_vector(args, nargs, kwnames),
+        [&](RdfFormat format, Text source, Text, OptionalText base, Flag iterate_rules,
+            Count max_rule_iterations, Count max_validation_depth, const Texts& focus_nodes,
+            const Texts& use_shapes) {
+          const engine::CompiledShapes& compiled = compiled_of(self);
+          const auto work = [&]() -> engine::Result<Expanded> {
+            auto run = prepare_run(source, format, base, focus_nodes, use_shapes);
+            if (!run) return std::unexpected(std::move(run.error()));
+            engine::Options& options = run->options;
+            options.max_rule_iterations = max_rule_iterations.value;
+            options.max_validation_depth = max_validation_depth.value;
+            options.iterate_rules = iterate_rules.value;
+            auto messages = compiled.expand_rules(run->data, options);
+            if (!messages) return std::unexpected(std::move(messages.error()));
+            auto data = engine::graph::serialize(run->data);
+            if (!data) return std::unexpected(std::move(data.error()));
+            return Expanded{std::move(*data), std::move(*messages)};
+          };
+          return run_engine(work, [](Expanded& expanded) {
+            return tuple_of([&] { return to_python(expanded.data); },
+                            [&] { return to_python(expanded.messages); });
+          });
+        });
+  });
+}
+
+engine::Result<std::string> targeting_graph(const engine::CompiledShapes& compiled,
+                                            const rdf::Dataset& data, const Texts& skip) {
+  const absl::flat_hash_set<std::string> skip_texts(skip.begin(), skip.end());
+  absl::flat_hash_set<rdf::Term> skipped;
+  for (const engine::Shape& shape : compiled.shapes()) {
+    if (skip_texts.contains(rdf::to_ntriples(shape.node))) skipped.insert(shape.node);
+  }
+  auto index = compiled.targeting_index(data, skipped);
+  if (!index) return std::unexpected(std::move(index.error()));
+  rdf::Dataset graph;
+  const rdf::TermView predicate = rdf::TermView::iri(kTargetPredicate);
+  for (const auto& [node, shapes] : *index) {
+    for (const rdf::Term& shape : shapes) {
+      if (shape.is_literal()) {
+        return std::unexpected(
+            engine::Error::invalid("Shape identifier must be an IRI or blank node"));
+      }
+      graph.insert(rdf::QuadView{shape, predicate, node, std::nullopt});
+    }
+  }
+  return engine::graph::serialize(graph);
+}
+
+PyObject* targeting_index(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                          PyObject* kwnames) {
+  return fenced([&]() -> PyObject* {
+    auto values = arguments(kTargetingIndex, CallArguments::from_vector(args, nargs, kwnames));
+    if (!values) return nullptr;
+    const auto& [data, skip] = *values;
+    return run_engine([&] { return targeting_graph(compiled_of(self), *data.dataset, skip); },
+                      [](std::string& nquads) { return to_python(nquads); });
+  });
+}
+
+engine::Result<std::string> focus_graph(const engine::CompiledShapes& compiled, Text node,
+                                        const rdf::Dataset& data, bool advanced) {
+  auto focus = compiled.shape_focus_nodes(node, data, advanced);
+  if (!focus) return std::unexpected(std::move(focus.error()));
+  rdf::Dataset graph;
+  const rdf::TermView subject = rdf::TermView::iri(kInspectionNode);
+  const rdf::TermView predicate = rdf::TermView::iri(kFocusPredicate);
+  for (const rdf::Term& term : *focus) {
+    graph.insert(rdf::QuadView{subject, predicate, term, std::nullopt});
+  }
+  return engine::graph::serialize(graph);
+}
+
+PyObject* focus_nodes(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return fenced([&]() -> PyObject* {
+    auto values = arguments(kFocusNodes, CallArguments::from_vector(args, nargs, kwnames));
+    if (!values) return nullptr;
+    const auto& [node, data, advanced] = *values;
+    return run_engine(
+        [&] { return focus_graph(compiled_of(self), node, *data.dataset, advanced.value); },
+        [](std::string& nquads) { return to_python(nquads); });
   });
 }
 
 PyMethodDef methods[] = {
     {"shape_nodes", shape_nodes, METH_NOARGS, "shape_nodes($self)\n--\n\n"},
-    {"targeting_index", as_method(converted_then_refused<kTargetingIndex>), kVectorcall,
+    {"targeting_index", as_method(targeting_index), kVectorcall,
      "targeting_index($self, data, skip)\n--\n\n"},
-    {"focus_nodes", as_method(converted_then_refused<kFocusNodes>), kVectorcall,
+    {"focus_nodes", as_method(focus_nodes), kVectorcall,
      "focus_nodes($self, node, data, advanced)\n--\n\n"},
-    {"validate", as_method(converted_with_format_then_refused<kValidate>), kVectorcall,
+    {"validate", as_method(validate), kVectorcall,
      "validate($self, source, rdf_format, base, iterate_rules, max_rule_iterations, "
      "max_validation_depth, include_data, allow_infos, allow_warnings, abort_on_first, "
      "focus_nodes, use_shapes, namespaces)\n--\n\n"},
-    {"expand", as_method(converted_with_format_then_refused<kExpand>), kVectorcall,
+    {"expand", as_method(expand), kVectorcall,
      "expand($self, source, rdf_format, base, iterate_rules, max_rule_iterations, "
      "max_validation_depth, focus_nodes, use_shapes)\n--\n\n"},
     {nullptr, nullptr, 0, nullptr},
@@ -92,6 +277,7 @@ PyMethodDef methods[] = {
 
 PyType_Slot slots[] = {
     {Py_tp_new, reinterpret_cast<void*>(new_compiled_shapes)},
+    {Py_tp_dealloc, reinterpret_cast<void*>(dealloc_payload<engine::CompiledShapes>)},
     {Py_tp_methods, methods},
     {Py_tp_doc, const_cast<char*>("CompiledShapes(source, rdf_format, base, advanced, "
                                   "numeric_booleans, namespaces)\n--\n\n")},
@@ -99,8 +285,11 @@ PyType_Slot slots[] = {
 };
 
 PyType_Spec spec = {
-    "vexilo_brakka._native.CompiledShapes",        0,     0,
-    Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE, slots,
+    "vexilo_brakka._native.CompiledShapes",
+    sizeof(PayloadObject<engine::CompiledShapes>),
+    0,
+    Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE,
+    slots,
 };
 
 }  // namespace

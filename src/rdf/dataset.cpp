@@ -152,6 +152,11 @@ namespace {
 // in every key is skipped, so the high digits of small ids cost nothing.
 template <std::size_t N>
 void radix_sort(std::vector<std::array<TermId, N>>& keys) {
+  // The passes below cost a fixed 2^16 counters each, which only a large load pays back.
+  if (keys.size() < 4096) {
+    std::sort(keys.begin(), keys.end());
+    return;
+  }
   std::vector<std::array<TermId, N>> scratch(keys.size());
   std::vector<std::size_t> offsets(1 << 16);
   for (std::size_t component = N; component-- > 0;) {

@@ -12,6 +12,8 @@
 namespace engine {
 
 std::string ordering_text(rdf::TermView term);
+// Whether a comes before b in that order; neither text is built.
+bool text_less(rdf::TermView a, rdf::TermView b);
 
 void sort_by_text(std::vector<rdf::Term>& terms);
 void sort_by_text(std::vector<rdf::TermId>& ids, const rdf::Dataset& dataset);

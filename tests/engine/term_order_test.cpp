@@ -1,0 +1,63 @@
+#include "engine/graph/term_order.hpp"
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "rdf/term.hpp"
+
+namespace {
+
+// Texts built from the characters that matter to the order: the ones the writer escapes, the
+// ones around the closing bytes of each kind, and plain letters.
+std::string random_text(std::mt19937& random) {
+  static const std::string kAlphabet =
+      std::string("ab#/:.-_") + '\0' + "\x01\n\t\"\\<>{}|^`" + "\x7F" + " " + "\xC3\xA9";
+  std::uniform_int_distribution<std::size_t> length(0, 6), pick(0, kAlphabet.size() - 1);
+  std::string text = "ab";
+  const std::size_t n = length(random);
+  for (std::size_t i = 0; i < n; ++i) text += kAlphabet[pick(random)];
+  return text;
+}
+
+rdf::Term random_term(std::mt19937& random) {
+  std::string text = random_text(random);
+  switch (std::uniform_int_distribution<int>(0, 5)(random)) {
+    case 0:
+      return rdf::Term::iri(std::move(text));
+    case 1:
+      return rdf::Term::blank("b" + std::to_string(random() % 50));
+    case 2:
+      return rdf::Term::literal(std::move(text));
+    case 3:
+      return rdf::Term::tagged(std::move(text), random() % 2 ? "en" : "en-gb");
+    case 4:
+      return rdf::Term::typed(std::move(text), std::string(rdf::kXsdString));
+    default:
+      return rdf::Term::typed(std::move(text), "http://e/" + random_text(random));
+  }
+}
+
+TEST(TermOrder, ComparesAsTheTextsWouldWithoutBuildingThem) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 20000; ++round) {
+    const rdf::Term a = random_term(random), b = random_term(random);
+    const bool expected = engine::ordering_text(a) < engine::ordering_text(b);
+    ASSERT_EQ(engine::text_less(a, b), expected)
+        << engine::ordering_text(a) << " vs " << engine::ordering_text(b);
+  }
+}
+
+TEST(TermOrder, SortsLiteralsThenIrisThenBlankNodes) {
+  std::vector<rdf::Term> terms{rdf::Term::blank("a"), rdf::Term::iri("http://e/a#"),
+                               rdf::Term::iri("http://e/a"), rdf::Term::literal("z"),
+                               rdf::Term::typed("a", std::string(rdf::kXsdString))};
+  engine::sort_by_text(terms);
+  EXPECT_EQ(terms, (std::vector<rdf::Term>{rdf::Term::typed("a", std::string(rdf::kXsdString)),
+                                           rdf::Term::literal("z"), rdf::Term::iri("http://e/a#"),
+                                           rdf::Term::iri("http://e/a"), rdf::Term::blank("a")}));
+}
+
+}  // namespace

@@ -81,7 +81,7 @@ TEST(ConstraintLowering, ValueParametersKeepTheirTerms) {
   for (const auto& one : lowered) ASSERT_TRUE(one && *one) << one.error().display();
   EXPECT_EQ(form_of<Constraint::HasValue>(**lowered[0]).term, fixtures::tagged("v", "en"));
   EXPECT_EQ(form_of<Constraint::Class>(**lowered[1]).class_term, term("ex:C"));
-  EXPECT_EQ(form_of<Constraint::Datatype>(**lowered[2]).iri, term("xsd:date").value());
+  EXPECT_EQ(form_of<Constraint::Datatype>(**lowered[2]).test.iri(), term("xsd:date").value());
   EXPECT_EQ(form_of<Constraint::NodeKind>(**lowered[3]).kind, "BlankNodeOrLiteral");
   // Lowercased in ASCII only: the non-ASCII letter keeps its case.
   EXPECT_EQ(form_of<Constraint::LanguageIn>(**lowered[4]).ranges,

@@ -17,6 +17,7 @@
 #include "engine/pattern/pattern.hpp"
 #include "engine/sparql/sparql_constraint.hpp"
 #include "engine/value/comparison.hpp"
+#include "engine/value/datatype.hpp"
 #include "rdf/dataset.hpp"
 #include "rdf/term.hpp"
 #include "structural_model/component.hpp"
@@ -46,7 +47,7 @@ struct Constraint {
     rdf::Term class_term;
   };
   struct Datatype {
-    std::string iri;
+    value::DatatypeTest test;
   };
   struct NodeKind {
     std::string_view kind;  // IRI, BlankNode, Literal, BlankNodeOrIRI, BlankNodeOrLiteral, ...

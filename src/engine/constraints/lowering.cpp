@@ -151,7 +151,7 @@ struct Lowering {
     return made(Constraint::Class{structural::named_iri(c.iri)});
   }
   Lowered operator()(Component::Datatype c) const {
-    return made(Constraint::Datatype{c.iri.str()});
+    return made(Constraint::Datatype{value::DatatypeTest(c.iri.str())});
   }
   Lowered operator()(Component::HasValue c) const {
     return made(Constraint::HasValue{std::move(c.value)});

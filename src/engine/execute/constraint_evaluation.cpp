@@ -164,7 +164,7 @@ class ShapeRun {
 
   Result<void> test(const Constraint::Datatype& constraint, const RunData::BoundConstraint&) {
     for (rdf::TermId value : values_) {
-      if (!value::datatype(run_.view(value), constraint.iri)) {
+      if (!constraint.test(run_.view(value))) {
         report("DatatypeConstraintComponent", value);
       }
     }
@@ -406,7 +406,7 @@ Result<void> CompiledShapes::evaluate_inner(std::size_t index, rdf::TermId focus
   const Shape& shape = shapes_[index];
   if (shape.deactivated) return {};
   if (auto deep = evaluation.check_depth(shapes_); !deep) return deep;
-  std::vector<rdf::TermId> values;
+  std::vector<rdf::TermId>& values = run.value_buffer(evaluation.depth());
   run.values(index, focus, values);
   ShapeRun shape_run(*this, index, focus, values, run, out, evaluation);
   for (std::size_t i = 0; i < shape.constraints.size(); ++i) {

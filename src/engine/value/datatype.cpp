@@ -5,13 +5,21 @@
 #include "rdf/xsd/lexical.hpp"
 
 namespace engine::value {
-bool datatype(rdf::TermView term, std::string_view required) {
+DatatypeTest::DatatypeTest(std::string_view required)
+    : required_(required),
+      any_literal_(required == rdf::vocab::kRdfsLiteral || required == rdf::vocab::kRdfsDatatype),
+      known_(rdf::xsd::from_iri(required)) {}
+
+bool DatatypeTest::operator()(rdf::TermView term) const {
   if (!term.is_literal()) return false;
-  if (required == rdf::vocab::kRdfsLiteral || required == rdf::vocab::kRdfsDatatype) return true;
-  if (term.effective_datatype() != required) return false;
+  if (any_literal_) return true;
+  if (term.effective_datatype() != required_) return false;
   // Datatypes outside XSD, and XSD names without a lexical rule, take any lexical form as stored.
-  auto known = rdf::xsd::from_iri(required);
-  return !known || rdf::xsd::is_valid(*known, term.value);
+  return !known_ || rdf::xsd::is_valid(*known_, term.value);
+}
+
+bool datatype(rdf::TermView term, std::string_view required) {
+  return DatatypeTest(required)(term);
 }
 
 std::optional<std::string_view> lexical(rdf::TermView term) {

@@ -1,5 +1,6 @@
 #include "engine/execute/run_data.hpp"
 
+#include <algorithm>
 #include <deque>
 #include <variant>
 
@@ -70,7 +71,28 @@ void RunData::values(std::size_t shape, rdf::TermId focus, std::vector<rdf::Term
     out.push_back(focus);
     return;
   }
-  path->value_ids_into(focus, out);
+  if (!path->is_predicate()) {
+    path->value_ids_into(focus, out);
+    return;
+  }
+  if (const std::optional<rdf::TermId> predicate = path->predicate()) {
+    objects(focus, *predicate, out);
+    sort_by_text(out, data_);
+  }
+}
+
+void RunData::objects(rdf::TermId subject, rdf::TermId predicate,
+                      std::vector<rdf::TermId>& out) const {
+  if (last_subject_.subject != subject) {
+    last_subject_.subject = subject;
+    last_subject_.triples.clear();
+    data_.for_each({.s = subject, .g = rdf::kDefaultGraph}, [&](const rdf::QuadIds& quad) {
+      last_subject_.triples.emplace_back(quad.p, quad.o);
+    });
+  }
+  const auto& triples = last_subject_.triples;
+  auto at = std::ranges::lower_bound(triples, std::pair{predicate, rdf::TermId{0}});
+  for (; at != triples.end() && at->first == predicate; ++at) out.push_back(at->second);
 }
 
 const RunData::IdSet& RunData::subclasses(rdf::TermId class_id) {

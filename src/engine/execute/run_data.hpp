@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -47,6 +48,13 @@ class RunData {
   // for a node shape.
   void values(std::size_t shape, rdf::TermId focus, std::vector<rdf::TermId>& out) const;
 
+  // A buffer for the value nodes of the evaluation at one depth of the descent: only one
+  // evaluation is under way at each depth, so their buffers are reused instead of allocated.
+  std::vector<rdf::TermId>& value_buffer(std::size_t depth) {
+    while (value_buffers_.size() <= depth) value_buffers_.emplace_back();
+    return value_buffers_[depth];
+  }
+
   const BoundConstraint& bound(std::size_t shape, std::size_t constraint) const {
     return bound_[shape][constraint];
   }
@@ -67,6 +75,15 @@ class RunData {
 
   const IdSet& subclasses(rdf::TermId class_id);
 
+  // The default-graph triples of the subject most recently walked from, as (predicate, object)
+  // in index order. The property shapes of a node shape all start from its focus node, so one
+  // range scan serves them all.
+  struct SubjectTriples {
+    std::optional<rdf::TermId> subject;
+    std::vector<std::pair<rdf::TermId, rdf::TermId>> triples;
+  };
+  void objects(rdf::TermId subject, rdf::TermId predicate, std::vector<rdf::TermId>& out) const;
+
   const CompiledShapes& compiled_;
   rdf::Dataset& data_;
   std::vector<std::optional<BoundPath>> paths_;         // by shape
@@ -77,6 +94,8 @@ class RunData {
   std::optional<rdf::TermId> rdfs_resource_;
   std::unique_ptr<rdf::Dataset> data_with_shapes_;
   std::optional<sparql::SparqlRunData> sparql_;
+  mutable SubjectTriples last_subject_;
+  std::deque<std::vector<rdf::TermId>> value_buffers_;  // stable while more are added
 };
 
 }  // namespace engine

@@ -24,6 +24,12 @@ class BoundPath {
   // The same into a caller's vector, which is cleared first; a single predicate, the most common
   // path, is one range scan with no set in between.
   void value_ids_into(rdf::TermId focus, std::vector<rdf::TermId>& out) const;
+
+  // Whether the path is one predicate, and the predicate's id when the dataset holds it.
+  bool is_predicate() const { return steps_[0].kind == Kind::Predicate; }
+  std::optional<rdf::TermId> predicate() const {
+    return steps_[0].predicate_known ? std::optional(steps_[0].predicate) : std::nullopt;
+  }
   // The same for any term; one the dataset does not hold reaches only itself, and that only
   // through a path that matches the empty walk.
   std::vector<rdf::Term> values(rdf::TermView focus) const;

@@ -1,5 +1,6 @@
 #include "engine/graph/term_order.hpp"
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -58,6 +59,21 @@ TEST(TermOrder, SortsLiteralsThenIrisThenBlankNodes) {
   EXPECT_EQ(terms, (std::vector<rdf::Term>{rdf::Term::typed("a", std::string(rdf::kXsdString)),
                                            rdf::Term::literal("z"), rdf::Term::iri("http://e/a#"),
                                            rdf::Term::iri("http://e/a"), rdf::Term::blank("a")}));
+}
+
+// Short lists sort in place and long ones through their views: both keep the order of the
+// texts, and equal texts in the order they came.
+TEST(TermOrder, SortsListsOfEverySizeAsTheirTexts) {
+  std::mt19937 random(11);
+  for (std::size_t size : {2, 3, 16, 17, 200}) {
+    std::vector<rdf::Term> terms;
+    for (std::size_t i = 0; i < size; ++i) terms.push_back(random_term(random));
+    std::vector<std::pair<std::string, rdf::Term>> expected;
+    for (const rdf::Term& term : terms) expected.emplace_back(engine::ordering_text(term), term);
+    std::ranges::stable_sort(expected, {}, &std::pair<std::string, rdf::Term>::first);
+    engine::sort_by_text(terms);
+    for (std::size_t i = 0; i < size; ++i) ASSERT_EQ(terms[i], expected[i].second) << size;
+  }
 }
 
 }  // namespace

@@ -190,12 +190,30 @@ bool iri_less_after(std::string_view a, std::string_view b, std::size_t common) 
   return x < y;
 }
 
-// Sorts items by the order of their texts without building the texts.
+// Sorts items by the order of their texts without building the texts. Value lists are mostly
+// a handful of items, sorted in place; longer ones (focus nodes) look each item's view up once
+// rather than at every comparison.
 template <typename Item, typename ViewOf>
 void sort_by_view(std::vector<Item>& items, ViewOf view_of) {
+  constexpr std::size_t kInPlace = 16;
   if (items.size() < 2) return;
-  std::stable_sort(items.begin(), items.end(),
-                   [&](const Item& a, const Item& b) { return text_less(view_of(a), view_of(b)); });
+  if (items.size() <= kInPlace) {
+    for (std::size_t i = 1; i < items.size(); ++i) {
+      for (std::size_t j = i; j > 0 && text_less(view_of(items[j]), view_of(items[j - 1])); --j) {
+        std::swap(items[j], items[j - 1]);
+      }
+    }
+    return;
+  }
+  std::vector<std::pair<rdf::TermView, std::size_t>> keyed;
+  keyed.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) keyed.emplace_back(view_of(items[i]), i);
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return text_less(a.first, b.first); });
+  std::vector<Item> sorted;
+  sorted.reserve(items.size());
+  for (const auto& [view, index] : keyed) sorted.push_back(std::move(items[index]));
+  items = std::move(sorted);
 }
 
 }  // namespace

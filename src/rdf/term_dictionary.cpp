@@ -40,22 +40,23 @@ struct TermDictionary::Encoded {
   }
 };
 
+// A layer's terms, each a record in its chunks: code, id, datatype id (typed literals), text
+// length and text, language length and language (tagged literals). The hash set holds the
+// records themselves, so a lookup reads the set and then the one record it compares with.
 struct TermDictionary::Layer {
   struct Hash {
-    const Layer* layer;
     using is_transparent = void;
-    std::size_t operator()(TermId id) const { return absl::HashOf(layer->decode(id)); }
+    std::size_t operator()(const char* record) const { return absl::HashOf(decode(record)); }
     std::size_t operator()(const Encoded& e) const { return absl::HashOf(e); }
   };
   struct Eq {
-    const Layer* layer;
     using is_transparent = void;
-    bool operator()(TermId a, TermId b) const { return a == b; }
-    bool operator()(TermId a, const Encoded& b) const { return layer->decode(a) == b; }
-    bool operator()(const Encoded& a, TermId b) const { return a == layer->decode(b); }
+    bool operator()(const char* a, const char* b) const { return a == b; }
+    bool operator()(const char* a, const Encoded& b) const { return decode(a) == b; }
+    bool operator()(const Encoded& a, const char* b) const { return a == decode(b); }
   };
 
-  explicit Layer(TermId first) : first_id(first), index(0, Hash{this}, Eq{this}) {}
+  explicit Layer(TermId first) : first_id(first) {}
 
   Layer(const Layer& other) : Layer(other.first_id) {
     for (TermId id = first_id; id < other.end_id(); ++id) add(other.decode(id));
@@ -63,10 +64,12 @@ struct TermDictionary::Layer {
 
   TermId end_id() const { return first_id + static_cast<TermId>(records.size()); }
 
-  Encoded decode(TermId id) const {
-    const char* p = records[id - first_id];
+  static TermId id_of(const char* record) { return load_u32(record + 1); }
+
+  static Encoded decode(const char* p) {
     Encoded e;
-    e.code = static_cast<Code>(*p++);
+    e.code = static_cast<Code>(*p);
+    p += 5;
     if (e.code == Code::Typed) {
       e.datatype = load_u32(p);
       p += 4;
@@ -81,6 +84,8 @@ struct TermDictionary::Layer {
     }
     return e;
   }
+
+  Encoded decode(TermId id) const { return decode(records[id - first_id]); }
 
   char* allocate(std::size_t n) {
     // Records are written whole right after, so chunks are not zeroed.
@@ -102,11 +107,14 @@ struct TermDictionary::Layer {
   }
 
   TermId add(const Encoded& e) {
-    std::size_t n = 1 + 4 + e.text.size() + (e.code == Code::Typed ? 4 : 0) +
+    std::size_t n = 1 + 4 + 4 + e.text.size() + (e.code == Code::Typed ? 4 : 0) +
                     (e.code == Code::Tagged ? 4 + e.language.size() : 0);
-    char* p = allocate(n);
-    records.push_back(p);
+    char* record = allocate(n);
+    const TermId id = end_id();
+    char* p = record;
     *p++ = static_cast<char>(e.code);
+    std::memcpy(p, &id, 4);
+    p += 4;
     if (e.code == Code::Typed) {
       std::memcpy(p, &e.datatype, 4);
       p += 4;
@@ -120,15 +128,15 @@ struct TermDictionary::Layer {
       std::memcpy(p, &m, 4);
       std::memcpy(p + 4, e.language.data(), e.language.size());
     }
-    TermId id = end_id() - 1;
-    index.insert(id);
+    records.push_back(record);
+    index.insert(record);
     return id;
   }
 
   std::optional<TermId> find(const Encoded& e) const {
     auto it = index.find(e);
     if (it == index.end()) return std::nullopt;
-    return *it;
+    return id_of(*it);
   }
 
   TermId first_id;
@@ -137,7 +145,7 @@ struct TermDictionary::Layer {
   std::size_t current_size = 0;
   std::size_t used = 0;
   std::vector<const char*> records;
-  absl::flat_hash_set<TermId, Hash, Eq> index;
+  absl::flat_hash_set<const char*, Hash, Eq> index;
 };
 
 TermDictionary::TermDictionary() : top_(std::make_unique<Layer>(0)) {}

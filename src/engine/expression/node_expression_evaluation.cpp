@@ -32,10 +32,12 @@ std::vector<std::vector<rdf::Term>> argument_tuples(const std::vector<TermSet>& 
 }  // namespace
 
 // The recursion follows the expression tree, whose depth the reader bounds; the shapes may have
-// been read on a thread with more stack than this one, so the stack is checked here too.
+// been read on a thread with more stack than this one, so the stack is checked here too. A filter
+// shape that leads back to its own expression recurses through validation, whose guard keeps
+// twice this reserve: that guard answers first, with the validation path in its error.
 Result<TermSet> NodeExpression::evaluate(rdf::TermView focus, const rdf::Dataset& data,
                                          const Functions& functions, FilterTest filter) const {
-  if (rdf::StackGuard().exhausted()) {
+  if (rdf::StackGuard(rdf::StackGuard::kDefaultReserve / 2).exhausted()) {
     return fail(Error::runtime("Node expression nesting limit exceeded"));
   }
   const auto each =

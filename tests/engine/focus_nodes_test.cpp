@@ -93,6 +93,9 @@ constexpr std::string_view kSparqlTargets = R"(
   ex:Unbound a sh:NodeShape ;
     sh:target [ a sh:SPARQLTarget ;
       sh:select "SELECT ?this WHERE { OPTIONAL { ?this <http://example.org/none> ?o } }" ] .
+  ex:Computed a sh:NodeShape ;
+    sh:target [ a sh:SPARQLTarget ;
+      sh:select "SELECT ?this WHERE { VALUES ?this { <http://example.org/new> 'lit' <http://example.org/a> } }" ] .
   ex:Typed a sh:NodeShape ;
     sh:target [ a ex:PointsAt ; ex:object ex:y ] .
   ex:PointsAt a sh:SPARQLTargetType ;
@@ -115,6 +118,7 @@ TEST(FocusNodes, SparqlTargetsRunOnlyWhenAdvanced) {
       {"<http://example.org/S>", false, {}},
       {"<http://example.org/S>", true, {"ex:a", "ex:b"}},
       {"<http://example.org/Typed>", true, {"ex:b"}},
+      {"<http://example.org/Computed>", true, {"\"lit\"", "ex:a", "ex:new"}},
       {"<http://example.org/Unbound>", false, {}},
       {"<http://example.org/Unbound>", true, {"error: SPARQL target returned an unbound ?this"}},
   };

@@ -26,6 +26,9 @@ constexpr std::string_view kHelpers = R"(
   ex:nothing a sh:SPARQLFunction ;
     sh:parameter [ sh:path ex:any ] ;
     sh:select "SELECT ?r WHERE { FILTER(false) }" .
+  ex:constant a sh:SPARQLFunction ;
+    sh:parameter [ sh:path ex:any ] ;
+    sh:select "SELECT ('k' AS ?r) WHERE { }" .
 )";
 
 constexpr std::string_view kData = R"(
@@ -97,6 +100,9 @@ TEST(NodeExpressionEvaluation, FunctionCallsOverArgumentProducts) {
       {"[ ex:concat ( [ sh:path ex:p ] [ sh:path ex:none ] ) ]", {}},
       {"[ ex:one ( ) ]", {"\"1\"^^<http://www.w3.org/2001/XMLSchema#integer>"}},
       {"[ ex:nothing ( [ sh:path ex:p ] ) ]", {}},
+      // A function that ignores its argument shows whether it was called at all.
+      {"[ ex:constant ( [ sh:path ex:p ] ) ]", {"\"k\""}},
+      {"[ ex:constant ( [ sh:path ex:none ] ) ]", {}},
       {"[ ex:concat ( sh:this [ ex:one ( ) ] ) ]", {"\"http://example.org/a+1\""}},
   };
   for (const auto& [expression, expected] : cases) {

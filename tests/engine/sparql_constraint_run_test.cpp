@@ -80,6 +80,20 @@ TEST(SparqlConstraintRun, SelectConstraintRows) {
        {"SPARQLConstraintComponent ex:a \"2\"^^<http://www.w3.org/2001/XMLSchema#integer> ex:q "
         "| ex:C | \"2 on http://example.org/a via {?currentShape}\" | "
         "\"Shape http://example.org/a\""}},
+      {"the same message from the shape and the constraint is given once",
+       R"(ex:S a sh:NodeShape ; sh:message "M {$this}" ; sh:sparql ex:C .
+          ex:C sh:message "M {?this}" ;
+            sh:select "SELECT $this WHERE { $this <http://example.org/q> 2 }" .)",
+       {"SPARQLConstraintComponent ex:a ex:a - | ex:C | \"M http://example.org/a\""}},
+      {"?failure other than true is an ordinary variable; boundness tells rows apart",
+       R"(ex:S a sh:NodeShape ; sh:sparql ex:C .
+          ex:C sh:select """SELECT $this ?failure ?x WHERE {
+            { BIND(false AS ?failure) } UNION { BIND(false AS ?failure) BIND(1 AS ?x) }
+            UNION { BIND(false AS ?failure) BIND(1 AS ?x) }
+            UNION { BIND("true" AS ?failure) } }""" .)",
+       {"SPARQLConstraintComponent ex:a ex:a - | ex:C",
+        "SPARQLConstraintComponent ex:a ex:a - | ex:C",
+        "SPARQLConstraintComponent ex:a ex:a - | ex:C"}},
       {"a deactivated constraint runs nothing, not even a failing query",
        R"(ex:S a sh:NodeShape ; sh:sparql ex:C .
           ex:C sh:deactivated true ;

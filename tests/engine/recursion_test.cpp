@@ -76,14 +76,17 @@ TEST(Recursion, PropertyAndNodeAlternationIsGivenTwoMoreLevels) {
   EXPECT_TRUE(run.results.empty());
 }
 
-TEST(Recursion, MutualNodeReferenceAndNotSelfReference) {
+TEST(Recursion, MutualReferencesNotAndQualifiedCycles) {
   constexpr std::string_view N = "NodeConstraintComponent";
   constexpr std::string_view Not = "NotConstraintComponent";
+  constexpr std::string_view P = "PropertyConstraintComponent";
+  constexpr std::string_view Q = "QualifiedValueShapeConstraintComponent";
   struct Case {
     const char* name;
     const char* shapes;
     std::vector<std::string> warnings;
     std::size_t results;
+    const char* data = "";
   };
   const Case cases[] = {
       {"two shapes through sh:node only",
@@ -96,11 +99,23 @@ TEST(Recursion, MutualNodeReferenceAndNotSelfReference) {
        "ex:A a sh:NodeShape ; sh:not ex:A .",
        {warning(6, path_text({"A", Not, "A", Not, "A", Not}))},
        0},
+      {"a qualified value shape that is its own shape",
+       "ex:A sh:path ex:p ; sh:qualifiedValueShape ex:A ; sh:qualifiedMinCount 1 .",
+       {warning(6, path_text({"A", Q, "A", Q, "A", Q}))},
+       0,
+       "ex:f ex:p ex:f ."},
+      // The nested ex:A skips its property shape, so it conforms and the value counts.
+      {"a qualified value shape leading back to its parent",
+       "ex:A a sh:NodeShape ; sh:property ex:P . "
+       "ex:P sh:path ex:p ; sh:qualifiedValueShape ex:A ; sh:qualifiedMinCount 1 .",
+       {warning(6, path_text({"A", P, "P", Q, "A", P}))},
+       0,
+       "ex:f ex:p ex:f ."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const CompiledShapes shapes = compiled(c.shapes);
-    rdf::Dataset data = trig("");
+    rdf::Dataset data = trig(c.data);
     const auto run = run_batch(shapes, "ex:A", {"ex:f"}, data);
     ASSERT_FALSE(run.error) << run.error->display();
     EXPECT_EQ(run.warnings, c.warnings);

@@ -32,10 +32,16 @@ std::vector<std::vector<rdf::Term>> argument_tuples(const std::vector<TermSet>& 
 }  // namespace
 
 // The recursion follows the expression tree, whose depth the reader bounds; the shapes may have
-// been read on a thread with more stack than this one, so the stack is checked here too.
+// been read on a thread with more stack than this one, so the stack is checked here too. A filter
+// shape that leads back to its own expression recurses through validation, whose guard keeps a
+// larger reserve than this one (by more than the frames of one level between the two checks):
+// that guard answers first, with the validation path in its error. The rest of the reserve is
+// left to the leaves, the path walks and SHACL function calls.
+constexpr std::size_t kExpressionStackReserve = rdf::StackGuard::kDefaultReserve * 3 / 4;
+
 Result<TermSet> NodeExpression::evaluate(rdf::TermView focus, const rdf::Dataset& data,
                                          const Functions& functions, FilterTest filter) const {
-  if (rdf::StackGuard().exhausted()) {
+  if (rdf::StackGuard(kExpressionStackReserve).exhausted()) {
     return fail(Error::runtime("Node expression nesting limit exceeded"));
   }
   const auto each =

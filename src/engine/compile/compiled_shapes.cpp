@@ -53,9 +53,11 @@ Result<CompiledShapes> CompiledShapes::compile_with_namespaces(rdf::Dataset data
                                                                bool numeric_booleans,
                                                                Namespaces namespaces) {
   CompiledShapes compiled;
-  compiled.shapes_graph_ = dataset;
+  // Every step after the rewrite only reads the working dataset, so without a rewrite it is the
+  // shapes graph as passed in and is kept as such, with no second copy.
   rdf::Dataset& working = dataset;
-  if (!numeric_booleans) compile::rewrite_numeric_booleans(working);
+  std::optional<rdf::Dataset> original;
+  if (!numeric_booleans) original = compile::rewrite_numeric_booleans(working);
   if (working.named_graphs_size() > 0) return fail(Error::unsupported("named shapes graphs"));
 
   auto paths = compile::path_cache(working);
@@ -70,8 +72,10 @@ Result<CompiledShapes> CompiledShapes::compile_with_namespaces(rdf::Dataset data
 
   auto shape_nodes = compile::shape_set(working);
   if (!shape_nodes) return fail(std::move(shape_nodes.error()));
-  const compile::TermSet known = compile::known_nodes(working, *shape_nodes, *components);
-  if (auto checked = compile::check_vocabulary(working, advanced, known); !checked) {
+  // The known nodes are dropped before the shapes are built, which is when memory peaks.
+  if (auto checked = compile::check_vocabulary(
+          working, advanced, compile::known_nodes(working, *shape_nodes, *components));
+      !checked) {
     return fail(std::move(checked.error()));
   }
 
@@ -95,6 +99,7 @@ Result<CompiledShapes> CompiledShapes::compile_with_namespaces(rdf::Dataset data
   }
   compiled.order_ = walk_order(compiled.shapes_);
   compiled.namespaces_ = std::move(namespaces);
+  compiled.shapes_graph_ = original ? std::move(*original) : std::move(working);
   return compiled;
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/compile/numeric_booleans.hpp"
+#include "engine/compile/path_cache.hpp"
 #include "engine/compile/shape_lowering.hpp"
 #include "engine/compile/shape_set.hpp"
 #include "engine/compile/vocabulary.hpp"
@@ -17,30 +18,6 @@
 namespace engine {
 
 namespace {
-
-// Every sh:path object of the graph, parsed once, whether or not its subject is ever read as a
-// shape.
-Result<structural::PathCache> parse_paths(const rdf::Dataset& shapes) {
-  structural::PathCache cache;
-  const std::string path_iri = graph::iri(rdf::vocab::kSh, "path");
-  const std::optional<rdf::TermId> predicate = shapes.find(rdf::TermView::iri(path_iri));
-  if (!predicate) return cache;
-  std::optional<Error> failure;
-  shapes.for_each({.p = *predicate}, [&](const rdf::QuadIds& quad) {
-    if (failure) return;
-    rdf::Term value(shapes.term(quad.o));
-    if (cache.contains(value)) return;
-    PathChain chain;
-    auto parsed = Path::parse(shapes, value, chain);
-    if (!parsed) {
-      failure = std::move(parsed.error());
-      return;
-    }
-    cache.emplace(std::move(value), std::move(*parsed));
-  });
-  if (failure) return fail(std::move(*failure));
-  return cache;
-}
 
 // Shape nodes in the order of their N-Triples texts; a node's position is its index.
 std::vector<rdf::Term> indexed(compile::TermSet shape_nodes) {
@@ -76,12 +53,14 @@ Result<CompiledShapes> CompiledShapes::compile_with_namespaces(rdf::Dataset data
                                                                bool numeric_booleans,
                                                                Namespaces namespaces) {
   CompiledShapes compiled;
-  compiled.shapes_graph_ = dataset;
+  // Every step after the rewrite only reads the working dataset, so without a rewrite it is the
+  // shapes graph as passed in and is kept as such, with no second copy.
   rdf::Dataset& working = dataset;
-  if (!numeric_booleans) compile::rewrite_numeric_booleans(working);
+  std::optional<rdf::Dataset> original;
+  if (!numeric_booleans) original = compile::rewrite_numeric_booleans(working);
   if (working.named_graphs_size() > 0) return fail(Error::unsupported("named shapes graphs"));
 
-  auto paths = parse_paths(working);
+  auto paths = compile::path_cache(working);
   if (!paths) return fail(std::move(paths.error()));
   auto components = components::Component::discover(working);
   if (!components) return fail(std::move(components.error()));
@@ -93,8 +72,10 @@ Result<CompiledShapes> CompiledShapes::compile_with_namespaces(rdf::Dataset data
 
   auto shape_nodes = compile::shape_set(working);
   if (!shape_nodes) return fail(std::move(shape_nodes.error()));
-  const compile::TermSet known = compile::known_nodes(working, *shape_nodes, *components);
-  if (auto checked = compile::check_vocabulary(working, advanced, known); !checked) {
+  // The known nodes are dropped before the shapes are built, which is when memory peaks.
+  if (auto checked = compile::check_vocabulary(
+          working, advanced, compile::known_nodes(working, *shape_nodes, *components));
+      !checked) {
     return fail(std::move(checked.error()));
   }
 
@@ -118,6 +99,7 @@ Result<CompiledShapes> CompiledShapes::compile_with_namespaces(rdf::Dataset data
   }
   compiled.order_ = walk_order(compiled.shapes_);
   compiled.namespaces_ = std::move(namespaces);
+  compiled.shapes_graph_ = original ? std::move(*original) : std::move(working);
   return compiled;
 }
 

@@ -7,10 +7,10 @@
 
 namespace engine::compile {
 
-void rewrite_numeric_booleans(rdf::Dataset& shapes) {
+std::optional<rdf::Dataset> rewrite_numeric_booleans(rdf::Dataset& shapes) {
   const std::optional<rdf::TermId> one =
       shapes.find(rdf::TermView::typed("1", rdf::vocab::kXsdBoolean));
-  if (!one) return;
+  if (!one) return std::nullopt;
   std::vector<rdf::QuadIds> rewritten;
   for (const char* name :
        {"closed", "uniqueLang", "deactivated", "qualifiedValueShapesDisjoint", "optional"}) {
@@ -20,13 +20,15 @@ void rewrite_numeric_booleans(rdf::Dataset& shapes) {
     shapes.for_each({.p = *predicate, .o = *one},
                     [&](const rdf::QuadIds& quad) { rewritten.push_back(quad); });
   }
-  if (rewritten.empty()) return;
+  if (rewritten.empty()) return std::nullopt;
+  std::optional<rdf::Dataset> original(shapes);
   const rdf::TermId no = shapes.intern(rdf::TermView::typed("false", rdf::vocab::kXsdBoolean));
   for (rdf::QuadIds& quad : rewritten) {
     shapes.erase(quad);
     quad.o = no;
     shapes.insert(quad);
   }
+  return original;
 }
 
 }  // namespace engine::compile

@@ -115,6 +115,8 @@ Result<Shape> lower_shape(structural::StructuralShape read, const LoweringContex
     if (!lowered) return fail(std::move(lowered.error()));
     shape.targets.push_back(std::move(*lowered));
   }
+  // Core and SPARQL components give at most one constraint each; only custom ones may give more.
+  shape.constraints.reserve(common_fields.components.size());
   for (model::Component& component : common_fields.components) {
     auto lowered =
         lower_component(std::move(component), common_fields, path, context, shape.constraints);

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include <absl/container/flat_hash_set.h>
+
 #include "engine/constraints/integer_parameter.hpp"
 #include "engine/graph/lookups.hpp"
 #include "engine/path/rdf_list.hpp"
@@ -41,7 +43,7 @@ Error needs_property_shape(std::string_view local_name) {
 class ConstraintReader {
  public:
   ConstraintReader(const rdf::Dataset& shapes, rdf::TermView shape, bool is_property)
-      : shapes_(shapes), shape_(shape), is_property_(is_property) {}
+      : shapes_(shapes), shape_(shape), is_property_(is_property), present_(shacl_names()) {}
 
   Result<std::vector<Component>> read();
 
@@ -75,10 +77,26 @@ class ConstraintReader {
     return needs_property_shape(local_name);
   }
   Result<std::optional<rdf::Term>> one(std::string_view local_name) const {
+    if (!present_.contains(local_name)) return std::nullopt;
     return graph::one(shapes_, shape_, local_name);
   }
   std::vector<rdf::Term> values(std::string_view local_name) const {
+    if (!present_.contains(local_name)) return {};
     return graph::values(shapes_, shape_, local_name);
+  }
+  // The local names of the SHACL predicates the shape has statements with. A shape uses a few of
+  // the thirty-odd parameters, and each missing one is then answered without a lookup.
+  absl::flat_hash_set<std::string_view> shacl_names() const {
+    absl::flat_hash_set<std::string_view> names;
+    const std::optional<rdf::TermId> id = shapes_.find(shape_);
+    if (!id) return names;
+    shapes_.for_each({.s = *id, .g = rdf::kDefaultGraph}, [&](const rdf::QuadIds& quad) {
+      const std::string_view predicate = shapes_.term(quad.p).value;
+      if (predicate.starts_with(rdf::vocab::kSh)) {
+        names.insert(predicate.substr(rdf::vocab::kSh.size()));
+      }
+    });
+    return names;
   }
   template <typename Variant>
   void append(Variant component) {
@@ -88,6 +106,7 @@ class ConstraintReader {
   const rdf::Dataset& shapes_;
   rdf::TermView shape_;
   bool is_property_;
+  absl::flat_hash_set<std::string_view> present_;  // views into the dataset's terms
   std::vector<Component> components_;
 };
 

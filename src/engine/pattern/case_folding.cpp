@@ -46,13 +46,6 @@ const FoldTable& table() {
   return built;
 }
 
-bool meets(const Orbit& orbit, const CodePointSet& set) {
-  for (char32_t c : orbit) {
-    if (set.contains(c)) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 CodePointSet close_under_simple_case_folding(const CodePointSet& set) {
@@ -60,10 +53,22 @@ CodePointSet close_under_simple_case_folding(const CodePointSet& set) {
   if (ranges.size() == 1 && ranges[0].first == ranges[0].last) {
     return simple_case_orbit(ranges[0].first);
   }
-  std::vector<CodePointSet::Range> added(set.ranges());
-  for (const Orbit& orbit : table().orbits) {
-    if (!meets(orbit, set)) continue;
-    for (char32_t c : orbit) added.push_back({c, c});
+  // Only an orbit with a member inside the set adds anything. The members are ordered, so each
+  // range finds its own with one search rather than every orbit being tried against the set.
+  const FoldTable& folds = table();
+  std::vector<std::size_t> met;
+  for (const CodePointSet::Range& range : ranges) {
+    auto member = std::lower_bound(folds.members.begin(), folds.members.end(),
+                                   std::pair{range.first, std::size_t{0}});
+    for (; member != folds.members.end() && member->first <= range.last; ++member) {
+      met.push_back(member->second);
+    }
+  }
+  std::sort(met.begin(), met.end());
+  met.erase(std::unique(met.begin(), met.end()), met.end());
+  std::vector<CodePointSet::Range> added(ranges);
+  for (std::size_t orbit : met) {
+    for (char32_t c : folds.orbits[orbit]) added.push_back({c, c});
   }
   return CodePointSet::of_ranges(std::move(added));
 }

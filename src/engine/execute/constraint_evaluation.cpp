@@ -425,9 +425,10 @@ Result<void> CompiledShapes::evaluate_inner(std::size_t index, rdf::TermId focus
   return {};
 }
 
-Result<void> CompiledShapes::evaluate_batch(std::size_t index, std::span<const rdf::TermId> focus,
-                                            RunData& run, std::vector<Violation>& out,
-                                            Evaluation& evaluation) const {
+std::optional<BatchHint> CompiledShapes::batch_hint(std::size_t index,
+                                                    std::span<const rdf::TermId> focus,
+                                                    RunData& run,
+                                                    const Evaluation& evaluation) const {
   const Shape& shape = shapes_[index];
   std::optional<BatchHint> hint;
   const bool qualified = std::ranges::any_of(shape.constraints, [](const Constraint& c) {
@@ -442,7 +443,13 @@ Result<void> CompiledShapes::evaluate_batch(std::size_t index, std::span<const r
     }
     hint = BatchHint{index, evaluation.depth(), has_values};
   }
-  return evaluation.with_batch(hint, [&]() -> Result<void> {
+  return hint;
+}
+
+Result<void> CompiledShapes::evaluate_batch(std::size_t index, std::span<const rdf::TermId> focus,
+                                            RunData& run, std::vector<Violation>& out,
+                                            Evaluation& evaluation) const {
+  return evaluation.with_batch(batch_hint(index, focus, run, evaluation), [&]() -> Result<void> {
     for (rdf::TermId node : focus) {
       if (auto evaluated = evaluate_inner(index, node, run, out, evaluation); !evaluated) {
         return evaluated;

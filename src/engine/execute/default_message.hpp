@@ -12,6 +12,6 @@ namespace engine::execute {
 // parameters of the source shape as the shapes graph states them. `focus` is the focus node's
 // text in the report.
 std::string default_message(const CompiledShapes& compiled, const Violation& violation,
-                                    const std::string& focus, const Display& display);
+                            const std::string& focus, const Display& display);
 
 }  // namespace engine::execute

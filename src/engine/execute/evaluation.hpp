@@ -37,6 +37,7 @@ class Evaluation {
   explicit Evaluation(std::uint64_t max_depth) : max_depth_(max_depth) {}
 
   std::size_t depth() const { return steps_.size(); }
+  std::uint64_t max_depth() const { return max_depth_; }
   const std::vector<std::string>& warnings() const { return warnings_; }
   std::vector<std::string>& warnings() { return warnings_; }
   const std::optional<BatchHint>& batch() const { return batch_; }

@@ -258,5 +258,27 @@ TEST(ValidationRun, RulesRunBeforeValidationAndTheirTriplesStayInTheData) {
   EXPECT_TRUE(fixtures::same_quads(data, trig("ex:a a ex:C ; ex:p 1 .")));
 }
 
+// A recursive condition shape warns during the rule phase, a recursive validated shape during the
+// walk; the run returns the rule phase's warnings first.
+TEST(ValidationRun, WarningsOfTheRulePhaseComeFirst) {
+  const CompiledShapes shapes = compiled_with_ex(
+      "ex:R a sh:NodeShape ; sh:node ex:R .\n"
+      "ex:A a sh:NodeShape ; sh:targetNode ex:a ; sh:node ex:A .\n"
+      "ex:Z a sh:NodeShape ; sh:targetNode ex:a ;\n"
+      "  sh:rule [ a sh:TripleRule ; sh:subject sh:this ; sh:predicate ex:q ; sh:object 1 ;"
+      "            sh:condition ex:R ] .");
+  rdf::Dataset data;
+  const ValidationOutcome outcome = validated(shapes, data);
+  const std::string prefix =
+      "Warning, A Recursive Shape was detected executing a recursive validation sequence 6 levels "
+      "deep. Backing out.\n";
+  ASSERT_EQ(outcome.warnings.size(), 2u);
+  EXPECT_TRUE(outcome.warnings[0].starts_with(prefix + "<http://example.org/R> -> "))
+      << outcome.warnings[0];
+  EXPECT_TRUE(outcome.warnings[1].starts_with(prefix + "<http://example.org/A> -> "))
+      << outcome.warnings[1];
+  EXPECT_TRUE(outcome.conforms);
+}
+
 }  // namespace
 }  // namespace engine

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "small_stack.hpp"
 #include "validation_run_fixtures.hpp"
 
 namespace engine {
@@ -376,6 +377,69 @@ TEST(ReportBlankNodes, DataAndShapesNodesWithOneLabelStayTwoNodes) {
   }
   // Each result: focus, value, source shape, and a path or a source constraint.
   EXPECT_EQ(checked, 16u);
+}
+
+// A chain of sh:node shapes nests one detail per shape. However deep the evaluation could go on
+// the thread's stack, writing the report must not need more of it. The chain is about as deep as
+// the evaluation reaches on this stack in the sanitized build.
+TEST(ReportText, DeepDetailChainsAreWrittenWithinTheStack) {
+  constexpr int kShapes = 300;
+  std::string text = "ex:S0 sh:targetNode ex:a .\n";
+  for (int i = 0; i + 1 < kShapes; ++i) {
+    text += "ex:S" + std::to_string(i) + " sh:node ex:S" + std::to_string(i + 1) + " .\n";
+  }
+  text += "ex:S" + std::to_string(kShapes - 1) + " sh:class ex:C .";
+  const CompiledShapes shapes = compiled_with_ex(text);
+  fixtures::run_on_small_stack(
+      [&] {
+        rdf::Dataset data;
+        Options options = fixtures::default_options();
+        options.max_validation_depth = 1'000'000;
+        auto outcome = shapes.validate(data, options);
+        if (!outcome) {
+          // Only the evaluation may give up here, naming the path it took.
+          EXPECT_TRUE(outcome.error().message().starts_with(
+              "Validation path too deep!\n<http://example.org/S0> -> NodeConstraintComponent"))
+              << outcome.error().message().substr(0, 200);
+          return;
+        }
+        EXPECT_EQ(fixtures::results_of(outcome->report).size(), 1u);
+        // The innermost block sits under two tabs per level.
+        const std::string innermost =
+            std::string(2 * (kShapes - 1) + 1, '\t') + "Message: Value does not have class ex:C\n";
+        EXPECT_TRUE(outcome->text.ends_with(innermost));
+      },
+      1024 * 1024);
+}
+
+// Details built by hand may nest deeper than any evaluation would; the writer then refuses
+// rather than overflow the thread's stack.
+TEST(ReportText, DetailsDeeperThanTheStackEndInAnError) {
+  const CompiledShapes shapes = compiled_with_ex("ex:S sh:targetNode ex:a ; sh:class ex:C .");
+  Violation chain{.focus = iri("a"),
+                  .component = std::string(rdf::vocab::kSh) + "ClassConstraintComponent",
+                  .shape = 0};
+  for (int level = 0; level < 5000; ++level) {
+    Violation parent{.focus = iri("a"),
+                     .component = std::string(rdf::vocab::kSh) + "NodeConstraintComponent",
+                     .shape = 0};
+    parent.details.push_back(std::move(chain));
+    chain = std::move(parent);
+  }
+  fixtures::run_on_small_stack([&] {
+    rdf::Dataset data;
+    rdf::Dataset report;
+    graph::ReportClones clones;
+    const Display display{.data = data, .shapes = shapes.shapes_graph()};
+    std::string text;
+    auto written =
+        shapes.write_result(report, iri("report"), "result", chain, data, text, clones, display);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().kind(), Error::Kind::Runtime);
+    EXPECT_EQ(written.error().message(),
+              "Validation path too deep!\nResult details nest deeper than the thread's stack "
+              "allows");
+  });
 }
 
 }  // namespace

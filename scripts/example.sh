@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 PY=${PYTHON:-python3}
 $PY -m pip install -q --no-build-isolation .
-$PY examples/parse_example.py examples/data.ttl
+$PY examples/validate_example.py examples/shapes.ttl examples/data.ttl

@@ -8,6 +8,7 @@
 #include "engine/graph/lookups.hpp"
 #include "engine/graph/term_order.hpp"
 #include "rdf/ntriples_writer.hpp"
+#include "rdf/stack_guard.hpp"
 #include "rdf/vocabulary.hpp"
 
 namespace engine {
@@ -49,19 +50,20 @@ void append_indented(std::string& text, std::string_view block) {
   }
 }
 
-}  // namespace
-
-Result<void> CompiledShapes::write_result(rdf::Dataset& report, const rdf::Term& parent,
-                                          std::string_view link, const Violation& violation,
-                                          const rdf::Dataset& data, std::string& text,
-                                          graph::ReportClones& clones,
-                                          const Display& display) const {
-  const Shape& shape = shapes_[violation.shape];
+// Writes the result's own triples and block lines, without its details, and returns its node.
+// Kept out of line so that the frames of the recursion over details stay small: details nest as
+// deep as the evaluation descended.
+[[gnu::noinline]] Result<rdf::Term> write_own_result(
+    const CompiledShapes& compiled, rdf::Dataset& report, const rdf::Term& parent,
+    std::string_view link, const Violation& violation, const rdf::Dataset& data, std::string& text,
+    graph::ReportClones& clones, const Display& display) {
+  const rdf::Dataset& shapes_graph = compiled.shapes_graph();
+  const Shape& shape = compiled.shapes()[violation.shape];
   const rdf::Term result(report.term(report.fresh_blank_node()));
   // Blank nodes of the shapes graph and of the data are copied into the report before they are
   // written, and written as the copies stand: two documents may use the same label for
   // unrelated nodes.
-  const rdf::Term source_shape = clones.copy(shapes_graph_, report, shape.node);
+  const rdf::Term source_shape = clones.copy(shapes_graph, report, shape.node);
   const rdf::Term focus = clones.copy(data, report, violation.focus);
   struct Triple {
     const rdf::Term& subject;
@@ -78,14 +80,14 @@ Result<void> CompiledShapes::write_result(rdf::Dataset& report, const rdf::Term&
   triples.push_back({result, sh("focusNode"), focus});
   if (violation.path) {
     triples.push_back(
-        {result, sh("resultPath"), clones.copy(shapes_graph_, report, *violation.path)});
+        {result, sh("resultPath"), clones.copy(shapes_graph, report, *violation.path)});
   }
   if (violation.value) {
     triples.push_back({result, sh("value"), clones.copy(data, report, *violation.value)});
   }
   if (violation.source_constraint) {
     triples.push_back({result, sh("sourceConstraint"),
-                       clones.copy(shapes_graph_, report, *violation.source_constraint)});
+                       clones.copy(shapes_graph, report, *violation.source_constraint)});
   }
   const std::string focus_text = display.term(violation.focus, Display::Side::Data);
   std::vector<rdf::Term> messages;
@@ -94,9 +96,10 @@ Result<void> CompiledShapes::write_result(rdf::Dataset& report, const rdf::Term&
   } else if (!shape.messages.empty()) {
     messages = shape.messages;
   } else {
-    messages.push_back(rdf::Term::literal(
-        violation.message.empty() ? execute::default_message(*this, violation, focus_text, display)
-                                  : violation.message));
+    messages.push_back(
+        rdf::Term::literal(violation.message.empty()
+                               ? execute::default_message(compiled, violation, focus_text, display)
+                               : violation.message));
   }
   sort_by_text(messages);
   for (const rdf::Term& message : messages)
@@ -104,7 +107,7 @@ Result<void> CompiledShapes::write_result(rdf::Dataset& report, const rdf::Term&
   for (Triple& triple : triples) {
     auto added =
         graph::add(report, triple.subject, std::move(triple.predicate), std::move(triple.object));
-    if (!added) return added;
+    if (!added) return fail(std::move(added.error()));
   }
 
   const bool is_violation = shape.severity == sh("Violation");
@@ -125,11 +128,30 @@ Result<void> CompiledShapes::write_result(rdf::Dataset& report, const rdf::Term&
   }
   for (const rdf::Term& message : messages) text += "\tMessage: " + message_text(message) + "\n";
 
+  return result;
+}
+
+}  // namespace
+
+Result<void> CompiledShapes::write_result(rdf::Dataset& report, const rdf::Term& parent,
+                                          std::string_view link, const Violation& violation,
+                                          const rdf::Dataset& data, std::string& text,
+                                          graph::ReportClones& clones,
+                                          const Display& display) const {
+  // A level here may take more stack than a level of the evaluation that nested the details did.
+  if (rdf::StackGuard().exhausted()) {
+    return fail(Error::runtime(
+        "Validation path too deep!\nResult details nest deeper than the thread's stack allows"));
+  }
+  auto result =
+      write_own_result(*this, report, parent, link, violation, data, text, clones, display);
+  if (!result) return fail(std::move(result.error()));
   std::vector<std::string> details;
   details.reserve(violation.details.size());
   for (const Violation& detail : violation.details) {
     std::string& block = details.emplace_back();
-    if (auto written = write_result(report, result, "detail", detail, data, block, clones, display);
+    if (auto written =
+            write_result(report, *result, "detail", detail, data, block, clones, display);
         !written) {
       return written;
     }

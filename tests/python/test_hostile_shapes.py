@@ -78,10 +78,12 @@ def assert_error(outcomes, error, message_start):
 
 
 def test_a_million_deep_sh_and_chain_ends_in_the_depth_error():
-    outcomes = run_isolated("""
-        n = 1_000_000
+    # The sanitized build compiles a shape some thirty times slower, and a million would outlast
+    # the bound; a hundred thousand still lies far beyond any stack a recursion over it would need.
+    outcomes = run_isolated(f"""
+        n = {100_000 if SANITIZED else 1_000_000}
         SHAPES = PREFIXES + "ex:S0 sh:targetNode ex:a .\\n" + "".join(
-            f"ex:S{i} sh:and ( ex:S{i + 1} ) .\\n" for i in range(n))
+            f"ex:S{{i}} sh:and ( ex:S{{i + 1}} ) .\\n" for i in range(n))
         DEPTH = 10**9
     """)
     assert_error(outcomes, "RuntimeError",

@@ -7,7 +7,9 @@ usage: seeds.py TARGET OUT_DIR TESTSUITES_DIR
 import hashlib
 import pathlib
 import re
+import subprocess
 import sys
+import tempfile
 
 REPO = pathlib.Path(__file__).resolve().parent.parent
 
@@ -120,6 +122,66 @@ def pattern_seeds(out):
         write(out, b"\0".join([c_string(pattern), c_string(flags), c_string(text), b"<$0>\\1"]))
 
 
+# The prefixes that the engine tests' fixtures are written with (tests/engine/graph_fixtures.hpp).
+FIXTURE_PREFIXES = "".join(
+    f"@prefix {prefix}: <{iri}> .\n"
+    for prefix, iri in [
+        ("ex", "http://example.org/"),
+        ("rdf", "http://www.w3.org/1999/02/22-rdf-syntax-ns#"),
+        ("rdfs", "http://www.w3.org/2000/01/rdf-schema#"),
+        ("owl", "http://www.w3.org/2002/07/owl#"),
+        ("xsd", "http://www.w3.org/2001/XMLSchema#"),
+        ("sh", "http://www.w3.org/ns/shacl#"),
+    ]
+)
+
+# Under libFuzzer's -max_len of fuzz/run.sh, so that no seed is cut.
+MAX_SEED = 65536
+
+
+def engine_fixtures():
+    """The RDF texts of the engine tests, as (is_shapes, text): raw strings that read as Turtle."""
+    fixtures = []
+    for path in sorted((REPO / "tests/engine").glob("*.cpp")):
+        for body in re.findall(r'R"\((.*?)\)"', path.read_text(), re.S):
+            if not re.search(r"\b(ex|sh):\w", body) or "SELECT" in body[:12]:
+                continue
+            fixtures.append(("sh:" in body, (FIXTURE_PREFIXES + body).encode()))
+    return fixtures
+
+
+def workload_files():
+    """The workload generator's two shapes graphs and a few of its data triples."""
+    with tempfile.TemporaryDirectory() as out:
+        subprocess.run([sys.executable, str(REPO / "bench/validation_workload.py"), out,
+                        "--triples", "300", "--formats", "nt", "--jobs", "1"],
+                       check=True, capture_output=True)
+        out = pathlib.Path(out)
+        shapes = [(out / name).read_bytes() for name in ("shapes.ttl", "shapes-sparql.ttl")]
+        data = (out / "data.nt").read_bytes()
+    return shapes, data
+
+
+def cut_lines(data: bytes, limit: int) -> bytes:
+    return data[: data.rfind(b"\n", 0, max(limit, 0)) + 1]
+
+
+def shapes_seeds(out, with_data):
+    fixtures = engine_fixtures()
+    shapes = [text for is_shapes, text in fixtures if is_shapes]
+    data = [text for is_shapes, text in fixtures if not is_shapes] or [b""]
+    workload_shapes, workload_data = workload_files()
+    if not with_data:
+        for text in shapes + workload_shapes:
+            write(out, text)
+        return
+    for number, text in enumerate(shapes):
+        write(out, text + b"\0" + data[number % len(data)])
+        write(out, text + b"\0" + text)
+    for text in workload_shapes:
+        write(out, text + b"\0" + cut_lines(workload_data, MAX_SEED - len(text) - 1))
+
+
 def main():
     target, out, suites = sys.argv[1], pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3])
     out.mkdir(parents=True, exist_ok=True)
@@ -131,6 +193,8 @@ def main():
         xsd_seeds(suites, out)
     elif target == "pattern":
         pattern_seeds(out)
+    elif target in ("shapes", "shapes_data"):
+        shapes_seeds(out, with_data=target == "shapes_data")
     else:
         sys.exit(f"unknown fuzz target {target}")
 

@@ -404,6 +404,14 @@ void resolve_iri(const IriParts& base, const IriParts& ref, std::string& out) {
       out.append(p.authority);
     }
   };
+  const bool has_authority = ref.has_authority || (ref.scheme.empty() && base.has_authority);
+  auto append_resolved_path = [&](std::string_view path) {
+    const std::size_t start = out.size();
+    append_path(path, out);
+    // Removing dot segments can leave a path such as "/.//x" starting with "//"; without an
+    // authority before it that would read back as one. "/." in front keeps it the same path.
+    if (!has_authority && out.compare(start, 2, "//") == 0) out.insert(start, "/.");
+  };
   auto append_query = [&](const IriParts& p) {
     if (p.has_query) {
       out += '?';
@@ -414,14 +422,14 @@ void resolve_iri(const IriParts& base, const IriParts& ref, std::string& out) {
     out.append(ref.scheme);
     out += ':';
     append_authority(ref);
-    append_path(ref.path, out);
+    append_resolved_path(ref.path);
     append_query(ref);
   } else {
     out.append(base.scheme);
     out += ':';
     if (ref.has_authority) {
       append_authority(ref);
-      append_path(ref.path, out);
+      append_resolved_path(ref.path);
       append_query(ref);
     } else {
       append_authority(base);
@@ -430,7 +438,7 @@ void resolve_iri(const IriParts& base, const IriParts& ref, std::string& out) {
         append_query(ref.has_query ? ref : base);
       } else {
         if (ref.path.front() == '/') {
-          append_path(ref.path, out);
+          append_resolved_path(ref.path);
         } else {
           // Merge: the base path up to its last '/', then the reference path.
           std::string merged;
@@ -440,7 +448,7 @@ void resolve_iri(const IriParts& base, const IriParts& ref, std::string& out) {
             merged = base.path.substr(0, slash + 1);
           }
           merged.append(ref.path);
-          append_path(merged, out);
+          append_resolved_path(merged);
         }
         append_query(ref);
       }

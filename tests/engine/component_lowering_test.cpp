@@ -170,6 +170,37 @@ TEST(ComponentLowering, Errors) {
             "SHACL validation failure: SPARQL constraints cannot use MINUS");
 }
 
+// The combinations are counted before any query is prepared: at the bound the lowering goes on to
+// the validator (whose missing query then fails), one value more is refused outright.
+TEST(ComponentLowering, ParameterValuesMayNotMultiplyPastTheBound) {
+  const auto values = [](std::size_t count) {
+    std::vector<rdf::Term> terms;
+    for (std::size_t i = 0; i < count; ++i) terms.push_back(literal(std::to_string(i)));
+    return terms;
+  };
+  struct Case {
+    std::size_t a, b;
+    const char* message;
+  };
+  const Case cases[] = {
+      {100, 100, "Missing sh:select on <http://example.org/NoQuery>"},
+      {100, 101,
+       "Too many parameter value combinations for <http://example.org/C>: more than 10000"},
+      {10001, 1,
+       "Too many parameter value combinations for <http://example.org/C>: more than 10000"},
+      {1000, 1000,
+       "Too many parameter value combinations for <http://example.org/C>: more than 10000"},
+  };
+  const Component c = component({parameter("a"), parameter("b")}, {.node = "ex:NoQuery"});
+  for (const Case& row : cases) {
+    auto lowered = c.lower(kShapes, application({{"a", values(row.a)}, {"b", values(row.b)}}),
+                           nullptr, kNamespaces);
+    ASSERT_FALSE(lowered) << row.a << " x " << row.b;
+    EXPECT_EQ(lowered.error().kind(), Error::Kind::Invalid);
+    EXPECT_EQ(lowered.error().message(), row.message);
+  }
+}
+
 TEST(ComponentLowering, TheValidatorsDeactivationIsRead) {
   auto lowered = component({parameter("min")}, {.node = "ex:Off"})
                      .lower(kShapes, application({{"min", {literal("1")}}}), nullptr, kNamespaces);

@@ -8,6 +8,7 @@ import sys
 import textwrap
 
 import pytest
+from small_stack import IN_THREAD
 
 # AddressSanitizer reserves terabytes of address space: an address-space limit cannot apply.
 UNDER_ASAN = "libasan" in os.environ.get("LD_PRELOAD", "")
@@ -27,15 +28,6 @@ def outcome(call):
         return "MemoryError"
     except ValueError as error:
         return "ValueError: " + str(error)[:120]
-
-def in_thread(call, stack_size):
-    threading.stack_size(stack_size)
-    box = []
-    thread = threading.Thread(target=lambda: box.append(call()))
-    thread.start()
-    thread.join()
-    threading.stack_size(0)
-    return box[0]
 
 def address_space():
     with open("/proc/self/status") as status:
@@ -57,7 +49,7 @@ def limited(call, budget):
 def run_isolated(body, **inputs):
     """Runs `body` after the prelude in a fresh interpreter, with `inputs` as JSON-read globals;
     returns what it printed, one outcome a line."""
-    code = PRELUDE + "import json, sys\nglobals().update(json.loads(sys.stdin.read()))\n"
+    code = PRELUDE + IN_THREAD + "import json, sys\nglobals().update(json.loads(sys.stdin.read()))\n"
     code += textwrap.dedent(body)
     result = subprocess.run(
         [sys.executable, "-c", code],

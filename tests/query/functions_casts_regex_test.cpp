@@ -95,6 +95,9 @@ TEST(FunctionsRegex, MatchesWithXPathFlags) {
       {{"\"1\"^^xsd:integer", "\"1\""}, "error"},
       {{"\"abc\""}, "error"},
       {{"\"a\xFF\"", "\"a\""}, "error"},
+      // Settings that only the very start of a pattern may hold keep working there.
+      {{"\"abc\"", "\"(*UCP)(*LIMIT_MATCH=1000)b\""}, t},
+      {{"\"abc\"", "\"(*NOTEMPTY)x?\""}, f},
   };
   for (const auto& [args, expected] : cases) {
     EXPECT_EQ(regex(args), expected) << args[0] << " " << args[1];

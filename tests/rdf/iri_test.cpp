@@ -69,6 +69,34 @@ TEST(IriResolution, BaseWithAuthorityAndEmptyPathMergesUnderRoot) {
   EXPECT_EQ(resolve_iri("file:///a/b", "../../../c"), "file:///c");
 }
 
+// Dot segments that leave a path starting with "//" where no authority precedes it: written bare,
+// the path would read back as an authority ("http://x:y" with a port that is no number).
+TEST(IriResolution, PathLeftStartingWithTwoSlashesStaysAPath) {
+  struct Case {
+    const char* base;
+    const char* reference;
+    const char* expected;
+  };
+  constexpr Case kCases[] = {
+      {"http://a/b", "http:/.//x:y/c", "http:/.//x:y/c"},
+      {"urn:a", "/.//x", "urn:/.//x"},
+      {"foo:/.//x/", "g", "foo:/.//x/g"},
+      {"foo:a/b", "..//x", "foo:/.//x"},
+      {"http://a/b", "/.//x", "http://a//x"},
+  };
+  for (const auto& [base, reference, expected] : kCases) {
+    const std::string resolved = resolve_iri(base, reference);
+    EXPECT_EQ(resolved, expected) << base << " " << reference;
+    auto reread = parse_iri(resolved);
+    if (!reread) {
+      ADD_FAILURE() << resolved << ": " << reread.error();
+      continue;
+    }
+    EXPECT_EQ(reread->has_authority, std::string_view(expected).starts_with("http://a"))
+        << resolved;
+  }
+}
+
 TEST(IriParsing, SplitsComponents) {
   auto parts = parse_iri("http://user@[::1]:80/p/q?a=b#frag");
   ASSERT_TRUE(parts) << parts.error();

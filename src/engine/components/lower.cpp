@@ -2,6 +2,7 @@
 // combination of its parameter values.
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "engine/components/component.hpp"
 #include "engine/graph/lookups.hpp"
@@ -13,10 +14,16 @@ namespace model = shacl_structural_model;
 
 namespace {
 
+// Each combination becomes a prepared query, and the combinations multiply: a few hundred values
+// on three parameters would ask for millions. The bound keeps what one application costs within
+// a small factor of the values written for it, far above what a real shapes graph applies.
+constexpr std::size_t kMaxCombinations = 10'000;
+
 // The cartesian product of the parameters' values, the first parameter varying slowest. An
 // optional parameter without values binds nothing.
 Result<std::vector<sparql::Bindings>> parameter_bindings(
-    const std::vector<Parameter>& parameters, const model::CustomConstraint& application) {
+    const std::string& component, const std::vector<Parameter>& parameters,
+    const model::CustomConstraint& application) {
   std::vector<sparql::Bindings> bindings(1);
   for (const Parameter& parameter : parameters) {
     const std::string& path = parameter.parameter.path.str();
@@ -28,6 +35,10 @@ Result<std::vector<sparql::Bindings>> parameter_bindings(
     if (found->values.empty()) {
       if (parameter.parameter.optional) continue;
       return fail(Error::invalid("Active constraint component requires its parameter values"));
+    }
+    if (found->values.size() > kMaxCombinations / bindings.size()) {
+      return fail(Error::invalid("Too many parameter value combinations for <" + component +
+                                 ">: more than " + std::to_string(kMaxCombinations)));
     }
     std::vector<sparql::Bindings> product;
     product.reserve(bindings.size() * found->values.size());
@@ -63,7 +74,7 @@ Result<std::vector<Constraint>> Component::lower(const rdf::Dataset& shapes,
                                                  model::CustomConstraint application,
                                                  const Path* path,
                                                  sparql::NamespacePairs namespaces) const {
-  auto bindings = parameter_bindings(parameters, application);
+  auto bindings = parameter_bindings(iri, parameters, application);
   if (!bindings) return fail(std::move(bindings.error()));
   auto chosen = choose_validator(*this, path != nullptr);
   if (!chosen) return fail(std::move(chosen.error()));

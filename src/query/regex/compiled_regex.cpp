@@ -3,6 +3,9 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <cctype>
+#include <ctime>
+
 namespace query::regex {
 
 namespace {
@@ -15,7 +18,41 @@ constexpr uint32_t kHeapLimitKib = 128 * 1024;
 constexpr PCRE2_SIZE kJitStackStart = 32 * 1024;
 constexpr PCRE2_SIZE kJitStackMax = 32 * 1024 * 1024;
 
+// Processor time a search may take once it has run for a while; the steady clock read at each
+// start position keeps ordinary searches from paying for the processor clock.
+constexpr auto kSlowSearch = std::chrono::milliseconds(100);
+constexpr auto kSearchCpuTime = std::chrono::seconds(2);
+
+std::chrono::nanoseconds thread_cpu_time() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+int check_budget(pcre2_callout_block*, void* budget) {
+  return static_cast<CompiledRegex::TimeBudget*>(budget)->exhausted() ? PCRE2_ERROR_CALLOUT : 0;
+}
+
+// A callout at the very start of a pattern is reached at every start position a search tries,
+// which is where the time budget is checked. It goes after the settings such as (*UTF) that only
+// the start of a pattern may hold.
+std::string with_start_callout(std::string_view pattern) {
+  std::size_t at = 0;
+  while (pattern.substr(at).starts_with("(*")) {
+    std::size_t end = at + 2;
+    while (end < pattern.size() && (std::isupper(static_cast<unsigned char>(pattern[end])) ||
+                                    std::isdigit(static_cast<unsigned char>(pattern[end])) ||
+                                    pattern[end] == '_' || pattern[end] == '=')) {
+      ++end;
+    }
+    if (end == at + 2 || end == pattern.size() || pattern[end] != ')') break;
+    at = end + 1;
+  }
+  return std::string(pattern.substr(0, at)) + "(?C)" + std::string(pattern.substr(at));
+}
+
 std::string error_message(int code) {
+  if (code == PCRE2_ERROR_CALLOUT) return "time limit exceeded";
   PCRE2_UCHAR buffer[256];
   const int length = pcre2_get_error_message(code, buffer, sizeof buffer);
   if (length < 0) return "error " + std::to_string(code);
@@ -149,8 +186,9 @@ std::optional<Span> CompiledRegex::MatchData::group(std::size_t number) const {
 
 std::expected<CompiledRegex, std::string> CompiledRegex::compile(std::string_view pattern,
                                                                  const Dialect& dialect) {
-  const EngineInput input =
+  EngineInput input =
       std::visit([&](const auto& read_as) { return engine_input(pattern, read_as); }, dialect);
+  if ((input.options & PCRE2_LITERAL) == 0) input.text = with_start_callout(input.text);
   int error = 0;
   PCRE2_SIZE offset = 0;
   pcre2_code* code =
@@ -169,6 +207,9 @@ std::expected<bool, std::string> CompiledRegex::search(std::string_view text, st
   if (data.data_ == nullptr || context.get() == nullptr) {
     return std::unexpected(error_message(PCRE2_ERROR_NOMEMORY));
   }
+  TimeBudget own_budget;
+  pcre2_set_callout(context.get(), check_budget,
+                    options.budget != nullptr ? options.budget : &own_budget);
   uint32_t flags = 0;
   if (options.not_empty_at_start) flags |= PCRE2_NOTEMPTY_ATSTART;
   if (options.text_is_checked) flags |= PCRE2_NO_UTF_CHECK;
@@ -177,6 +218,15 @@ std::expected<bool, std::string> CompiledRegex::search(std::string_view text, st
   if (result >= 0) return true;
   if (result == PCRE2_ERROR_NOMATCH) return false;
   return std::unexpected(error_message(result));
+}
+
+CompiledRegex::TimeBudget::TimeBudget() : started_(std::chrono::steady_clock::now()) {}
+
+bool CompiledRegex::TimeBudget::exhausted() {
+  if (std::chrono::steady_clock::now() - started_ < kSlowSearch) return false;
+  const std::chrono::nanoseconds now = thread_cpu_time();
+  if (!slow_since_) slow_since_ = now;
+  return now - *slow_since_ >= kSearchCpuTime;
 }
 
 std::size_t CompiledRegex::capture_count() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <expected>
 #include <memory>
@@ -61,9 +62,23 @@ class CompiledRegex {
     ::pcre2_real_match_data_8* data_;
   };
 
+  // The processor time that one search, or a run of searches over one text, may take. PCRE2's
+  // own budget counts the work at each start position afresh, so a pattern that backtracks
+  // heavily at each of many starts stays under it while the search runs for hours.
+  class TimeBudget {
+   public:
+    TimeBudget();
+    bool exhausted();
+
+   private:
+    std::chrono::steady_clock::time_point started_;
+    std::optional<std::chrono::nanoseconds> slow_since_;  // thread CPU time once found slow
+  };
+
   struct SearchOptions {
     bool not_empty_at_start = false;  // refuse an empty match at `start` (later ones may be empty)
     bool text_is_checked = false;     // the text is known to be valid UTF-8
+    TimeBudget* budget = nullptr;     // shared by a run of searches; none: the search's own
   };
 
   // The engine's message when it refuses the pattern.

@@ -1,0 +1,177 @@
+"""Shapes graphs built to exhaust the engine: deep or self-referencing shapes, constraints that
+multiply, deep node expressions, huge numbers, catastrophic patterns. Each runs in a process of its
+own, compiled on a thread with a 256 KiB stack and validated there and on the main thread, so that
+a crash or a runaway shows as a failed test; each must end in the engine's error or in a result."""
+import json
+import os
+import subprocess
+import sys
+import textwrap
+
+import pytest
+from small_stack import IN_THREAD
+
+# Bounds against a hang, not timings: most runs take a second; compiling a million shapes takes
+# half a minute, and every run far longer under the sanitizers or on a loaded machine.
+SANITIZED = "libasan" in os.environ.get("LD_PRELOAD", "")
+BOUND_SECONDS = 1800 if SANITIZED else 600
+
+PRELUDE = """
+import json, re, sys, threading
+from vexilo_brakka import _native
+
+EX = "http://example.org/"
+PREFIXES = (
+    "@prefix ex: <http://example.org/> .\\n"
+    "@prefix sh: <http://www.w3.org/ns/shacl#> .\\n"
+    "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\\n"
+    "@prefix xsd: <http://www.w3.org/2001/XMLSchema#> .\\n"
+)
+DATA = PREFIXES + "ex:a ex:p ex:b ; ex:q 1 .\\n"
+ADVANCED = False
+DEPTH = 50
+"""
+
+# Compiles on a thread with a small stack, then validates on the main thread and on such a thread;
+# prints one JSON outcome for each validation (a compilation error stands for both).
+RUN = """
+def failure(error):
+    return {"error": type(error).__name__, "message": str(error)[:400]}
+
+def compile_shapes():
+    try:
+        return _native.CompiledShapes(SHAPES, "ttl", None, ADVANCED, False, [])
+    except Exception as error:
+        return failure(error)
+
+def validate():
+    try:
+        conforms, _, text, _, warnings = compiled.validate(
+            DATA, "ttl", None, False, 1, DEPTH, False, False, False, False, [], [], [])
+        counted = re.search(r"^Results \\((\\d+)\\):$", text, re.M)
+        return {"conforms": conforms, "results": int(counted.group(1)) if counted else 0,
+                "warnings": warnings[:1], "warning_count": len(warnings)}
+    except Exception as error:
+        return failure(error)
+
+compiled = in_thread(compile_shapes, 256 * 1024)
+if isinstance(compiled, dict):
+    print(json.dumps([compiled, compiled]))
+else:
+    print(json.dumps([validate(), in_thread(validate, 256 * 1024)]))
+"""
+
+
+def run_isolated(case):
+    program = ("import sys\nsys.path[:0] = " + repr(sys.path) + "\n" + PRELUDE + IN_THREAD +
+               textwrap.dedent(case) + RUN)
+    done = subprocess.run([sys.executable, "-c", program], capture_output=True, text=True,
+                          timeout=BOUND_SECONDS)
+    assert done.returncode == 0, f"exit status {done.returncode}\n{done.stderr[-3000:]}"
+    return json.loads(done.stdout)
+
+
+def assert_error(outcomes, error, message_start):
+    for outcome in outcomes:
+        assert outcome.get("error") == error, outcome
+        assert outcome["message"].startswith(message_start), outcome
+
+
+def test_a_million_deep_sh_and_chain_ends_in_the_depth_error():
+    # The sanitized build compiles a shape some thirty times slower, and a million would outlast
+    # the bound; a hundred thousand still lies far beyond any stack a recursion over it would need.
+    outcomes = run_isolated(f"""
+        n = {100_000 if SANITIZED else 1_000_000}
+        SHAPES = PREFIXES + "ex:S0 sh:targetNode ex:a .\\n" + "".join(
+            f"ex:S{{i}} sh:and ( ex:S{{i + 1}} ) .\\n" for i in range(n))
+        DEPTH = 10**9
+    """)
+    assert_error(outcomes, "RuntimeError",
+                 "Validation path too deep!\n<http://example.org/S0> -> AndConstraintComponent -> ")
+
+
+def test_a_self_referencing_sh_node_under_a_huge_depth_limit_backs_out_with_a_warning():
+    outcomes = run_isolated("""
+        SHAPES = PREFIXES + "ex:S sh:targetNode ex:a ; sh:node ex:S ; sh:class ex:C .\\n"
+        DEPTH = 10**9
+    """)
+    for outcome in outcomes:
+        # sh:class fails at each of the three levels; the top level reports it and sh:node.
+        assert outcome["conforms"] is False, outcome
+        assert outcome["results"] == 2
+        assert outcome["warning_count"] == 1
+        assert outcome["warnings"][0].startswith(
+            "Warning, A Recursive Shape was detected executing a recursive validation sequence 6"
+            " levels deep. Backing out.\n<http://example.org/S> -> NodeConstraintComponent -> ")
+
+
+def test_a_self_referencing_sh_and_under_a_huge_depth_limit_ends_in_the_depth_error():
+    # sh:and is never skipped as a repetition, so only the thread's stack ends the descent.
+    outcomes = run_isolated("""
+        SHAPES = PREFIXES + "ex:S sh:targetNode ex:a ; sh:and ( ex:S ) .\\n"
+        DEPTH = 10**9
+    """)
+    assert_error(outcomes, "RuntimeError",
+                 "Validation path too deep!\n<http://example.org/S> -> AndConstraintComponent -> ")
+
+
+def test_a_component_whose_parameters_multiply_to_millions_of_constraints_is_refused():
+    outcomes = run_isolated("""
+        n = 200
+        SHAPES = PREFIXES + '''
+            ex:C a sh:ConstraintComponent ;
+              sh:parameter [ sh:path ex:a ], [ sh:path ex:b ], [ sh:path ex:c ] ;
+              sh:validator [ a sh:SPARQLAskValidator ; sh:ask "ASK { FILTER($a != $b) }" ] .
+        ''' + "ex:S sh:targetNode ex:a ;\\n" + "".join(
+            f"  ex:{name} {', '.join(str(i) for i in range(n))} ;\\n" for name in "abc"
+        ) + "  sh:deactivated false .\\n"
+        ADVANCED = True
+    """)
+    assert_error(outcomes, "ValueError",
+                 "Too many parameter value combinations for <http://example.org/C>: "
+                 "more than 10000")
+
+
+def test_a_node_expression_nested_a_hundred_thousand_deep_is_refused():
+    outcomes = run_isolated("""
+        n = 100_000
+        SHAPES = PREFIXES + "ex:S sh:targetNode ex:a ; sh:expression _:e0 .\\n" + "".join(
+            f"_:e{i} sh:union _:l{i} . _:l{i} rdf:first _:e{i + 1} ; rdf:rest rdf:nil .\\n"
+            for i in range(n)) + f"_:e{n} sh:path ex:p .\\n"
+        ADVANCED = True
+    """)
+    assert_error(outcomes, "ValueError", "Node expression nesting limit exceeded")
+
+
+@pytest.mark.parametrize("order,expected", [
+    ('"1e999999999"^^xsd:double', {"conforms": False, "results": 2}),
+    ('"-1e999999999"^^xsd:decimal', {"conforms": False, "results": 2}),
+    ('"1e99999999999999999999"^^xsd:double',
+     {"error": "ValueError", "message": "Invalid sh:order on <http://example.org/S>"}),
+])
+def test_an_enormous_sh_order_is_compared_without_being_expanded(order, expected):
+    outcomes = run_isolated(f"""
+        SHAPES = PREFIXES + '''
+            ex:S sh:targetNode ex:a ; sh:order {order} ; sh:class ex:C .
+            ex:T sh:targetNode ex:a ; sh:order 1 ; sh:class ex:D .
+        '''
+    """)
+    for outcome in outcomes:
+        assert {key: outcome[key] for key in expected} == expected, outcome
+
+
+# The engine's backtracking budget counts per start position: a text that stays under it at every
+# start needs the search's time budget.
+@pytest.mark.parametrize("text,message", [
+    # One start runs past the stack or backtracking bound, whichever the engine meets first.
+    ('"a" * 1_000_000', "sh:pattern matching failed: "),
+    ('("a" * 25 + "x") * 40_000', "sh:pattern matching failed: time limit exceeded"),
+])
+def test_a_catastrophic_pattern_over_a_megabyte_literal_ends_in_an_error(text, message):
+    outcomes = run_isolated(f"""
+        SHAPES = PREFIXES + '''
+            ex:S sh:targetNode ex:a ; sh:property [ sh:path ex:text ; sh:pattern "(a|aa)+[bc]" ] .
+        '''
+        DATA = PREFIXES + 'ex:a ex:text "' + {text} + '" .\\n'
+    """)
+    assert_error(outcomes, "RuntimeError", message)

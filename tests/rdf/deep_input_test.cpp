@@ -43,5 +43,44 @@ TEST(DeepInput, TurtleNestingThatFitsTheStackStillReads) {
   EXPECT_EQ(read->lines.size(), 401u);
 }
 
+// A chain of entities declared one a line: e0 is used, each refers to the next and the last is
+// plain text. Declared backwards, each refers to the one declared before it.
+std::string entity_chain(int length, bool backwards = false) {
+  std::string dtd;
+  for (int n = 0; n < length; ++n) {
+    const int i = backwards ? length - 1 - n : n;
+    const std::string text = i + 1 < length ? "&e" + std::to_string(i + 1) + ";" : "x";
+    dtd += "<!ENTITY e" + std::to_string(i) + " \"" + text + "\">\n";
+  }
+  return "<!DOCTYPE rdf:RDF [\n" + dtd +
+         "]>\n<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
+         "xmlns:ex=\"http://a/\"><rdf:Description rdf:about=\"http://a/s\"><ex:p>&e0;</ex:p>"
+         "</rdf:Description></rdf:RDF>";
+}
+
+TEST(DeepInput, RdfXmlEntityReferencesNestAtMostSixtyFourLevels) {
+  const auto fits = on_small_stack([] { return read_lines(entity_chain(64), Syntax::RdfXml); });
+  ASSERT_TRUE(fits) << fits.error();
+  EXPECT_EQ(fits->lines, std::vector<std::string>{"<http://a/s> <http://a/p> \"x\" ."});
+
+  const struct {
+    std::string text;
+    const char* message;
+  } refused[] = {
+      // Refused at the declaration that makes some chain 65 levels deep, whichever its order.
+      {entity_chain(65),
+       "Parser error at line 66 column 14: entity references nest deeper than 64 levels"},
+      {entity_chain(5000),
+       "Parser error at line 66 column 14: entity references nest deeper than 64 levels"},
+      {entity_chain(5000, true),
+       "Parser error at line 66 column 16: entity references nest deeper than 64 levels"},
+      {"<!DOCTYPE r [\n<!ENTITY a \"&b;\">\n<!ENTITY b \"&a;\">\n]><r/>",
+       "Parser error at line 3 column 12: entity references nest deeper than 64 levels"},
+  };
+  for (const auto& [text, message] : refused) {
+    EXPECT_EQ(on_small_stack([&] { return read_error(text, Syntax::RdfXml); }), message);
+  }
+}
+
 }  // namespace
 }  // namespace rdf

@@ -1,5 +1,8 @@
 #pragma once
 
+// Runs test code on a thread with a small stack, as Python may give its threads
+// (threading.stack_size): deep input must end in the operation's error there, not in a crash.
+
 #include <pthread.h>
 
 #include <cstddef>
@@ -11,34 +14,32 @@
 
 namespace rdf::testing {
 
-// The stack a Python thread may run on (threading.stack_size): deep input must end in the
-// operation's error there, not in a crash.
 inline constexpr std::size_t kSmallStack = 256 * 1024;
 
-// Runs `work` on a new thread with a stack of `bytes` and returns what it returned.
-template <typename Work>
-auto on_small_stack(Work&& work, std::size_t bytes = kSmallStack) {
-  using Value = decltype(work());
-  struct Call {
-    std::function<Value()> work;
-    std::optional<Value> value;
-  } call{std::forward<Work>(work), std::nullopt};
+// Runs `work` on a new thread with a stack of `stack_size` bytes and waits for it.
+inline void run_on_small_stack(const std::function<void()>& work,
+                               std::size_t stack_size = kSmallStack) {
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, bytes);
+  pthread_attr_setstacksize(&attributes, stack_size);
   pthread_t thread;
-  const int created = pthread_create(
-      &thread, &attributes,
-      [](void* argument) -> void* {
-        auto* c = static_cast<Call*>(argument);
-        c->value.emplace(c->work());
-        return nullptr;
-      },
-      &call);
-  pthread_attr_destroy(&attributes);
+  const auto body = [](void* argument) -> void* {
+    (*static_cast<const std::function<void()>*>(argument))();
+    return nullptr;
+  };
+  const int created =
+      pthread_create(&thread, &attributes, body, const_cast<std::function<void()>*>(&work));
   EXPECT_EQ(created, 0);
   if (created == 0) pthread_join(thread, nullptr);
-  return std::move(call.value).value();
+  pthread_attr_destroy(&attributes);
+}
+
+// The same for work that gives a value: returns that value.
+template <typename Work>
+auto on_small_stack(Work&& work, std::size_t stack_size = kSmallStack) {
+  std::optional<decltype(work())> value;
+  run_on_small_stack([&] { value.emplace(work()); }, stack_size);
+  return std::move(value).value();
 }
 
 }  // namespace rdf::testing

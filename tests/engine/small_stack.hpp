@@ -5,6 +5,7 @@
 namespace engine::fixtures {
 
 using rdf::testing::kSmallStack;
+using rdf::testing::on_small_stack;
 using rdf::testing::run_on_small_stack;
 
 }  // namespace engine::fixtures

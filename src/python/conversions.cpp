@@ -1,5 +1,7 @@
 #include "python/conversions.hpp"
 
+#include <algorithm>
+
 #include "python/errors.hpp"
 
 namespace native {
@@ -57,7 +59,12 @@ bool copy_text(PyObject* object, std::string& out) {
   return true;
 }
 
-// Walks a sequence argument item by item; a str is a sequence too but never what is meant.
+// How many items a sequence argument may have reserved before any is read.
+constexpr Py_ssize_t kMaxReserved = 1024;
+
+// Reads a sequence argument item by item; a str is a sequence too but never what is meant. The
+// items are read by iteration, as list() reads them, and the length the sequence reports only
+// sizes the first reservation: a __len__ may claim far more items than there are.
 template <typename Item>
 bool convert_sequence(PyObject* object, std::vector<Item>& out,
                       bool (*convert_item)(PyObject*, Item&)) {
@@ -66,15 +73,17 @@ bool convert_sequence(PyObject* object, std::vector<Item>& out,
     return false;
   }
   if (!PySequence_Check(object)) return not_an_instance(object, "Sequence");
-  Py_ssize_t size = PySequence_Size(object);
+  const Py_ssize_t size = PySequence_Size(object);
   if (size < 0) return false;
+  Reference iterator{PyObject_GetIter(object)};
+  if (iterator.object == nullptr) return false;
   out.clear();
-  out.reserve(static_cast<std::size_t>(size));
-  for (Py_ssize_t i = 0; i < size; ++i) {
-    Reference item{PySequence_GetItem(object, i)};
-    if (item.object == nullptr || !convert_item(item.object, out.emplace_back())) return false;
+  out.reserve(static_cast<std::size_t>(std::min(size, kMaxReserved)));
+  while (true) {
+    Reference item{PyIter_Next(iterator.object)};
+    if (item.object == nullptr) return PyErr_Occurred() == nullptr;
+    if (!convert_item(item.object, out.emplace_back())) return false;
   }
-  return true;
 }
 
 bool convert_namespace(PyObject* object, std::pair<std::string, std::string>& out) {

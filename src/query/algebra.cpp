@@ -9,9 +9,30 @@ namespace query {
 
 namespace {
 
-// Collects variables in first-appearance order, each once.
+// Collects variables in first-appearance order, each once. The walk keeps its own stack of what
+// is left to do, so a tall tree costs no call stack.
 class ScopeCollector {
  public:
+  void collect(const GraphPattern& root) {
+    todo_.push_back(&root);
+    while (!todo_.empty()) {
+      const Step step = todo_.back();
+      todo_.pop_back();
+      if (const auto* variable = std::get_if<const Variable*>(&step)) {
+        add(**variable);
+      } else {
+        std::visit([this](const auto& node) { visit_node(node); },
+                   std::get<const GraphPattern*>(step)->value);
+      }
+    }
+  }
+
+  std::vector<Variable> take() { return std::move(variables_); }
+
+ private:
+  // A pattern to visit, or a variable to add once everything pushed after it is done.
+  using Step = std::variant<const GraphPattern*, const Variable*>;
+
   void add(const Variable& variable) {
     if (is_generated(variable) || !seen_.insert(variable.name).second) return;
     variables_.push_back(variable);
@@ -19,14 +40,9 @@ class ScopeCollector {
   void add(const TermPattern& position) {
     if (const auto* variable = std::get_if<Variable>(&position)) add(*variable);
   }
+  // Steps run last in, first out, so later work is pushed first.
+  void then(const GraphPattern& pattern) { todo_.push_back(&pattern); }
 
-  void visit(const GraphPattern& pattern) {
-    std::visit([this](const auto& node) { visit_node(node); }, pattern.value);
-  }
-
-  std::vector<Variable> take() { return std::move(variables_); }
-
- private:
   void visit_node(const Bgp& bgp) {
     for (const auto& triple : bgp.triples) {
       add(triple.subject);
@@ -44,33 +60,33 @@ class ScopeCollector {
     b.right;
   }
   void visit_node(const Binary& node) {
-    visit(*node.left);
     // MINUS removes solutions; it binds nothing of its right side.
-    if constexpr (!std::is_same_v<Binary, Minus>) visit(*node.right);
+    if constexpr (!std::is_same_v<Binary, Minus>) then(*node.right);
+    then(*node.left);
   }
-  void visit_node(const Filter& filter) { visit(*filter.inner); }
+  void visit_node(const Filter& filter) { then(*filter.inner); }
   void visit_node(const Graph& graph) {
     add(graph.name);
-    visit(*graph.inner);
+    then(*graph.inner);
   }
   void visit_node(const Extend& extend) {
-    visit(*extend.inner);
-    add(extend.variable);
+    todo_.push_back(&extend.variable);
+    then(*extend.inner);
   }
   void visit_node(const Values& values) {
     for (const auto& variable : values.variables) add(variable);
   }
   void visit_node(const Service& service) {
     add(service.name);
-    visit(*service.inner);
+    then(*service.inner);
   }
-  void visit_node(const OrderBy& order) { visit(*order.inner); }
+  void visit_node(const OrderBy& order) { then(*order.inner); }
   void visit_node(const Project& project) {
     for (const auto& variable : project.variables) add(variable);
   }
-  void visit_node(const Distinct& distinct) { visit(*distinct.inner); }
-  void visit_node(const Reduced& reduced) { visit(*reduced.inner); }
-  void visit_node(const Slice& slice) { visit(*slice.inner); }
+  void visit_node(const Distinct& distinct) { then(*distinct.inner); }
+  void visit_node(const Reduced& reduced) { then(*reduced.inner); }
+  void visit_node(const Slice& slice) { then(*slice.inner); }
   void visit_node(const Group& group) {
     for (const auto& key : group.keys) {
       if (const auto* variable = std::get_if<Variable>(&key.value)) add(*variable);
@@ -78,6 +94,7 @@ class ScopeCollector {
     for (const auto& binding : group.aggregates) add(binding.variable);
   }
 
+  std::vector<Step> todo_;
   std::vector<Variable> variables_;
   absl::flat_hash_set<std::string_view> seen_;  // views of names in the walked tree
 };
@@ -104,7 +121,7 @@ Expression make_operation(Operator op, Expression left, Expression right) {
 
 std::vector<Variable> in_scope_variables(const GraphPattern& pattern) {
   ScopeCollector collector;
-  collector.visit(pattern);
+  collector.collect(pattern);
   return collector.take();
 }
 

@@ -8,11 +8,15 @@
 #include <vector>
 
 #include "query/box.hpp"
+#include "query/tree_variant.hpp"
 #include "rdf/term.hpp"
 
 // The SPARQL algebra of a parsed query: plain data that later stages walk and rewrite in place
 // and that copies as a value.
 namespace query {
+
+// Patterns, expressions and paths form one tree family; see AlgebraTrees at the end.
+struct AlgebraTrees;
 
 struct Variable {
   std::string name;  // without '?' or '$'
@@ -61,8 +65,8 @@ struct PathNegatedSet {
 
 struct PropertyPath {
   // An rdf::Term alternative is a single predicate IRI.
-  std::variant<rdf::Term, PathInverse, PathSequence, PathAlternative, PathRepetition,
-               PathNegatedSet>
+  TreeVariant<AlgebraTrees, rdf::Term, PathInverse, PathSequence, PathAlternative, PathRepetition,
+              PathNegatedSet>
       value;
 };
 
@@ -164,7 +168,8 @@ struct Exists {
 };
 
 struct Expression {
-  std::variant<Variable, rdf::Term, Operation, FunctionCall, Regex, Replace, Exists> value;
+  TreeVariant<AlgebraTrees, Variable, rdf::Term, Operation, FunctionCall, Regex, Replace, Exists>
+      value;
 };
 
 enum class AggregateFunction : std::uint8_t { Count, Sum, Min, Max, Avg, Sample, GroupConcat };
@@ -267,9 +272,15 @@ struct Group {
 };
 
 struct GraphPattern {
-  std::variant<Bgp, PathPattern, Join, LeftJoin, Union, Lateral, Filter, Graph, Extend, Minus,
-               Values, Service, OrderBy, Project, Distinct, Reduced, Slice, Group>
+  TreeVariant<AlgebraTrees, Bgp, PathPattern, Join, LeftJoin, Union, Lateral, Filter, Graph, Extend,
+              Minus, Values, Service, OrderBy, Project, Distinct, Reduced, Slice, Group>
       value;
+};
+
+// What a node of the family is when it waits in a work list.
+struct AlgebraTrees {
+  using Node = std::variant<decltype(GraphPattern::value), decltype(Expression::value),
+                            decltype(PropertyPath::value)>;
 };
 
 enum class QueryForm : std::uint8_t { Select, Construct, Describe, Ask };

@@ -21,6 +21,9 @@ class Box {
   Box& operator=(Box&& other) noexcept = default;
   ~Box() = default;
 
+  // Only after a move.
+  bool empty() const { return ptr_ == nullptr; }
+
   T& operator*() { return *ptr_; }
   const T& operator*() const { return *ptr_; }
   T* operator->() { return ptr_.get(); }

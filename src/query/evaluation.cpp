@@ -92,8 +92,16 @@ Generator<const Row*> Evaluation::joined_with(const plan::Pattern& pattern, cons
   }
 }
 
+bool Evaluation::stop_descent() {
+  if (error_) return true;
+  if (!stack_.exhausted()) return false;
+  fail(EvaluationError::message("the query is nested too deeply for the thread's stack"));
+  return true;
+}
+
 Generator<const Row*> Evaluation::dispatch(const plan::Pattern& pattern, const Row& input,
                                            Scope scope) {
+  if (stop_descent()) return {};
   return std::visit(
       [&](const auto& node) -> Generator<const Row*> {
         using Node = std::decay_t<decltype(node)>;

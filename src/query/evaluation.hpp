@@ -16,6 +16,7 @@
 #include "query/plan.hpp"
 #include "query/prepared_query.hpp"
 #include "rdf/dataset.hpp"
+#include "rdf/stack_guard.hpp"
 #include "rdf/term_dictionary.hpp"
 
 // The state of one query run and the evaluation of patterns and expressions over it.
@@ -71,6 +72,9 @@ class Evaluation {
   void fail(EvaluationError error) {
     if (!error_) error_ = std::move(error);
   }
+  // Pattern, expression and path evaluation recurse as deep as the query's tree; they measure
+  // the stack of the thread that pulls the solutions, so each pull starts by reading its bounds.
+  void use_calling_thread_stack() { stack_ = rdf::StackGuard(); }
   const std::optional<EvaluationError>& error() const { return error_; }
 
  private:
@@ -106,8 +110,12 @@ class Evaluation {
   // The terms a path can start from: those that begin its first step, or every term of the
   // graphs when it may be empty.
   std::vector<TermId> path_starts(const plan::Path& path, bool forward,
-                                  std::span<const TermId> graphs) const;
+                                  std::span<const TermId> graphs);
   bool is_graph_node(TermId term, std::span<const TermId> graphs) const;
+
+  // Whether to go no deeper: an error ended the run, or the stack is nearly used up (which ends
+  // it).
+  bool stop_descent();
 
   // Expressions.
   std::optional<TermId> operation(const plan::Operation& node, const Row& row, Scope scope);
@@ -144,6 +152,7 @@ class Evaluation {
   absl::node_hash_map<std::pair<const plan::Bgp*, std::uint64_t>, std::vector<std::size_t>> orders_;
   std::uint64_t fresh_counter_ = 0;
   std::uint64_t fresh_prefix_ = 0;
+  rdf::StackGuard stack_;
   std::optional<EvaluationError> error_;
 };
 

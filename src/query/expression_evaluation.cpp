@@ -29,6 +29,7 @@ std::optional<TermId> Evaluation::from_term(const std::optional<rdf::Term>& term
 
 std::optional<TermId> Evaluation::evaluate(const plan::Expression& expression, const Row& row,
                                            Scope scope) {
+  if (stop_descent()) return std::nullopt;
   return std::visit(
       [&](const auto& node) -> std::optional<TermId> {
         using Node = std::decay_t<decltype(node)>;
@@ -59,6 +60,7 @@ std::optional<TermId> Evaluation::evaluate(const plan::Expression& expression, c
 
 std::optional<bool> Evaluation::boolean(const plan::Expression& expression, const Row& row,
                                         Scope scope) {
+  if (stop_descent()) return std::nullopt;
   // Comparisons and connectives decide a filter without building their boolean literal.
   if (const auto* operation = std::get_if<plan::Operation>(&expression.value)) {
     if (const auto decided = condition(*operation, row, scope)) return *decided;

@@ -1,48 +1,24 @@
 #include "query/optimizer.hpp"
 
+#include <optional>
 #include <utility>
+#include <vector>
+
+#include <absl/container/flat_hash_map.h>
 
 #include "query/variable_sets.hpp"
+#include "rdf/stack_guard.hpp"
 
 namespace query {
 
 namespace {
 
-void split_conjunction(Expression expression, std::vector<Expression>& out) {
-  if (auto* operation = std::get_if<Operation>(&expression.value);
-      operation && operation->op == Operator::And && operation->operands.size() == 2) {
-    split_conjunction(std::move(operation->operands[0]), out);
-    split_conjunction(std::move(operation->operands[1]), out);
-    return;
-  }
-  out.push_back(std::move(expression));
-}
-
-// Places one filter conjunct as deep inside `pattern` as its variables allow.
-void push_filter(Expression condition, const VariableSet& needs, GraphPattern& pattern) {
-  const auto fits = [&needs](const GraphPattern& inner) {
-    return is_subset(needs, certain_variables(inner));
-  };
-  if (auto* join = std::get_if<Join>(&pattern.value)) {
-    if (fits(*join->left)) return push_filter(std::move(condition), needs, *join->left);
-    if (fits(*join->right)) return push_filter(std::move(condition), needs, *join->right);
-  } else if (auto* left_join = std::get_if<LeftJoin>(&pattern.value)) {
-    if (fits(*left_join->left)) {
-      return push_filter(std::move(condition), needs, *left_join->left);
-    }
-  } else if (auto* filter = std::get_if<Filter>(&pattern.value)) {
-    if (fits(*filter->inner)) return push_filter(std::move(condition), needs, *filter->inner);
-  } else if (auto* extend = std::get_if<Extend>(&pattern.value)) {
-    if (!needs.contains(extend->variable.name) && fits(*extend->inner)) {
-      return push_filter(std::move(condition), needs, *extend->inner);
-    }
-  }
-  pattern.value = Filter{std::move(condition), std::move(pattern)};
-}
-
+// Every rewrite here is optional: where the thread's stack runs short, the part of the tree below
+// is left as it was, which evaluates to the same solutions.
 class Optimiser {
  public:
   void visit(GraphPattern& pattern) {
+    if (stack_.exhausted()) return;
     std::visit([this, &pattern](auto& node) { rewrite(node, pattern); }, pattern.value);
   }
 
@@ -69,14 +45,24 @@ class Optimiser {
     }
   }
 
+  // The conjuncts find their places in the inner pattern as it was, then each place is wrapped
+  // in its conjuncts, first conjunct outermost. Placing them one after another would make each
+  // walk down through the filters the ones before it left.
   void rewrite(Filter& filter, GraphPattern& pattern) {
     visit(*filter.inner);
     std::vector<Expression> conjuncts;
     split_conjunction(std::move(filter.condition), conjuncts);
     GraphPattern inner = std::move(*filter.inner);
-    for (auto& conjunct : conjuncts) {
-      const VariableSet needs = expression_variables(conjunct);
-      push_filter(std::move(conjunct), needs, inner);
+    std::vector<GraphPattern*> places;
+    places.reserve(conjuncts.size());
+    CertainSets certain;
+    for (const auto& conjunct : conjuncts) {
+      const auto needs = expression_variables(conjunct, stack_);
+      places.push_back(needs ? &place(*needs, inner, certain) : &inner);
+    }
+    for (std::size_t i = conjuncts.size(); i-- > 0;) {
+      GraphPattern& place = *places[i];
+      place.value = Filter{std::move(conjuncts[i]), std::move(place)};
     }
     pattern = std::move(inner);
   }
@@ -84,6 +70,47 @@ class Optimiser {
   void rewrite(Values&, GraphPattern&) {}
   void rewrite(Bgp&, GraphPattern&) {}
   void rewrite(PathPattern&, GraphPattern&) {}
+
+  void split_conjunction(Expression expression, std::vector<Expression>& out) {
+    if (auto* operation = std::get_if<Operation>(&expression.value);
+        operation && operation->op == Operator::And && operation->operands.size() == 2 &&
+        !stack_.exhausted()) {
+      split_conjunction(std::move(operation->operands[0]), out);
+      split_conjunction(std::move(operation->operands[1]), out);
+      return;
+    }
+    out.push_back(std::move(expression));
+  }
+
+  // The certain variables of the patterns asked about while placing one filter's conjuncts; the
+  // tree does not change meanwhile.
+  using CertainSets = absl::flat_hash_map<const GraphPattern*, std::optional<VariableSet>>;
+
+  // The pattern inside `pattern` that lies deepest while still binding every variable of `needs`
+  // in all its solutions.
+  GraphPattern& place(const VariableSet& needs, GraphPattern& pattern, CertainSets& certain) {
+    const auto fits = [&](const GraphPattern& inner) {
+      auto [found, added] = certain.try_emplace(&inner);
+      if (added) found->second = certain_variables(inner, stack_);
+      return found->second && is_subset(needs, *found->second);
+    };
+    if (stack_.exhausted()) return pattern;
+    if (auto* join = std::get_if<Join>(&pattern.value)) {
+      if (fits(*join->left)) return place(needs, *join->left, certain);
+      if (fits(*join->right)) return place(needs, *join->right, certain);
+    } else if (auto* left_join = std::get_if<LeftJoin>(&pattern.value)) {
+      if (fits(*left_join->left)) return place(needs, *left_join->left, certain);
+    } else if (auto* filter = std::get_if<Filter>(&pattern.value)) {
+      if (fits(*filter->inner)) return place(needs, *filter->inner, certain);
+    } else if (auto* extend = std::get_if<Extend>(&pattern.value)) {
+      if (!needs.contains(extend->variable.name) && fits(*extend->inner)) {
+        return place(needs, *extend->inner, certain);
+      }
+    }
+    return pattern;
+  }
+
+  rdf::StackGuard stack_;
 };
 
 }  // namespace

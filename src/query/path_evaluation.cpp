@@ -23,6 +23,7 @@ rdf::QuadPattern edge_pattern(TermId start, TermId predicate, bool forward) {
 
 void Evaluation::path_ends(const plan::Path& path, TermId start, bool forward,
                            std::span<const TermId> graphs, std::vector<TermId>& out) {
+  if (stop_descent()) return;
   std::visit(
       [&](const auto& node) {
         using Node = std::decay_t<decltype(node)>;
@@ -90,8 +91,9 @@ void Evaluation::closure(const plan::Path& path, TermId start, bool forward, boo
 }
 
 std::vector<TermId> Evaluation::path_starts(const plan::Path& path, bool forward,
-                                            std::span<const TermId> graphs) const {
+                                            std::span<const TermId> graphs) {
   std::vector<TermId> starts;
+  if (stop_descent()) return starts;
   absl::flat_hash_set<TermId> seen;
   const auto add = [&](TermId id) {
     if (seen.insert(id).second) starts.push_back(id);

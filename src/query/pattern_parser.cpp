@@ -290,6 +290,7 @@ void QueryParser::add_element(const TermPattern& subject, const PropertyPath& pa
     }
   }
   if (const auto* sequence = std::get_if<PathSequence>(&path.value)) {
+    check_stack();  // a sequence of many steps is a tall chain
     const TermPattern joint = fresh_variable("p");
     add_element(subject, *sequence->left, joint, out);
     add_element(joint, *sequence->right, object, out);

@@ -14,6 +14,9 @@
 // never looks a name up. Built once per prepared query and never changed afterwards.
 namespace query::plan {
 
+// Patterns, expressions and paths of a plan form one tree family; see PlanTrees at the end.
+struct PlanTrees;
+
 using Slot = std::uint32_t;
 
 // A position of a triple or path pattern: a row slot or a constant of the plan.
@@ -47,8 +50,8 @@ struct PathPredicate {
   std::uint32_t constant = 0;
 };
 struct Path {
-  std::variant<PathPredicate, PathInverse, PathSequence, PathAlternative, PathRepetition,
-               PathNegatedSet>
+  TreeVariant<PlanTrees, PathPredicate, PathInverse, PathSequence, PathAlternative, PathRepetition,
+              PathNegatedSet>
       value;
 };
 
@@ -79,7 +82,8 @@ struct Exists {
   Box<Pattern> pattern;
 };
 struct Expression {
-  std::variant<SlotRef, ConstantRef, Operation, FunctionCall, Regex, Replace, Exists> value;
+  TreeVariant<PlanTrees, SlotRef, ConstantRef, Operation, FunctionCall, Regex, Replace, Exists>
+      value;
 };
 
 // Filters over variables the triples bind are checked as soon as those are bound.
@@ -178,12 +182,18 @@ struct Group {
 };
 
 struct Pattern {
-  std::variant<Bgp, PathPattern, Join, LeftJoin, Union, Lateral, Filter, Graph, Extend, Minus,
-               Values, Service, OrderBy, Project, Distinct, Reduced, Slice, Group>
+  TreeVariant<PlanTrees, Bgp, PathPattern, Join, LeftJoin, Union, Lateral, Filter, Graph, Extend,
+              Minus, Values, Service, OrderBy, Project, Distinct, Reduced, Slice, Group>
       value;
   // Whether the pattern may be evaluated with an outer solution's bindings pushed into it and
   // still give exactly the join of that solution with its own solutions.
   bool accepts_bindings = false;
+};
+
+// What a node of the family is when it waits in a work list.
+struct PlanTrees {
+  using Node =
+      std::variant<decltype(Pattern::value), decltype(Expression::value), decltype(Path::value)>;
 };
 
 struct Template {
@@ -205,6 +215,9 @@ struct Plan {
   std::optional<std::vector<std::uint32_t>> named_graphs;
   // Template blank nodes, renamed fresh for every solution of a CONSTRUCT.
   std::vector<Slot> template_blank_slots;
+  // Why the query has no plan: its tree was too tall for the stack of the thread that prepared
+  // it. Every run fails with it.
+  std::optional<std::string> failure;
 };
 
 }  // namespace query::plan

@@ -6,6 +6,7 @@
 
 #include "query/optimizer.hpp"
 #include "query/variable_sets.hpp"
+#include "rdf/stack_guard.hpp"
 
 namespace query {
 
@@ -13,9 +14,13 @@ namespace {
 
 using plan::Slot;
 
+// Translates recursively. Once the thread's stack runs short it stops descending and the plan it
+// gives is incomplete; `exhausted` tells.
 class Planner {
  public:
   explicit Planner(plan::Plan& plan) : plan_(plan) {}
+
+  bool exhausted() const { return exhausted_; }
 
   Slot slot(const std::string& name) {
     const auto [it, inserted] = slots_.try_emplace(name, plan_.slot_names.size());
@@ -51,19 +56,43 @@ class Planner {
   }
 
   plan::Path path(const PropertyPath& path) {
+    if (out_of_stack()) return {};
     return std::visit([this](const auto& node) { return path_node(node); }, path.value);
   }
 
   plan::Expression expression(const Expression& expression) {
+    if (out_of_stack()) return {};
     return std::visit([this](const auto& node) { return expression_node(node); }, expression.value);
   }
 
   plan::Pattern pattern(const GraphPattern& pattern, const VariableSet& incoming) {
+    if (out_of_stack()) return {};
     return std::visit([&](const auto& node) { return pattern_node(node, incoming); },
                       pattern.value);
   }
 
  private:
+  bool out_of_stack() {
+    exhausted_ = exhausted_ || stack_.exhausted();
+    return exhausted_;
+  }
+
+  // The variable sets of a subtree; empty, with the plan marked incomplete, when the stack ran
+  // short.
+  VariableSet possible(const GraphPattern& pattern) {
+    return known(possible_variables(pattern, stack_));
+  }
+  VariableSet certain(const GraphPattern& pattern) {
+    return known(certain_variables(pattern, stack_));
+  }
+  VariableSet read_by(const Expression& expression) {
+    return known(expression_variables(expression, stack_));
+  }
+  VariableSet known(std::optional<VariableSet> set) {
+    if (!set) exhausted_ = true;
+    return set ? std::move(*set) : VariableSet{};
+  }
+
   plan::Path path_node(const rdf::Term& iri) { return {plan::PathPredicate{constant(iri)}}; }
   plan::Path path_node(const PathInverse& node) { return {plan::PathInverse{path(*node.path)}}; }
   plan::Path path_node(const PathSequence& node) {
@@ -132,7 +161,7 @@ class Planner {
   plan::Pattern pattern_node(const Join& node, const VariableSet& incoming) {
     plan::Pattern left = pattern(*node.left, incoming);
     VariableSet right_incoming = incoming;
-    right_incoming.merge(possible_variables(*node.left));
+    right_incoming.merge(possible(*node.left));
     plan::Pattern right = pattern(*node.right, right_incoming);
     const bool push = right.accepts_bindings;
     const bool accepts = left.accepts_bindings;
@@ -141,15 +170,15 @@ class Planner {
   plan::Pattern pattern_node(const LeftJoin& node, const VariableSet& incoming) {
     plan::Pattern left = pattern(*node.left, incoming);
     VariableSet right_incoming = incoming;
-    right_incoming.merge(possible_variables(*node.left));
+    right_incoming.merge(possible(*node.left));
     plan::Pattern right = pattern(*node.right, right_incoming);
-    VariableSet outside = possible_variables(*node.right);
-    if (node.condition) outside.merge(expression_variables(*node.condition));
+    VariableSet outside = possible(*node.right);
+    if (node.condition) outside.merge(read_by(*node.condition));
     VariableSet reached;
     for (const auto& name : incoming) {
       if (outside.contains(name)) reached.insert(name);
     }
-    const bool accepts = left.accepts_bindings && is_subset(reached, certain_variables(*node.left));
+    const bool accepts = left.accepts_bindings && is_subset(reached, certain(*node.left));
     const bool push = right.accepts_bindings;
     std::optional<plan::Expression> condition;
     if (node.condition) condition = expression(*node.condition);
@@ -165,14 +194,13 @@ class Planner {
   plan::Pattern pattern_node(const Lateral& node, const VariableSet& incoming) {
     plan::Pattern left = pattern(*node.left, incoming);
     plan::Pattern right = pattern(*node.right, {});
-    const bool accepts =
-        left.accepts_bindings && !intersects(incoming, possible_variables(*node.right));
+    const bool accepts = left.accepts_bindings && !intersects(incoming, possible(*node.right));
     return made(plan::Lateral{std::move(left), std::move(right)}, accepts);
   }
   plan::Pattern pattern_node(const Filter& node, const VariableSet& incoming) {
     plan::Pattern inner = pattern(*node.inner, incoming);
-    const VariableSet needs = expression_variables(node.condition);
-    const VariableSet certain = certain_variables(*node.inner);
+    const VariableSet needs = read_by(node.condition);
+    const VariableSet certain = this->certain(*node.inner);
     if (auto* bgp = std::get_if<plan::Bgp>(&inner.value); bgp && is_subset(needs, certain)) {
       bgp->filters.push_back(expression(node.condition));
       std::vector<Slot>& reads = bgp->filter_slots.emplace_back();
@@ -189,9 +217,9 @@ class Planner {
   }
   plan::Pattern pattern_node(const Extend& node, const VariableSet& incoming) {
     plan::Pattern inner = pattern(*node.inner, incoming);
-    const bool accepts = inner.accepts_bindings &&
-                         reaches_only_certain(incoming, expression_variables(node.expression),
-                                              certain_variables(*node.inner));
+    const bool accepts =
+        inner.accepts_bindings &&
+        reaches_only_certain(incoming, read_by(node.expression), certain(*node.inner));
     const bool same_solution = std::holds_alternative<plan::Extend>(inner.value);
     return made(plan::Extend{std::move(inner), slot(node.variable.name),
                              expression(node.expression), same_solution},
@@ -200,9 +228,8 @@ class Planner {
   plan::Pattern pattern_node(const Minus& node, const VariableSet& incoming) {
     plan::Pattern left = pattern(*node.left, incoming);
     plan::Pattern right = pattern(*node.right, {});
-    const bool accepts =
-        left.accepts_bindings && reaches_only_certain(incoming, possible_variables(*node.right),
-                                                      certain_variables(*node.left));
+    const bool accepts = left.accepts_bindings &&
+                         reaches_only_certain(incoming, possible(*node.right), certain(*node.left));
     return made(plan::Minus{std::move(left), std::move(right)}, accepts);
   }
   plan::Pattern pattern_node(const Values& node, const VariableSet&) {
@@ -266,6 +293,8 @@ class Planner {
   }
 
   plan::Plan& plan_;
+  rdf::StackGuard stack_;
+  bool exhausted_ = false;
   absl::flat_hash_map<std::string, Slot> slots_;
   absl::flat_hash_map<rdf::Term, std::uint32_t> constants_;
 };
@@ -296,6 +325,10 @@ plan::Plan make_plan(Query query) {
   out.base_iri = query.base_iri;
   Planner planner(out);
   out.pattern = planner.pattern(query.pattern, {});
+  if (planner.exhausted()) {
+    out.failure = "the query is nested too deeply to plan on the thread's stack";
+    return out;
+  }
   if (const GraphPattern* project = find_projection(query.pattern)) {
     for (const auto& variable : std::get<Project>(project->value).variables) {
       out.projection.push_back(planner.slot(variable.name));

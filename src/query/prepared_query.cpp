@@ -26,6 +26,7 @@ struct RunState {
   // The next solution; an error ends the sequence after it has been reported once.
   std::optional<std::expected<const Row*, EvaluationError>> pull() {
     if (finished) return std::nullopt;
+    evaluation.use_calling_thread_stack();
     const Row* row = solutions.next();
     if (evaluation.error()) {
       finished = true;
@@ -157,6 +158,7 @@ void PreparedQuery::bind(const Variable& variable, rdf::Term term) {
 
 std::expected<QueryResults, EvaluationError> PreparedQuery::execute(
     const rdf::Dataset& dataset, std::shared_ptr<const ExtensionFunctions> functions) const {
+  if (plan_->failure) return std::unexpected(EvaluationError::message(*plan_->failure));
   auto state = std::make_shared<RunState>(plan_, dataset, std::move(functions), bindings_);
   switch (plan_->form) {
     case QueryForm::Select:

@@ -117,7 +117,12 @@ void QueryParser::fail_expected(std::string_view what) const {
   fail(absl::StrCat("expected ", std::string(what), " but found ", describe(peek())));
 }
 
+void QueryParser::check_stack() const {
+  if (stack_.exhausted()) fail("the query nests too deeply for the thread's stack");
+}
+
 DepthGuard::DepthGuard(QueryParser& parser) : parser_(parser) {
+  parser_.check_stack();
   ++parser_.nesting_;
   ++parser_.height_;
   if (parser_.nesting_ > kMaxNestingDepth) {

@@ -20,6 +20,7 @@
 #include "query/lexer.hpp"
 #include "query/parser.hpp"
 #include "rdf/iri_resolver.hpp"
+#include "rdf/stack_guard.hpp"
 
 namespace query {
 
@@ -86,6 +87,8 @@ class QueryParser {
   [[noreturn]] void fail(std::string message) const;
   [[noreturn]] void fail_at(std::size_t offset, std::string message) const;
   [[noreturn]] void fail_expected(std::string_view what) const;
+  // Fails once the parser's recursion has come near the end of the thread's stack.
+  void check_stack() const;
 
   // Terms.
   std::string resolve(std::string_view reference) const;
@@ -170,6 +173,7 @@ class QueryParser {
   Expression parse_exists(bool negated);
 
   std::vector<Token> tokens_;
+  rdf::StackGuard stack_;
   std::size_t index_ = 0;
   rdf::IriResolver iris_;
   std::optional<std::string> base_;
@@ -188,7 +192,8 @@ class QueryParser {
 };
 
 // One level of syntactic nesting for the life of the guard: the parser recurses and the tree
-// deepens. Past the bound, parsing fails rather than recursing further.
+// deepens. Past the bound, or near the end of the thread's stack, parsing fails rather than
+// recursing further.
 class DepthGuard {
  public:
   explicit DepthGuard(QueryParser& parser);

@@ -90,6 +90,7 @@ GraphPattern QueryParser::translate_projection(SolutionClauses& clauses, GraphPa
 void QueryParser::check_grouped_expression(const Expression& expression,
                                            const absl::flat_hash_set<std::string>& allowed,
                                            std::size_t offset) const {
+  check_stack();
   if (const auto* variable = std::get_if<Variable>(&expression.value)) {
     if (!is_generated(*variable) && !allowed.contains(variable->name)) {
       fail_at(offset, absl::StrCat("?", variable->name,

@@ -18,14 +18,21 @@ VariableSet intersection(const VariableSet& a, const VariableSet& b) {
   return out;
 }
 
-// Variables bound by a pattern: `certain` keeps only those bound in every solution.
+// Variables bound by a pattern: `certain` keeps only those bound in every solution. Once the stack
+// runs short the walk stops descending and its result is incomplete.
 class Collector {
  public:
-  explicit Collector(bool certain) : certain_(certain) {}
+  Collector(bool certain, const rdf::StackGuard& stack) : certain_(certain), stack_(stack) {}
 
   VariableSet collect(const GraphPattern& pattern) {
+    if (exhausted_ || stack_.exhausted()) {
+      exhausted_ = true;
+      return {};
+    }
     return std::visit([this](const auto& node) { return of(node); }, pattern.value);
   }
+
+  bool exhausted() const { return exhausted_; }
 
  private:
   VariableSet of(const Bgp& bgp) {
@@ -99,38 +106,61 @@ class Collector {
   }
 
   bool certain_;
+  const rdf::StackGuard& stack_;
+  bool exhausted_ = false;
 };
 
-void collect_expression(const Expression& expression, VariableSet& out) {
-  std::visit(
-      [&out](const auto& node) {
+std::optional<VariableSet> collected(bool certain, const GraphPattern& pattern,
+                                     const rdf::StackGuard& stack) {
+  Collector collector(certain, stack);
+  VariableSet out = collector.collect(pattern);
+  if (collector.exhausted()) return std::nullopt;
+  return out;
+}
+
+// False once the stack runs short.
+bool collect_expression(const Expression& expression, const rdf::StackGuard& stack,
+                        VariableSet& out) {
+  if (stack.exhausted()) return false;
+  return std::visit(
+      [&](const auto& node) {
         using Node = std::decay_t<decltype(node)>;
         if constexpr (std::is_same_v<Node, Variable>) {
           out.insert(node.name);
         } else if constexpr (std::is_same_v<Node, Exists>) {
-          out.merge(possible_variables(*node.pattern));
+          auto inner = possible_variables(*node.pattern, stack);
+          if (!inner) return false;
+          out.merge(*inner);
         } else if constexpr (std::is_same_v<Node, Operation>) {
-          for (const auto& operand : node.operands) collect_expression(operand, out);
+          for (const auto& operand : node.operands) {
+            if (!collect_expression(operand, stack, out)) return false;
+          }
         } else if constexpr (!std::is_same_v<Node, rdf::Term>) {
-          for (const auto& argument : node.arguments) collect_expression(argument, out);
+          for (const auto& argument : node.arguments) {
+            if (!collect_expression(argument, stack, out)) return false;
+          }
         }
+        return true;
       },
       expression.value);
 }
 
 }  // namespace
 
-VariableSet possible_variables(const GraphPattern& pattern) {
-  return Collector(false).collect(pattern);
+std::optional<VariableSet> possible_variables(const GraphPattern& pattern,
+                                              const rdf::StackGuard& stack) {
+  return collected(false, pattern, stack);
 }
 
-VariableSet certain_variables(const GraphPattern& pattern) {
-  return Collector(true).collect(pattern);
+std::optional<VariableSet> certain_variables(const GraphPattern& pattern,
+                                             const rdf::StackGuard& stack) {
+  return collected(true, pattern, stack);
 }
 
-VariableSet expression_variables(const Expression& expression) {
+std::optional<VariableSet> expression_variables(const Expression& expression,
+                                                const rdf::StackGuard& stack) {
   VariableSet out;
-  collect_expression(expression, out);
+  if (!collect_expression(expression, stack, out)) return std::nullopt;
   return out;
 }
 

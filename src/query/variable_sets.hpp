@@ -1,21 +1,27 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <absl/container/flat_hash_set.h>
 
 #include "query/algebra.hpp"
+#include "rdf/stack_guard.hpp"
 
 // What the optimiser and the planner need to know about the variables of a pattern: which may
 // be bound by its solutions and which are bound in every one of them. Generated variables count.
+// Each walk recurses through the tree and gives nothing once the thread's stack runs short.
 namespace query {
 
 using VariableSet = absl::flat_hash_set<std::string>;
 
-VariableSet possible_variables(const GraphPattern& pattern);
-VariableSet certain_variables(const GraphPattern& pattern);
+std::optional<VariableSet> possible_variables(const GraphPattern& pattern,
+                                              const rdf::StackGuard& stack);
+std::optional<VariableSet> certain_variables(const GraphPattern& pattern,
+                                             const rdf::StackGuard& stack);
 // Every variable an expression reads, those of its EXISTS patterns included.
-VariableSet expression_variables(const Expression& expression);
+std::optional<VariableSet> expression_variables(const Expression& expression,
+                                                const rdf::StackGuard& stack);
 
 bool is_subset(const VariableSet& part, const VariableSet& whole);
 bool intersects(const VariableSet& a, const VariableSet& b);

@@ -21,8 +21,10 @@
 
 #include "rdf/declared_prefixes.hpp"
 #include "rdf/iri.hpp"
+#include "rdf/stack_guard.hpp"
 #include "rdf/vocabulary.hpp"
 #include "rdf/xml_canonical.hpp"
+#include "rdf/xml_entity_nesting.hpp"
 #include "rdf/xml_name.hpp"
 
 namespace rdf {
@@ -42,6 +44,10 @@ constexpr std::string_view kXmlLiteral = "http://www.w3.org/1999/02/22-rdf-synta
 
 // Element nesting beyond any real document; the frame stack is explicit, this bounds memory.
 constexpr std::size_t kMaxDepth = 4096;
+// Entity references nest no deeper than real documents do; expat recurses once per level, with
+// frames of a few hundred bytes, and each level must find this much of the stack free.
+constexpr std::size_t kMaxEntityNesting = 64;
+constexpr std::size_t kStackPerEntityLevel = 1024;
 // Expat's own guard against entity expansion bombs, made stricter than its defaults.
 constexpr float kMaxEntityAmplification = 20.0f;
 constexpr unsigned long long kEntityAmplificationThreshold = 1 << 20;
@@ -146,6 +152,10 @@ class RdfXmlReader {
                                         const XML_Char* base, const XML_Char* system_id,
                                         const XML_Char* public_id);
   static void XMLCALL on_skipped_entity(void* self, const XML_Char* name, int is_parameter);
+  static void XMLCALL on_entity_declaration(void* self, const XML_Char* name, int is_parameter,
+                                            const XML_Char* value, int length, const XML_Char* base,
+                                            const XML_Char* system_id, const XML_Char* public_id,
+                                            const XML_Char* notation);
 
   void start_element(std::string_view raw_name, const XML_Char** raw_attributes);
   void end_element();
@@ -183,6 +193,8 @@ class RdfXmlReader {
   CanonicalXmlWriter literal_;
   std::size_t literal_depth_ = 0;
   std::uint64_t blank_count_ = 0;
+  XmlEntityNesting entity_nesting_;
+  StackGuard stack_;
   std::optional<std::string> error_;
 };
 
@@ -621,6 +633,21 @@ void XMLCALL RdfXmlReader::on_skipped_entity(void* self, const XML_Char* name, i
   static_cast<RdfXmlReader*>(self)->fail(concat("entity \"", name, "\" is not declared"));
 }
 
+void XMLCALL RdfXmlReader::on_entity_declaration(void* self, const XML_Char* name, int is_parameter,
+                                                 const XML_Char* value, int length, const XML_Char*,
+                                                 const XML_Char*, const XML_Char*,
+                                                 const XML_Char*) {
+  // Parameter entities cannot nest inside the internal subset, and external ones are not loaded.
+  if (is_parameter || value == nullptr) return;
+  auto* reader = static_cast<RdfXmlReader*>(self);
+  const std::size_t limit =
+      std::min(kMaxEntityNesting, reader->stack_.remaining() / kStackPerEntityLevel);
+  const std::string_view text(value, static_cast<std::size_t>(length));
+  if (!reader->entity_nesting_.declare(name, text, limit)) {
+    reader->fail(concat("entity references nest deeper than ", limit, " levels"));
+  }
+}
+
 std::expected<Prefixes, ParseError> RdfXmlReader::read(std::string_view text) {
   // The text is UTF-8 whatever the XML declaration says.
   parser_ = XML_ParserCreateNS("UTF-8", kXmlNameSeparator);
@@ -640,6 +667,7 @@ std::expected<Prefixes, ParseError> RdfXmlReader::read(std::string_view text) {
   XML_SetStartNamespaceDeclHandler(parser_, on_namespace);
   XML_SetExternalEntityRefHandler(parser_, on_external_entity);
   XML_SetSkippedEntityHandler(parser_, on_skipped_entity);
+  XML_SetEntityDeclHandler(parser_, on_entity_declaration);
 
   constexpr std::size_t kChunk = std::size_t{1} << 30;  // expat takes int lengths
   do {

@@ -107,6 +107,7 @@ bool TurtleParser::enter(int depth) {
   if (depth > kMaxDepth) {
     return lex_.fail_here("nesting deeper than " + std::to_string(kMaxDepth) + " levels");
   }
+  if (stack_.exhausted()) return lex_.fail_here("nesting too deep for the thread's stack");
   while (static_cast<int>(levels_.size()) <= depth) levels_.emplace_back();
   return true;
 }

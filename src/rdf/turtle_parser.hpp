@@ -12,6 +12,7 @@
 
 #include "rdf/iri_resolver.hpp"
 #include "rdf/reader.hpp"
+#include "rdf/stack_guard.hpp"
 #include "rdf/term_lexer.hpp"
 
 namespace rdf {
@@ -43,7 +44,8 @@ struct TermSlot {
 
 // The recursive-descent parser of the Turtle family: Turtle, TriG (graph blocks) and the N3
 // subset this system reads (formulae as graphs named by blank nodes, the N3 shorthands and
-// paths). Nesting deeper than kMaxDepth is an error, so hostile input cannot exhaust the stack.
+// paths). Nesting deeper than kMaxDepth, or deeper than the calling thread's stack allows, is an
+// error, so hostile input cannot exhaust the stack.
 class TurtleParser {
  public:
   static constexpr int kMaxDepth = 1000;
@@ -111,6 +113,7 @@ class TurtleParser {
   bool n3_refuse_directive();
 
   TermLexer lex_;
+  StackGuard stack_;
   TurtleDialect dialect_;
   const ReaderOptions& options_;
   QuadSink& sink_;

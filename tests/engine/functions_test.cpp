@@ -9,6 +9,7 @@
 #include "engine/functions/parameter_order.hpp"
 #include "graph_fixtures.hpp"
 #include "query_runs.hpp"
+#include "small_stack.hpp"
 
 namespace engine {
 namespace {
@@ -247,6 +248,17 @@ TEST(FunctionCalls, RecursionStopsAtTheDepthLimit) {
     expected += "SPARQL evaluation failed: ";
   }
   EXPECT_EQ(called("ex:selectLoop", {}), expected + "SHACL function recursion limit exceeded");
+}
+
+TEST(FunctionCalls, RecursionOnASmallStackEndsInAnError) {
+  // Each level is a whole query run; a small thread's stack may end the recursion before the
+  // depth limit does, but always in an error.
+  for (const char* function : {"ex:loop", "ex:selectLoop"}) {
+    const std::string outcome = fixtures::on_small_stack([&] { return called(function, {}); });
+    EXPECT_TRUE(outcome.ends_with("SHACL function recursion limit exceeded") ||
+                outcome.ends_with("the query is nested too deeply for the thread's stack"))
+        << function << ": " << outcome;
+  }
 }
 
 TEST(FunctionCalls, ThreadsShareTheCompiledFunctions) {

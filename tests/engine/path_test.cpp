@@ -121,6 +121,18 @@ TEST(PathParse, SmallThreadStacksEndInTheNestingError) {
   EXPECT_EQ(beyond->error().message(), "Path nesting limit exceeded");
 }
 
+// A path parsed on a large stack may be walked on any thread; the nesting limit keeps the walk's
+// recursion within a small thread's stack.
+TEST(PathWalk, TheDeepestPathWalksOnASmallStack) {
+  const rdf::Dataset data = trig(nested_inverses(256) + "ex:a ex:p ex:b .");
+  auto parsed = parse_path_of_s(data);
+  ASSERT_TRUE(parsed);
+  const Path path = Path::from(std::move(*parsed));
+  std::vector<rdf::Term> values;
+  fixtures::run_on_small_stack([&] { values = path.values(data, term("ex:a")); });
+  EXPECT_EQ(values, std::vector<rdf::Term>{term("ex:b")});
+}
+
 // Alternatives whose two members are the same node one level down: a few dozen triples that
 // stand for a tree of 2^depth paths.
 std::string shared_alternatives(int depth) {

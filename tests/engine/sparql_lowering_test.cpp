@@ -1,5 +1,3 @@
-#include <pthread.h>
-
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,6 +9,7 @@
 #include "engine/sparql/sparql_constraint.hpp"
 #include "graph_fixtures.hpp"
 #include "query/printer.hpp"
+#include "small_stack.hpp"
 
 namespace engine::sparql {
 namespace {
@@ -257,25 +256,6 @@ TEST(SparqlLowering, ShConstraintsLowerAsSelectValidatorsWithoutComponent) {
             (std::vector<std::string>{"this", "currentShape", "shapesGraph"}));
 }
 
-// Lowers on a thread with the stack a Python thread may have.
-template <typename Run>
-void on_small_stack(Run run) {
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, 256 * 1024);
-  pthread_t thread;
-  ASSERT_EQ(pthread_create(
-                &thread, &attributes,
-                [](void* argument) -> void* {
-                  (*static_cast<Run*>(argument))();
-                  return nullptr;
-                },
-                &run),
-            0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attributes);
-}
-
 TEST(SparqlLowering, DeepTreesEndInAnErrorOnSmallStacks) {
   // Built by hand, deeper than any parser would let through; built and freed on this thread.
   query::GraphPattern patterns{query::Bgp{}};
@@ -287,7 +267,8 @@ TEST(SparqlLowering, DeepTreesEndInAnErrorOnSmallStacks) {
   query::GraphPattern filtered{query::Filter{std::move(expressions), query::GraphPattern{}}};
   for (query::GraphPattern* tree : {&patterns, &filtered}) {
     std::optional<Result<void>> checked;
-    on_small_stack([&] { checked = ConstraintQuery({{"this"}}, nullptr).pattern(*tree); });
+    fixtures::run_on_small_stack(
+        [&] { checked = ConstraintQuery({{"this"}}, nullptr).pattern(*tree); });
     ASSERT_TRUE(checked);
     ASSERT_FALSE(*checked);
     EXPECT_EQ(checked->error().message(), "SPARQL query nested too deeply");

@@ -1,4 +1,7 @@
 """Binding and conversion of arguments: exact TypeError texts, notes, and the order of checks."""
+import collections.abc
+import sys
+
 import pytest
 
 from vexilo_brakka import _native
@@ -139,6 +142,42 @@ def test_sequences_of_pairs_accept_any_sequence():
     error = raised(lambda: N.CompiledShapes("", "NOPE", None, True, False, (("ex", "http://e/"),)))
     assert type(error) is NotImplementedError
     assert str(error) == "Unsupported RDF format: NOPE"
+
+
+class LyingLength(collections.abc.Sequence):
+    """A sequence whose __len__ claims far more items than it holds."""
+
+    def __init__(self, items):
+        self.items = list(items)
+
+    def __len__(self):
+        return sys.maxsize
+
+    def __getitem__(self, index):
+        return self.items[index]
+
+
+def test_sequences_are_read_item_by_item_whatever_their_length_claims():
+    shapes = N.CompiledShapes(
+        "@prefix sh: <http://www.w3.org/ns/shacl#> . @prefix e: <http://e/> .\n"
+        "e:S a sh:NodeShape ; sh:targetClass e:C ; sh:class e:D .",
+        "ttl", None, True, False, LyingLength([("e", "http://e/")]),
+    )
+    data = "<http://e/a> a <http://e/C> . <http://e/b> a <http://e/C> ."
+
+    def report(focus_nodes, use_shapes, namespaces):
+        return shapes.validate(data, "ttl", None, False, 1, 10, False, False, False, False,
+                               focus_nodes, use_shapes, namespaces)
+
+    honest = report(["http://e/a"], ["http://e/S"], [("e", "http://e/")])
+    assert honest[0] is False
+    assert "Focus Node: e:a" in honest[2] and "e:b" not in honest[2]
+    lying = report(
+        LyingLength(["http://e/a"]), LyingLength(["http://e/S"]), LyingLength([("e", "http://e/")])
+    )
+    # The report graph's blank nodes are fresh each run; the text and the warnings are not.
+    assert (lying[0], lying[2:]) == (honest[0], honest[2:])
+    assert len(lying[1].splitlines()) == len(honest[1].splitlines())
 
 
 @pytest.mark.parametrize("name", ["TTL", " ttl", "ttl ", "Turtle", "", "n-triples", "oxigraph"])

@@ -3,63 +3,16 @@ out under an address-space limit, scoped contexts used many times. Each case run
 so that a crash shows as a failed test, not as a dead test runner."""
 import json
 import os
-import subprocess
-import sys
-import textwrap
 
 import pytest
-from small_stack import IN_THREAD
+
+from isolated import run_isolated
 
 # AddressSanitizer reserves terabytes of address space: an address-space limit cannot apply.
 UNDER_ASAN = "libasan" in os.environ.get("LD_PRELOAD", "")
 needs_address_space_limit = pytest.mark.skipif(
     UNDER_ASAN, reason="an address-space limit does not work under AddressSanitizer"
 )
-
-PRELUDE = """
-import resource, threading
-from vexilo_brakka import _native
-
-def outcome(call):
-    try:
-        call()
-        return "ok"
-    except MemoryError:
-        return "MemoryError"
-    except ValueError as error:
-        return "ValueError: " + str(error)[:120]
-
-def address_space():
-    with open("/proc/self/status") as status:
-        for line in status:
-            if line.startswith("VmSize:"):
-                return int(line.split()[1]) * 1024
-
-def limited(call, budget):
-    # Address space beyond what the process holds now; the limit is lifted again afterwards.
-    _, hard = resource.getrlimit(resource.RLIMIT_AS)
-    resource.setrlimit(resource.RLIMIT_AS, (address_space() + budget, hard))
-    try:
-        return outcome(call)
-    finally:
-        resource.setrlimit(resource.RLIMIT_AS, (hard, hard))
-"""
-
-
-def run_isolated(body, **inputs):
-    """Runs `body` after the prelude in a fresh interpreter, with `inputs` as JSON-read globals;
-    returns what it printed, one outcome a line."""
-    code = PRELUDE + IN_THREAD + "import json, sys\nglobals().update(json.loads(sys.stdin.read()))\n"
-    code += textwrap.dedent(body)
-    result = subprocess.run(
-        [sys.executable, "-c", code],
-        input=json.dumps(inputs),
-        capture_output=True,
-        text=True,
-        timeout=600,
-    )
-    assert result.returncode == 0, f"exit status {result.returncode}\n{result.stderr[-3000:]}"
-    return result.stdout.splitlines()
 
 
 def reverse_dependency_context(terms, first="http://e/"):

@@ -1,11 +1,11 @@
 #include "rdf/stack_guard.hpp"
 
-#include <pthread.h>
-
 #include <cstddef>
 #include <cstring>
 
 #include <gtest/gtest.h>
+
+#include "small_stack.hpp"
 
 namespace {
 
@@ -22,24 +22,14 @@ struct Probe {
   std::size_t remaining_at_start = 0;
 };
 
-void* probe(void* argument) {
-  auto* result = static_cast<Probe*>(argument);
-  const rdf::StackGuard guard;
-  result->remaining_at_start = guard.remaining();
-  result->depth = descend(guard, 0);
-  return nullptr;
-}
-
 Probe run_in_thread(std::size_t stack_size) {
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, stack_size);
-  Probe result;
-  pthread_t thread;
-  EXPECT_EQ(pthread_create(&thread, &attributes, probe, &result), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attributes);
-  return result;
+  return rdf::testing::on_small_stack(
+      [] {
+        const rdf::StackGuard guard;
+        const std::size_t remaining = guard.remaining();
+        return Probe{descend(guard, 0), remaining};
+      },
+      stack_size);
 }
 
 TEST(StackGuard, StopsDeepRecursionOnSmallThreadStacks) {

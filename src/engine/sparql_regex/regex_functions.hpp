@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string_view>
+#include <variant>
 
 #include "engine/sparql/function_error_slot.hpp"
 #include "engine/sparql_regex/pattern_cache.hpp"
@@ -32,6 +33,9 @@ struct RegexFunctions {
   // failures in the run's slot and give no value instead.
   void register_functions(query::ExtensionFunctions& functions,
                           const std::shared_ptr<FunctionErrorSlot>& slot) const;
+
+ private:
+  void redirect_from(std::variant<query::GraphPattern*, query::Expression*> root);
 };
 
 }  // namespace engine

@@ -79,9 +79,10 @@ def assert_error(outcomes, error, message_start):
 
 def test_a_million_deep_sh_and_chain_ends_in_the_depth_error():
     # The sanitized build compiles a shape some thirty times slower, and a million would outlast
-    # the bound; a hundred thousand still lies far beyond any stack a recursion over it would need.
+    # the bound; twenty thousand still lies far beyond any stack a recursion over it would need
+    # (the sanitized build's stack ends the descent at a few thousand levels).
     outcomes = run_isolated(f"""
-        n = {100_000 if SANITIZED else 1_000_000}
+        n = {20_000 if SANITIZED else 1_000_000}
         SHAPES = PREFIXES + "ex:S0 sh:targetNode ex:a .\\n" + "".join(
             f"ex:S{{i}} sh:and ( ex:S{{i + 1}} ) .\\n" for i in range(n))
         DEPTH = 10**9

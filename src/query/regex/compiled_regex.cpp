@@ -18,10 +18,14 @@ constexpr uint32_t kHeapLimitKib = 128 * 1024;
 constexpr PCRE2_SIZE kJitStackStart = 32 * 1024;
 constexpr PCRE2_SIZE kJitStackMax = 32 * 1024 * 1024;
 
-// Processor time a search may take once it has run for a while; the steady clock read at each
-// start position keeps ordinary searches from paying for the processor clock.
+// Processor time a search may take once it has run for a while: a fixed allowance plus one per
+// byte of the text, so that linear work over a long text always fits (an empty match at every
+// place of a megabyte costs well under a microsecond a byte, a few under the sanitizers) while
+// backtracking at every start position still ends in time linear in the text. The steady clock
+// read at each start position keeps ordinary searches from paying for the processor clock.
 constexpr auto kSlowSearch = std::chrono::milliseconds(100);
 constexpr auto kSearchCpuTime = std::chrono::seconds(2);
+constexpr auto kSearchCpuTimePerByte = std::chrono::microseconds(10);
 
 std::chrono::nanoseconds thread_cpu_time() {
   timespec now{};
@@ -207,7 +211,7 @@ std::expected<bool, std::string> CompiledRegex::search(std::string_view text, st
   if (data.data_ == nullptr || context.get() == nullptr) {
     return std::unexpected(error_message(PCRE2_ERROR_NOMEMORY));
   }
-  TimeBudget own_budget;
+  TimeBudget own_budget(text.size());
   pcre2_set_callout(context.get(), check_budget,
                     options.budget != nullptr ? options.budget : &own_budget);
   uint32_t flags = 0;
@@ -220,13 +224,15 @@ std::expected<bool, std::string> CompiledRegex::search(std::string_view text, st
   return std::unexpected(error_message(result));
 }
 
-CompiledRegex::TimeBudget::TimeBudget() : started_(std::chrono::steady_clock::now()) {}
+CompiledRegex::TimeBudget::TimeBudget(std::size_t text_size)
+    : started_(std::chrono::steady_clock::now()),
+      allowed_(kSearchCpuTime + kSearchCpuTimePerByte * text_size) {}
 
 bool CompiledRegex::TimeBudget::exhausted() {
   if (std::chrono::steady_clock::now() - started_ < kSlowSearch) return false;
   const std::chrono::nanoseconds now = thread_cpu_time();
   if (!slow_since_) slow_since_ = now;
-  return now - *slow_since_ >= kSearchCpuTime;
+  return now - *slow_since_ >= allowed_;
 }
 
 std::size_t CompiledRegex::capture_count() const {

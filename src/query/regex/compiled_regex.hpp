@@ -67,12 +67,14 @@ class CompiledRegex {
   // heavily at each of many starts stays under it while the search runs for hours.
   class TimeBudget {
    public:
-    TimeBudget();
+    // For searches over a text of this many bytes.
+    explicit TimeBudget(std::size_t text_size);
     bool exhausted();
 
    private:
     std::chrono::steady_clock::time_point started_;
     std::optional<std::chrono::nanoseconds> slow_since_;  // thread CPU time once found slow
+    std::chrono::nanoseconds allowed_;
   };
 
   struct SearchOptions {

@@ -25,7 +25,7 @@ std::expected<std::string, std::string> replace_matches(const CompiledRegex& reg
   std::string out;
   std::size_t last = 0;
   std::size_t count = 0;
-  CompiledRegex::TimeBudget budget;
+  CompiledRegex::TimeBudget budget(text.size());
   CompiledRegex::SearchOptions options{.budget = &budget};
   // Each search starts where the last match ended: a non-empty match moves on, and an empty one
   // forbids itself at the next start, so no place is searched from more than twice. Searching

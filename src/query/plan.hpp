@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "query/algebra.hpp"
-#include "query/box.hpp"
+#include "rdf/box.hpp"
 #include "rdf/term.hpp"
 
 // The executable form of a query: the algebra with every variable turned into a slot of a

@@ -38,7 +38,7 @@ model::ShaclPath pred(const char* local) {
 }
 template <typename Form>
 model::ShaclPath boxed(model::ShaclPath inner) {
-  return {Form{model::Box<model::ShaclPath>(std::move(inner))}};
+  return {Form{rdf::Box<model::ShaclPath>(std::move(inner))}};
 }
 
 TEST(PathParse, EveryForm) {

@@ -7,10 +7,10 @@
 
 #include "engine/error.hpp"
 #include "query/algebra.hpp"
+#include "rdf/box.hpp"
 #include "rdf/dataset.hpp"
 #include "rdf/stack_guard.hpp"
 #include "rdf/term.hpp"
-#include "structural_model/box.hpp"
 #include "structural_model/path.hpp"
 
 namespace engine {
@@ -32,7 +32,7 @@ struct PathChain {
 class Path {
  public:
   template <typename T>
-  using Box = shacl_structural_model::Box<T>;
+  using Box = rdf::Box<T>;
 
   struct Predicate {
     rdf::Term iri;

@@ -23,10 +23,10 @@ Result<std::optional<RuleSet>> rule_set(std::string_view mode) {
 // Runs the rules over a copy of the union view and hands each quad the run added to `commit`.
 // The copy shares the union's term ids, so the two compare quads by id.
 template <typename Commit>
-Result<void> expand_union(const rdf::Dataset& dataset, RuleSet rules, Commit&& commit) {
+Result<void> expand_union(const rdf::Dataset& dataset, std::string_view mode, Commit&& commit) {
   const rdf::Dataset before = graph::with_union(dataset);
   rdf::Dataset after = before;
-  if (auto run = saturate(after, rules); !run) return run;
+  if (auto run = expand_inner(after, mode); !run) return run;
   after.for_each({}, [&](const rdf::QuadIds& q) {
     if (!before.contains(q)) commit(after.quad(q));
   });
@@ -46,9 +46,9 @@ Result<void> expand(rdf::Dataset& dataset, std::string_view mode) {
   auto rules = rule_set(mode);
   if (!rules) return std::unexpected(std::move(rules.error()));
   if (!*rules) return {};
-  if (dataset.named_graphs_size() == 0) return saturate(dataset, **rules);
+  if (dataset.named_graphs_size() == 0) return expand_inner(dataset, mode);
   std::vector<rdf::Quad> added;
-  auto run = expand_union(dataset, **rules, [&](const rdf::QuadView& quad) {
+  auto run = expand_union(dataset, mode, [&](const rdf::QuadView& quad) {
     added.push_back(rdf::Quad{rdf::Term(quad.subject), rdf::Term(quad.predicate),
                               rdf::Term(quad.object), std::nullopt});
   });
@@ -62,7 +62,7 @@ Result<void> expand_into(rdf::Dataset& dataset, std::string_view mode, rdf::Term
   if (!rules) return std::unexpected(std::move(rules.error()));
   if (!*rules) return {};
   std::vector<rdf::Quad> added;
-  auto run = expand_union(dataset, **rules, [&](const rdf::QuadView& quad) {
+  auto run = expand_union(dataset, mode, [&](const rdf::QuadView& quad) {
     added.push_back(rdf::Quad{rdf::Term(quad.subject), rdf::Term(quad.predicate),
                               rdf::Term(quad.object), rdf::Term(destination)});
   });

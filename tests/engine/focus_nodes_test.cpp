@@ -183,8 +183,6 @@ TEST(FocusNodes, SelectedFocusNodesApplyTheCallersSettings) {
     Options options;
     for (const char* node : c.focus_nodes) options.focus_nodes.push_back(term(node));
     for (const char* shape : c.use_shapes) options.use_shapes.push_back(term(shape));
-    EXPECT_EQ(texts(shapes.selected_focus_nodes(targets, data, options)), c.expected);
-    // The id form that validation uses selects the same nodes.
     rdf::Dataset copy = data;
     RunData run(shapes, copy);
     auto ids = shapes.selected_focus_ids(targets, run, options);

@@ -1,7 +1,8 @@
 #include "engine/pattern/pattern.hpp"
 
+#include <algorithm>
 #include <cstdio>
-
+#include <map>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -9,7 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/pattern/case_folding.hpp"
+#include <unicode/uchar.h>
+
 #include "engine/pattern/utf8_text.hpp"
 
 namespace engine {
@@ -114,11 +116,29 @@ TEST(Pattern, TranslatesIntoTheEngineSpelling) {
   }
 }
 
+// Every class of two or more characters that share a simple case folding, each sorted.
+std::vector<std::vector<char32_t>> simple_case_orbits() {
+  std::map<char32_t, std::vector<char32_t>> by_folding;
+  for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
+    const UChar32 folded = u_foldCase(c, U_FOLD_CASE_DEFAULT);
+    if (folded == c) continue;
+    std::vector<char32_t>& orbit = by_folding[static_cast<char32_t>(folded)];
+    if (orbit.empty()) orbit.push_back(static_cast<char32_t>(folded));
+    orbit.push_back(static_cast<char32_t>(c));
+  }
+  std::vector<std::vector<char32_t>> orbits;
+  for (auto& [folded, orbit] : by_folding) {
+    std::ranges::sort(orbit);
+    orbits.push_back(std::move(orbit));
+  }
+  return orbits;
+}
+
 // A case-insensitive literal goes to the engine bare wherever the engine's own folding gives the
 // same class, so the engine's tables must agree with ours: every character of every folding class
 // finds exactly its class in a text of all of them.
 TEST(Pattern, CaseInsensitiveLiteralsFindTheirWholeFoldingClass) {
-  const auto& orbits = regex::simple_case_orbits();
+  const std::vector<std::vector<char32_t>> orbits = simple_case_orbits();
   std::string all;
   for (const auto& orbit : orbits) {
     for (char32_t c : orbit) regex::append_utf8(all, c);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "rdf/vocabulary.hpp"
 #include "rdf/xsd/datatype.hpp"
 #include "rdf/xsd/lexical.hpp"
 
@@ -26,11 +27,11 @@ TEST(XsdDatatype, IrisRoundTripAndUnknownNamesAreRefused) {
   for (int i = 0; i <= static_cast<int>(Datatype::AnyURI); ++i) {
     auto d = static_cast<Datatype>(i);
     EXPECT_EQ(from_iri(iri(d)), d) << iri(d);
-    EXPECT_EQ(from_local_name(local_name(d)), d);
+    EXPECT_EQ(from_iri(std::string(vocab::kXsd) + std::string(local_name(d))), d);
   }
   EXPECT_EQ(from_iri("http://www.w3.org/2001/XMLSchema#Integer"), std::nullopt);
   EXPECT_EQ(from_iri("http://example.org/integer"), std::nullopt);
-  EXPECT_EQ(from_local_name("dateTimeStamp"), Datatype::DateTimeStamp);
+  EXPECT_EQ(from_iri(std::string(vocab::kXsd) + "dateTimeStamp"), Datatype::DateTimeStamp);
 }
 
 TEST(XsdLexical, IntegerTypesCheckFormAndRange) {

@@ -71,11 +71,7 @@ class CompiledShapes {
                                                            const rdf::Dataset& data,
                                                            bool advanced) const;
   // The focus nodes a validation or expansion uses for one shape, after the caller's
-  // focus_nodes and use_shapes settings.
-  Result<std::vector<rdf::Term>> selected_focus_nodes(std::span<const compile::Target> targets,
-                                                      const rdf::Dataset& data,
-                                                      const Options& options) const;
-  // The same as ids of the run's data.
+  // focus_nodes and use_shapes settings, as ids of the run's data.
   Result<std::vector<rdf::TermId>> selected_focus_ids(std::span<const compile::Target> targets,
                                                       RunData& run, const Options& options) const;
   // The focus nodes of the shape whose node has this N-Triples text.

@@ -20,10 +20,6 @@ std::vector<rdf::Term> sorted_terms(execute::FocusSet set, const rdf::Dataset& d
   return terms;
 }
 
-absl::flat_hash_set<rdf::Term> term_set(const std::vector<rdf::Term>& terms) {
-  return absl::flat_hash_set<rdf::Term>(terms.begin(), terms.end());
-}
-
 }  // namespace
 
 Result<std::vector<rdf::Term>> CompiledShapes::focus_nodes_with_advanced(
@@ -31,17 +27,6 @@ Result<std::vector<rdf::Term>> CompiledShapes::focus_nodes_with_advanced(
   auto set = execute::collect_focus_nodes(targets, data, functions_, advanced);
   if (!set) return fail(std::move(set.error()));
   return sorted_terms(std::move(*set), data);
-}
-
-Result<std::vector<rdf::Term>> CompiledShapes::selected_focus_nodes(
-    std::span<const compile::Target> targets, const rdf::Dataset& data,
-    const Options& options) const {
-  if (!options.use_shapes.empty() && !options.focus_nodes.empty()) return options.focus_nodes;
-  auto nodes = focus_nodes_with_advanced(targets, data, true);
-  if (!nodes || options.focus_nodes.empty()) return nodes;
-  const absl::flat_hash_set<rdf::Term> wanted = term_set(options.focus_nodes);
-  std::erase_if(*nodes, [&](const rdf::Term& node) { return !wanted.contains(node); });
-  return nodes;
 }
 
 Result<std::vector<rdf::TermId>> CompiledShapes::selected_focus_ids(

@@ -68,11 +68,8 @@ class Path {
   // Whether the path matches the empty walk, so that every start node reaches itself.
   bool nullable() const;
 
-  // The nodes the path reaches from focus in the dataset's default graph, walked backwards when
-  // inverse is set.
-  absl::flat_hash_set<rdf::Term> walk(const rdf::Dataset& dataset, rdf::TermView focus,
-                                      bool inverse) const;
-  // The forward walk as a list sorted by N-Triples text.
+  // The nodes the path reaches from focus in the dataset's default graph, sorted by N-Triples
+  // text.
   std::vector<rdf::Term> values(const rdf::Dataset& dataset, rdf::TermView focus) const;
 
   // The same path as a SPARQL property path, for $PATH in constraint queries. Sequences and

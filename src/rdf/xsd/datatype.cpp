@@ -93,11 +93,4 @@ std::optional<Datatype> from_iri(std::string_view text) {
   return it->datatype;
 }
 
-std::optional<Datatype> from_local_name(std::string_view name) {
-  if (name.size() > 64) return std::nullopt;
-  std::string full(kNamespace);
-  full.append(name);
-  return from_iri(full);
-}
-
 }  // namespace rdf::xsd

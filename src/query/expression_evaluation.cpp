@@ -11,6 +11,12 @@ namespace query {
 
 namespace {
 
+// A condition that is an expression error. Made in place: GCC 12 at -O3 reports the copy of a
+// std::optional<bool>() into the outer optional as a read of its unset value.
+std::optional<std::optional<bool>> error_condition() {
+  return std::optional<std::optional<bool>>(std::in_place);
+}
+
 rdf::Term boolean_term(bool value) {
   return rdf::Term::typed(value ? "true" : "false", std::string(rdf::vocab::kXsdBoolean));
 }
@@ -78,7 +84,7 @@ std::optional<std::optional<bool>> Evaluation::condition(const plan::Operation& 
   switch (node.op) {
     case Operator::Not: {
       const auto value = boolean(operands[0], row, scope);
-      if (!value) return std::optional<bool>();
+      if (!value) return error_condition();
       return std::optional<bool>(!*value);
     }
     case Operator::Or:
@@ -88,7 +94,7 @@ std::optional<std::optional<bool>> Evaluation::condition(const plan::Operation& 
       if (left == deciding) return std::optional<bool>(deciding);
       const auto right = boolean(operands[1], row, scope);
       if (right == deciding) return std::optional<bool>(deciding);
-      if (!left || !right) return std::optional<bool>();
+      if (!left || !right) return error_condition();
       return std::optional<bool>(!deciding);
     }
     default:
@@ -96,7 +102,7 @@ std::optional<std::optional<bool>> Evaluation::condition(const plan::Operation& 
   }
   const auto left = evaluate(operands[0], row, scope);
   const auto right = evaluate(operands[1], row, scope);
-  if (!left || !right) return std::optional<bool>();
+  if (!left || !right) return error_condition();
   const rdf::TermView a = term(*left), b = term(*right);
   // Two IRIs or blank nodes are equal exactly when they are the same term.
   if ((node.op == Operator::Equal || node.op == Operator::NotEqual) && !a.is_literal() &&
@@ -105,7 +111,7 @@ std::optional<std::optional<bool>> Evaluation::condition(const plan::Operation& 
   }
   const std::array<rdf::TermView, 2> args = {a, b};
   const auto result = call_builtin(node.op, args, function_context_);
-  if (!result) return std::optional<bool>();
+  if (!result) return error_condition();
   return effective_boolean_value(*result);
 }
 

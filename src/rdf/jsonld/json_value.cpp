@@ -75,9 +75,9 @@ bool take_later_member(Value& container, Value& out) {
 // first member was, which is why no stack is needed.
 void dismantle(Value& value) noexcept {
   if (!has_members(value)) return;
+  Value member = std::move(first_member(value));
+  first_member(value) = Value();     // the end of the chain
   Value pending = std::move(value);  // the innermost container still being emptied
-  Value member = std::move(first_member(pending));
-  first_member(pending) = Value();  // the end of the chain
   while (true) {
     if (has_members(member)) {
       Value inner = std::move(first_member(member));

@@ -8,6 +8,7 @@
 
 #include <unordered_set>
 
+#include "rdf/concat.hpp"
 #include "rdf/iri.hpp"
 #include "rdf/jsonld/canonical_json.hpp"
 #include "rdf/stack_guard.hpp"
@@ -39,7 +40,7 @@ class FreshLabels {
   std::string next() {
     std::string label;
     do {
-      label = "b" + std::to_string(count_++);
+      label = concat("b", count_++);
     } while (used_.contains(label));
     return label;
   }

@@ -323,23 +323,20 @@ TEST(Pattern, CatastrophicBacktrackingEndsInAMatchingFailure) {
   EXPECT_EQ(replaced.error().display(), "SPARQL REPLACE matching failed: match limit exceeded");
 }
 
-// At every start position the work stays under the backtracking budget, which counts each start
-// afresh, while the search as a whole would run for minutes; REPLACE's searches, each ending in a
-// match, share one time budget.
-TEST(Pattern, BacktrackingAtEveryStartEndsOnTheTimeBudget) {
+// REPLACE's searches, each ending in a match after backtracking at every start of a run, share
+// one time budget for the whole text, which ends the run. The budget is real processor time, at
+// least two seconds; the search-level budget is tested with small budgets beside the regex engine.
+TEST(Pattern, ReplaceSearchesShareOneTimeBudget) {
   const auto repeated = [](std::string_view segment, std::size_t times) {
     std::string text;
     for (std::size_t i = 0; i < times; ++i) text += segment;
     return text;
   };
-  const std::string run(24, 'a');
+  const std::string run(28, 'a');
   auto pattern = compiled("(a|aa)+[bc]");
-  auto found = pattern.is_match(repeated(run + "x", 40'000));
-  ASSERT_FALSE(found);
-  EXPECT_EQ(found.error().kind(), Error::Kind::Runtime);
-  EXPECT_EQ(found.error().display(), "sh:pattern matching failed: time limit exceeded");
-  auto replaced = pattern.replace(repeated(run + "xab", 40'000), "-", 0);
+  auto replaced = pattern.replace(repeated(run + "xab", 1'000), "-", 0);
   ASSERT_FALSE(replaced);
+  EXPECT_EQ(replaced.error().kind(), Error::Kind::Runtime);
   EXPECT_EQ(replaced.error().display(), "SPARQL REPLACE matching failed: time limit exceeded");
   EXPECT_EQ(pattern.replace(repeated(run + "xab", 3), "-", 0), repeated(run + "x-", 3));
 }

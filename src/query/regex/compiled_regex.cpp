@@ -225,8 +225,10 @@ std::expected<bool, std::string> CompiledRegex::search(std::string_view text, st
 }
 
 CompiledRegex::TimeBudget::TimeBudget(std::size_t text_size)
-    : started_(std::chrono::steady_clock::now()),
-      allowed_(kSearchCpuTime + kSearchCpuTimePerByte * text_size) {}
+    : TimeBudget(kSearchCpuTime + kSearchCpuTimePerByte * text_size) {}
+
+CompiledRegex::TimeBudget::TimeBudget(std::chrono::nanoseconds allowed)
+    : started_(std::chrono::steady_clock::now()), allowed_(allowed) {}
 
 bool CompiledRegex::TimeBudget::exhausted() {
   if (std::chrono::steady_clock::now() - started_ < kSlowSearch) return false;

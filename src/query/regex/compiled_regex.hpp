@@ -69,6 +69,8 @@ class CompiledRegex {
    public:
     // For searches over a text of this many bytes.
     explicit TimeBudget(std::size_t text_size);
+    // A fixed allowance, whatever the text.
+    explicit TimeBudget(std::chrono::nanoseconds allowed);
     bool exhausted();
 
    private:

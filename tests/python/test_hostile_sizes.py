@@ -1,12 +1,10 @@
 """Inputs built to make a reader, the evaluator or inference run away: each is run in a process of
 its own, so a crash or a hang shows as a failed test rather than a dead or stuck test runner."""
 import json
-import os
-import subprocess
-import sys
 import textwrap
 
 import pytest
+from isolated import SANITIZED, run_python
 
 from vexilo_brakka import _native
 
@@ -14,27 +12,23 @@ EX = "http://example.org/"
 RDF = "http://www.w3.org/1999/02/22-rdf-syntax-ns#"
 OWL = "http://www.w3.org/2002/07/owl#"
 
-# A bound on runs that take seconds in a release build, generous for loaded machines; the
-# quadratic and cubic paths these inputs used to take run for many minutes. A build with the
-# sanitizers preloaded runs every step many times slower, and gets a bound to match.
-SANITIZED = "libasan" in os.environ.get("LD_PRELOAD", "")
-BOUND_SECONDS = 900 if SANITIZED else 120
+
+def run_isolated(code, n):
+    """Runs the code in a fresh interpreter, with `n` set, and returns the JSON it printed."""
+    return json.loads(run_python(f"n = {n}\n" + textwrap.dedent(code)))
 
 
-def run_isolated(code):
-    """Runs the code in a fresh interpreter with the module's path and returns what it printed."""
-    program = "import sys\nsys.path[:0] = " + repr(sys.path) + "\n" + textwrap.dedent(code)
-    done = subprocess.run([sys.executable, "-c", program], capture_output=True, text=True,
-                          timeout=BOUND_SECONDS)
-    assert done.returncode == 0, done.stderr[-2000:]
-    return json.loads(done.stdout)
+def size(release):
+    """The size of an input that once took a quadratic or cubic path, which release builds must
+    meet in seconds. Under the sanitizers only the code path matters, and a tenth of it serves."""
+    return release // 10 if SANITIZED else release
 
 
 def test_xml_literal_with_many_namespaces_in_scope():
+    n = size(226_000)
     result = run_isolated("""
         import json
         from vexilo_brakka import _native
-        n = 226000
         decls = "".join(f' xmlns:p{i}="http://e/{i}#"' for i in range(n))
         attrs = "".join(f' p{i}:a="v"' for i in range(n))
         kids = "".join(f'<p{i}:k/>' for i in range(n))
@@ -44,37 +38,37 @@ def test_xml_literal_with_many_namespaces_in_scope():
                 '</rdf:Description></rdf:RDF>')
         nquads, prefixes = _native.parse_rdf(text, "xml", None)
         print(json.dumps({"lines": nquads.count("\\n"), "size": len(nquads)}))
-    """)
+    """, n)
     assert result["lines"] == 1
-    assert result["size"] > 226000 * 20
+    assert result["size"] > n * 20
 
 
 def test_owl_rl_over_a_long_sameas_chain_writes_its_clique():
+    n = size(700)
     result = run_isolated(f"""
         import json
         from vexilo_brakka import _native
-        n = 700
         text = "".join(f"<{EX}x{{i}}> <{OWL}sameAs> <{EX}x{{i + 1}}> .\\n" for i in range(n - 1))
         out = _native.infer(text, "nt", "owlrl")
         same = sum(1 for line in out.splitlines()
                    if line.startswith("<{EX}x") and "<{OWL}sameAs> <{EX}x" in line)
         print(json.dumps({{"same": same}}))
-    """)
-    assert result["same"] == 700 * 700
+    """, n)
+    assert result["same"] == n * n
 
 
 def test_minus_over_many_solutions():
+    n = size(400_000)
     result = run_isolated(f"""
         import json
         from vexilo_brakka import _native
-        n = 400000
         text = "".join(f"<{EX}n{{i}}> <{RDF}type> <{EX}Node> .\\n" for i in range(n))
         text += "".join(f"<{EX}n{{i}}> <{EX}mark> \\"m\\" .\\n" for i in range(0, n, 2))
         query = ("SELECT ?n WHERE {{ ?n a <{EX}Node> MINUS {{ ?n <{EX}mark> ?m }} }}")
         rows = json.loads(_native.query(text, "nt", query))["results"]["bindings"]
         print(json.dumps({{"rows": len(rows)}}))
-    """)
-    assert result["rows"] == 200000
+    """, n)
+    assert result["rows"] == n // 2
 
 
 @pytest.mark.parametrize("subject,obj", [("<>", f"<{EX}o>"), (f"<{EX}s>", "<>")])

@@ -22,9 +22,7 @@ class CompiledShapes;
 // their predicates resolved to the data's ids, the terms of every constraint looked up once, and
 // caches the run fills as it goes (subclass closures, the data with the shapes graph added).
 // Evaluation then works on term ids and index range scans. It serves one thread and must be
-// rebuilt when the data's triples change. A copy serves another thread of the same run: it
-// shares the data (and the data with the shapes graph) and keeps caches of its own, so no
-// thread may add to the data while copies are in use.
+// rebuilt when the data's triples change.
 class RunData {
  public:
   // What one constraint needs resolved in the data: a term (sh:hasValue, sh:class, the
@@ -94,7 +92,7 @@ class RunData {
   std::optional<rdf::TermId> rdf_type_;
   std::optional<rdf::TermId> rdfs_subclass_of_;
   std::optional<rdf::TermId> rdfs_resource_;
-  std::shared_ptr<const rdf::Dataset> data_with_shapes_;
+  std::unique_ptr<rdf::Dataset> data_with_shapes_;
   std::optional<sparql::SparqlRunData> sparql_;
   mutable SubjectTriples last_subject_;
   std::deque<std::vector<rdf::TermId>> value_buffers_;  // stable while more are added

@@ -56,7 +56,7 @@ Result<ValidationOutcome> CompiledShapes::validate(rdf::Dataset& data,
     auto focus = selected_focus_ids(shape.targets, run, options);
     if (!focus) return fail(std::move(focus.error()));
     const std::size_t before = results.size();
-    if (auto evaluated_shape = evaluate_focus_nodes(index, *focus, run, results, evaluation);
+    if (auto evaluated_shape = evaluate_batch(index, *focus, run, results, evaluation);
         !evaluated_shape) {
       return fail(std::move(evaluated_shape.error()));
     }

@@ -5,6 +5,7 @@
 
 #include "engine/compile/compiled_shapes.hpp"
 #include "engine/execute/default_message.hpp"
+#include "engine/execute/result_blocks.hpp"
 #include "engine/graph/lookups.hpp"
 #include "engine/graph/term_order.hpp"
 #include "rdf/ntriples_writer.hpp"
@@ -36,21 +37,8 @@ std::string message_text(const rdf::Term& message) {
   return message.is_literal() ? message.value() : rdf::to_ntriples(message);
 }
 
-// Appends every line of a detail's block indented by two tabs.
-void append_indented(std::string& text, std::string_view block) {
-  while (!block.empty()) {
-    const std::size_t end = block.find('\n');
-    std::string_view line = block.substr(0, end);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    text += "\t\t";
-    text += line;
-    text += '\n';
-    if (end == std::string_view::npos) break;
-    block.remove_prefix(end + 1);
-  }
-}
-
-// Writes the result's own triples and block lines, without its details, and returns its node.
+// Writes the result's own triples and block lines (to `text`), without its details, and returns
+// its node.
 // Kept out of line so that the frames of the recursion over details stay small: details nest as
 // deep as the evaluation descended.
 [[gnu::noinline]] Result<rdf::Term> write_own_result(
@@ -131,6 +119,33 @@ void append_indented(std::string& text, std::string_view block) {
   return result;
 }
 
+// Writes a result and its details, depth first, and returns its text block.
+Result<execute::ResultBlocks::Index> write_with_details(
+    const CompiledShapes& compiled, rdf::Dataset& report, const rdf::Term& parent,
+    std::string_view link, const Violation& violation, const rdf::Dataset& data,
+    execute::ResultBlocks& blocks, graph::ReportClones& clones, const Display& display) {
+  // A level here may take more stack than a level of the evaluation that nested the details did.
+  if (rdf::StackGuard().exhausted()) {
+    return fail(Error::runtime(
+        "Validation path too deep!\nResult details nest deeper than the thread's stack allows"));
+  }
+  std::string own_text;
+  auto result =
+      write_own_result(compiled, report, parent, link, violation, data, own_text, clones, display);
+  if (!result) return fail(std::move(result.error()));
+  const execute::ResultBlocks::Index block = blocks.add(std::move(own_text));
+  std::vector<execute::ResultBlocks::Index> details;
+  details.reserve(violation.details.size());
+  for (const Violation& detail : violation.details) {
+    auto written = write_with_details(compiled, report, *result, "detail", detail, data, blocks,
+                                      clones, display);
+    if (!written) return fail(std::move(written.error()));
+    details.push_back(*written);
+  }
+  blocks.set_details(block, std::move(details));
+  return block;
+}
+
 }  // namespace
 
 Result<void> CompiledShapes::write_result(rdf::Dataset& report, const rdf::Term& parent,
@@ -138,27 +153,11 @@ Result<void> CompiledShapes::write_result(rdf::Dataset& report, const rdf::Term&
                                           const rdf::Dataset& data, std::string& text,
                                           graph::ReportClones& clones,
                                           const Display& display) const {
-  // A level here may take more stack than a level of the evaluation that nested the details did.
-  if (rdf::StackGuard().exhausted()) {
-    return fail(Error::runtime(
-        "Validation path too deep!\nResult details nest deeper than the thread's stack allows"));
-  }
-  auto result =
-      write_own_result(*this, report, parent, link, violation, data, text, clones, display);
-  if (!result) return fail(std::move(result.error()));
-  std::vector<std::string> details;
-  details.reserve(violation.details.size());
-  for (const Violation& detail : violation.details) {
-    std::string& block = details.emplace_back();
-    if (auto written =
-            write_result(report, *result, "detail", detail, data, block, clones, display);
-        !written) {
-      return written;
-    }
-  }
-  std::ranges::stable_sort(details);
-  if (!details.empty()) text += "\tDetails:\n";
-  for (const std::string& block : details) append_indented(text, block);
+  execute::ResultBlocks blocks;
+  auto block =
+      write_with_details(*this, report, parent, link, violation, data, blocks, clones, display);
+  if (!block) return fail(std::move(block.error()));
+  blocks.render(*block, text);
   return {};
 }
 

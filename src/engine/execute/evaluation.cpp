@@ -29,11 +29,8 @@ std::size_t repetition_threshold(std::string_view last, std::string_view next) {
 
 }  // namespace
 
-Result<void> Evaluation::check_depth(std::span<const Shape> shapes) const {
-  if (steps_.size() >= max_depth_ || stack_.exhausted()) {
-    return fail(Error::runtime("Validation path too deep!\n" + describe_path(shapes)));
-  }
-  return {};
+Result<void> Evaluation::too_deep(std::span<const Shape> shapes) const {
+  return fail(Error::runtime("Validation path too deep!\n" + describe_path(shapes)));
 }
 
 bool Evaluation::skip_recursive(std::size_t from, std::string_view component, std::size_t to,

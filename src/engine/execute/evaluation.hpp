@@ -45,7 +45,10 @@ class Evaluation {
   // Fails with "Validation path too deep!" when the descent has reached the depth limit, or when
   // the calling thread's stack has: the limit may be any count, and the stack is what a host
   // thread really has.
-  Result<void> check_depth(std::span<const Shape> shapes) const;
+  Result<void> check_depth(std::span<const Shape> shapes) const {
+    if (steps_.size() < max_depth_ && !stack_.exhausted()) return {};
+    return too_deep(shapes);
+  }
 
   // Whether the descent from `from` through `component` to `to` repeats one already on the path,
   // and must be skipped; records a warning when it does.
@@ -79,6 +82,8 @@ class Evaluation {
   }
 
  private:
+  Result<void> too_deep(std::span<const Shape> shapes) const;
+
   std::vector<EvaluationStep> steps_;
   std::vector<std::string> warnings_;
   std::optional<BatchHint> batch_;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -51,8 +50,10 @@ class RunData {
   // A buffer for the value nodes of the evaluation at one depth of the descent: only one
   // evaluation is under way at each depth, so their buffers are reused instead of allocated.
   std::vector<rdf::TermId>& value_buffer(std::size_t depth) {
-    while (value_buffers_.size() <= depth) value_buffers_.emplace_back();
-    return value_buffers_[depth];
+    while (value_buffers_.size() <= depth) {
+      value_buffers_.push_back(std::make_unique<std::vector<rdf::TermId>>());
+    }
+    return *value_buffers_[depth];
   }
 
   const BoundConstraint& bound(std::size_t shape, std::size_t constraint) const {
@@ -95,7 +96,8 @@ class RunData {
   std::unique_ptr<rdf::Dataset> data_with_shapes_;
   std::optional<sparql::SparqlRunData> sparql_;
   mutable SubjectTriples last_subject_;
-  std::deque<std::vector<rdf::TermId>> value_buffers_;  // stable while more are added
+  // Each buffer stays where it is while more are added.
+  std::vector<std::unique_ptr<std::vector<rdf::TermId>>> value_buffers_;
 };
 
 }  // namespace engine

@@ -126,14 +126,16 @@ def test_json_ld_under_memory_pressure_ends_in_memory_error_or_a_result():
 @needs_address_space_limit
 def test_json_ld_under_memory_pressure_in_fresh_threads_ends_in_memory_error_or_a_result():
     # A thread's first exception is where the C++ runtime sets up its per-thread state; each
-    # budget runs in a thread that has thrown nothing yet.
+    # budget runs in a thread that has thrown nothing yet. The thread's malloc arena reserves
+    # its address space before the limit is set, so the document needs more than that arena
+    # (64 MiB) to run out of memory.
     lines = run_isolated(
         """
         call = lambda: _native.parse_rdf(document, "jsonld", None)
         for budget in budgets:
             print(in_thread(lambda: limited(call, budget), 1 << 20))
         """,
-        document=large_json_ld(20000),
+        document=large_json_ld(100000),
         budgets=BUDGETS,
     )
     assert set(lines) <= {"MemoryError", "ok"}

@@ -201,6 +201,35 @@ TEST(JsonLdReader, DefinesTermChainsOfAnyLengthAndRefusesCycles) {
       << cycle;
 }
 
+// A term's IRI may build on another's, but all that the term definitions spell out stays within
+// 20 times the document (plus 1 MiB): a chain of prefixes (t_i is "t_{i-1}:x/") cannot make a
+// small document spell out the square of its length.
+TEST(JsonLdReader, BoundsWhatTermDefinitionsSpellOut) {
+  auto chain = [](int terms, bool scoped) {
+    std::string context = R"("t0": "http://e/")";
+    for (int i = 1; i < terms; ++i) {
+      context += ", \"t" + std::to_string(i) + "\": \"t" + std::to_string(i - 1) + ":x/\"";
+    }
+    const std::string last = "t" + std::to_string(terms - 1);
+    if (scoped) {
+      return R"({"@context": {"p": {"@id": "http://e/p", "@context": {)" + context +
+             R"(}}}, "@id": "http://e/s", "p": {"@id": "http://e/o", ")" + last + R"(:y": "v"}})";
+    }
+    return R"({"@context": {)" + context + R"(}, "@id": "http://e/s", ")" + last + R"(:y": "v"})";
+  };
+  std::string iri = "http://e/";
+  for (int i = 1; i < 500; ++i) iri += "x/";
+  auto read = read_lines(chain(500, false), Syntax::JsonLd);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->lines, (Lines{"<http://e/s> <" + iri + "y> \"v\" ."}));
+
+  const char* refused =
+      "context amplification limit exceeded: term definitions expand to more than 20 times the "
+      "document's size (plus 1 MiB)";
+  EXPECT_EQ(read_error(chain(2000, false), Syntax::JsonLd), refused);
+  EXPECT_EQ(read_error(chain(2000, true), Syntax::JsonLd), refused);
+}
+
 TEST(JsonLdReader, BoundsNesting) {
   std::string deep(100000, '[');
   EXPECT_EQ(read_error(deep, Syntax::JsonLd),

@@ -6,10 +6,10 @@ namespace rdf::jsonld {
 
 namespace {
 
-// The keywords an expanded object holds, other than "@reverse", by slot.
-constexpr std::array<std::string_view, 10> kSlotKeywords = {
-    "@id",    "@type", "@graph", "@included", "@value",
-    "@index", "@list", "@set",   "@language", "@direction"};
+// The keywords an expanded object holds a single value of, by slot. "@type", "@included" and
+// "@reverse" gather values from several entries, as properties do.
+constexpr std::array<std::string_view, 8> kSlotKeywords = {
+    "@id", "@graph", "@value", "@index", "@list", "@set", "@language", "@direction"};
 
 constexpr Value kNull;
 
@@ -47,6 +47,8 @@ int ExpandedObject::slot_of(std::string_view keyword) {
 
 bool ExpandedObject::contains(std::string_view keyword) const {
   if (keyword == "@reverse") return has_reverse_;
+  if (keyword == "@type") return has_types_;
+  if (keyword == "@included") return has_included_;
   const int slot = slot_of(keyword);
   return slot >= 0 && keywords_[slot].has_value();
 }
@@ -59,6 +61,17 @@ const Value& ExpandedObject::operator[](std::string_view keyword) const {
 void ExpandedObject::set(std::string_view keyword, Value value) {
   const int slot = slot_of(keyword);
   if (slot >= 0) keywords_[slot] = value;
+}
+
+void ExpandedObject::add_types(const Value& types) {
+  lone_type_ = !has_types_ && !types.is_array();
+  has_types_ = true;
+  add_property("@type", types);
+}
+
+void ExpandedObject::add_included(const Value& items) {
+  has_included_ = true;
+  add_property("@included", items);
 }
 
 void ExpandedObject::add_property(std::string_view property, const Value& value) {
@@ -97,6 +110,11 @@ Value ExpandedObject::finish(Heap& heap, std::vector<Member>& scratch) {
     const Value reverse_map = make_object(heap, reverse_members);
     scratch.resize(first);
     scratch.push_back({"@reverse", reverse_map});
+  }
+  if (lone_type_) {
+    for (Member& member : scratch) {
+      if (member.key == "@type") member.value = member.value[0];
+    }
   }
   entries_.resize(start_);
   return make_object(heap, scratch);

@@ -32,7 +32,16 @@ class ExpandedObject {
   // Keyword entries: any keyword may be asked for; only those an expanded object holds are kept.
   bool contains(std::string_view keyword) const;
   const Value& operator[](std::string_view keyword) const;
+  // Any keyword but "@type" and "@included", which gather their values.
   void set(std::string_view keyword, Value value);
+
+  // Appends types: a lone string stays a string unless more types come or types_as_array() is
+  // called; an array, even an empty one, makes "@type" an array.
+  void add_types(const Value& types);
+  void types_as_array() { lone_type_ = false; }
+  bool has_lone_type() const { return lone_type_; }
+  // Appends the items of an array to "@included".
+  void add_included(const Value& items);
 
   // Appends the value, or each member of an array, to the values of the property, which is there
   // from now on even when the array is empty.
@@ -45,13 +54,16 @@ class ExpandedObject {
   Value finish(Heap& heap, std::vector<Member>& scratch);
 
  private:
-  static constexpr std::size_t kSlots = 10;
+  static constexpr std::size_t kSlots = 8;
   static int slot_of(std::string_view keyword);
 
   ExpandedEntries& entries_;
   std::size_t start_;
   std::array<std::optional<Value>, kSlots> keywords_;
   bool has_reverse_ = false;
+  bool has_types_ = false;
+  bool lone_type_ = false;
+  bool has_included_ = false;
 };
 
 }  // namespace rdf::jsonld

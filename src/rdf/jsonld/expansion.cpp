@@ -296,14 +296,16 @@ Status Expander::expand_keyword(const ElementScope& scope, Property property,
       auto iri = expand_iri(*scope.type_scoped, type.as_string(), true, true);
       return iri ? Value::text(*iri) : Value();
     };
-    const std::size_t start = items_.size();
-    if (result.contains("@type")) push_flattened(result["@type"]);
-    if (value.is_string() && start == items_.size()) {
-      expanded = expand_type(value);
+    // Types of several entries (aliases of "@type") gather; a type that expands to null is
+    // dropped.
+    if (value.is_string()) {
+      if (const Value type = expand_type(value); !type.is_null()) result.add_types(type);
     } else {
-      for (const Value& type : as_items(value)) push_flattened(expand_type(type));
-      expanded = take_items(start);
+      const std::size_t start = items_.size();
+      for (const Value& type : value.array()) push_flattened(expand_type(type));
+      result.add_types(take_items(start));
     }
+    return {};
   } else if (keyword == "@graph") {
     JSONLD_ASSIGN(Value graph, expand(active, "@graph", value, scope.base_url, false));
     expanded = as_array(graph);
@@ -313,12 +315,8 @@ Status Expander::expand_keyword(const ElementScope& scope, Property property,
     for (const Value& item : expanded.array()) {
       if (!is_node_object(item)) return fail("invalid @included value", item.dump());
     }
-    if (result.contains("@included")) {
-      const std::size_t start = items_.size();
-      push_flattened(result["@included"]);
-      push_flattened(expanded);
-      expanded = take_items(start);
-    }
+    result.add_included(expanded);
+    return {};
   } else if (keyword == "@value") {
     if (scope.input_type != "@json" && (value.is_object() || value.is_array())) {
       return fail("invalid value object value", value.dump());
@@ -496,9 +494,8 @@ Outcome<Value> Expander::expand_index_map(const ContextPtr& active, std::string_
 
 // The checks and simplifications that end the expansion of one object.
 Outcome<Value> Expander::finish_object(ExpandedObject& building, Property property) {
-  const bool lone_type =
-      !building.contains("@value") && building.contains("@type") && !building["@type"].is_array();
-  if (lone_type) building.set("@type", as_array(building["@type"]));
+  const bool lone_type = !building.contains("@value") && building.has_lone_type();
+  if (lone_type) building.types_as_array();
   Value result = building.finish(results_, members_);
   if (result.contains("@value")) {
     static constexpr std::array<std::string_view, 5> kAllowed = {"@direction", "@index",

@@ -74,6 +74,9 @@ TEST(JsonText, LocatesEveryFault) {
       {R"("\udc00\ud800")", "Parser error at line 1 column 2: lone surrogate in a string"},
       {R"("\ud800\u0041")", "Parser error at line 1 column 2: lone surrogate in a string"},
       {"[\"\xC3\x28\"]", "Parser error at line 1 column 3: invalid UTF-8"},
+      {"[\"a\\n\xF0\x9F\x98\"]", "Parser error at line 1 column 6: invalid UTF-8"},
+      {"[1, \xFF]", "Parser error at line 1 column 5: invalid UTF-8"},
+      {"{\"a\": 1}\xC0", "Parser error at line 1 column 9: invalid UTF-8"},
       {std::string(300, '['), "Parser error at line 1 column 257: JSON nested too deeply"},
       // Columns count code points, and a carriage return ends a line as a line feed does.
       {"[\"\u00e9\u20ac\U0001F600\" x]",

@@ -13,13 +13,6 @@ namespace rdf::jsonld {
 
 namespace {
 
-constexpr std::array<std::string_view, 29> kKeywords = {
-    "@base",     "@container", "@context",   "@default",   "@direction",  "@embed",
-    "@explicit", "@graph",     "@id",        "@import",    "@included",   "@index",
-    "@json",     "@language",  "@list",      "@nest",      "@none",       "@omitDefault",
-    "@prefix",   "@preserve",  "@propagate", "@protected", "@requireAll", "@reverse",
-    "@set",      "@type",      "@value",     "@version",   "@vocab"};
-
 // Chains of contexts that load further contexts stop here.
 constexpr std::size_t kMaxRemoteContexts = 32;
 
@@ -707,9 +700,44 @@ std::optional<std::string_view> expand_iri(const Context& context, std::string_v
 }
 
 bool is_keyword(std::string_view value) {
-  // Most texts asked about are IRIs and terms; keywords of other lengths cost a length check.
+  // Asked for every key and IRI the document holds: most are no keyword by their first byte,
+  // the rest by their second.
   if (value.size() < 3 || value[0] != '@') return false;
-  return std::ranges::find(kKeywords, value) != kKeywords.end();
+  const std::string_view word = value.substr(1);
+  switch (word[0]) {
+    case 'b':
+      return word == "base";
+    case 'c':
+      return word == "container" || word == "context";
+    case 'd':
+      return word == "default" || word == "direction";
+    case 'e':
+      return word == "embed" || word == "explicit";
+    case 'g':
+      return word == "graph";
+    case 'i':
+      return word == "id" || word == "import" || word == "included" || word == "index";
+    case 'j':
+      return word == "json";
+    case 'l':
+      return word == "language" || word == "list";
+    case 'n':
+      return word == "nest" || word == "none";
+    case 'o':
+      return word == "omitDefault";
+    case 'p':
+      return word == "prefix" || word == "preserve" || word == "propagate" || word == "protected";
+    case 'r':
+      return word == "requireAll" || word == "reverse";
+    case 's':
+      return word == "set";
+    case 't':
+      return word == "type";
+    case 'v':
+      return word == "value" || word == "version" || word == "vocab";
+    default:
+      return false;
+  }
 }
 
 bool has_keyword_form(std::string_view value) {

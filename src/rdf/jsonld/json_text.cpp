@@ -32,7 +32,6 @@ class JsonParser {
       : text_(text), containers_(containers), strings_(strings) {}
 
   std::expected<Value, ParseError> parse() {
-    if (auto invalid = find_invalid_utf8(text_)) return error_at(*invalid, "invalid UTF-8");
     Value value;
     while (true) {
       if (!skip_space()) return error("unexpected end of input");
@@ -103,13 +102,18 @@ class JsonParser {
     return array;
   }
 
-  std::unexpected<ParseError> error(std::string_view message) { return error_at(pos_, message); }
-  std::unexpected<ParseError> error_at(std::size_t offset, std::string_view message) {
-    return std::unexpected(located_error(text_, offset, offset, message));
+  std::unexpected<ParseError> error(std::string_view message) {
+    fail_at(pos_, message);
+    return failure();
   }
   std::unexpected<ParseError> failure() { return std::unexpected(std::move(error_)); }
   bool fail(std::string_view message) { return fail_at(pos_, message); }
+  // Bytes that are no UTF-8 are named as such wherever the reading stops at them.
   bool fail_at(std::size_t offset, std::string_view message) {
+    if (offset < text_.size() && static_cast<unsigned char>(text_[offset]) >= 0x80 &&
+        !decode_utf8(text_, offset)) {
+      message = "invalid UTF-8";
+    }
     error_ = located_error(text_, offset, offset, message);
     return false;
   }
@@ -166,9 +170,22 @@ class JsonParser {
       }
       if (c == '\\') return read_escaped_string(start, out);
       if (c < 0x20) return fail("control character in a string");
-      ++pos_;
+      if (c < 0x80) {
+        ++pos_;
+      } else if (!skip_code_point()) {
+        return false;
+      }
     }
     return fail("unterminated string");
+  }
+
+  // Steps over the well-formed UTF-8 sequence at the position: text outside strings is ASCII,
+  // so checking strings checks the document.
+  bool skip_code_point() {
+    const auto decoded = decode_utf8(text_, pos_);
+    if (!decoded) return fail("invalid UTF-8");
+    pos_ += decoded->length;
+    return true;
   }
 
   bool read_escaped_string(std::size_t start, std::string_view& out) {
@@ -184,9 +201,13 @@ class JsonParser {
       if (c == '\\') {
         ++pos_;
         if (!read_escape(decoded_)) return false;
-      } else {
+      } else if (c < 0x80) {
         decoded_ += static_cast<char>(c);
         ++pos_;
+      } else {
+        const std::size_t from = pos_;
+        if (!skip_code_point()) return false;
+        decoded_.append(text_.substr(from, pos_ - from));
       }
     }
     return fail("unterminated string");

@@ -10,6 +10,9 @@
   nodes), next to the same query written with FILTER NOT EXISTS.
 - jsonld-values, jsonld-types: one JSON-LD node with N numbers as the values of one property, or
   N types (1x is 40,000).
+- jsonld-node-contexts: N JSON-LD nodes each with a one-term context of its own, under a
+  top-level context of N / 2 terms (1x is 5,000 nodes): each node's context was a copy of the
+  whole active context.
 - jsonld-term-chain: a JSON-LD context of N terms each defined through the one before as a
   prefix (t_i = "t_{i-1}:x/"), whose IRIs grow to N^2 bytes (1x is 20,000 terms, 0.44 MB); reading
   it ends in the context amplification limit, and the row shows the process's peak memory.
@@ -20,7 +23,8 @@ time per unit of output, which stays flat where the work is linear.
 --divide K divides every size by K, to see the growth of a build too slow for the full sizes.
 
 Usage: hostile_sizes_bench.py [--module-path build/release/python] [--timeout 600]
-       [--only xml-literal,sameas-chain,minus,jsonld-values,jsonld-types,jsonld-term-chain]
+       [--only xml-literal,sameas-chain,minus,jsonld-values,jsonld-types,jsonld-node-contexts,
+               jsonld-term-chain]
        [--divide 1]
 """
 import argparse
@@ -82,6 +86,17 @@ start = time.perf_counter()
 out, _ = _native.parse_rdf(text, "jsonld", None)
 """
 
+JSONLD_NODE_CONTEXTS = """
+n = {n}
+context = {{f"t{{i}}": f"http://e/t{{i}}" for i in range(n // 2)}}
+graph = [{{"@context": {{"x": "http://e/x"}}, "@id": f"http://e/n{{j}}", "x": "v", "t1": "w"}}
+         for j in range(n)]
+text = json.dumps({{"@context": context, "@graph": graph}})
+size = len(text)
+start = time.perf_counter()
+out, _ = _native.parse_rdf(text, "jsonld", None)
+"""
+
 JSONLD_TERM_CHAIN = """
 n = {n}
 terms = ['"t0": "http://e/"'] + [f'"t{{i}}": "t{{i - 1}}:x/"' for i in range(1, n)]
@@ -105,6 +120,7 @@ CASES = {
     "minus": [(MINUS, 16_000 * k, "nodes") for k in (1, 4, 16)],
     "jsonld-values": [(JSONLD_VALUES, 40_000 * k, "values") for k in (1, 4)],
     "jsonld-types": [(JSONLD_TYPES, 40_000 * k, "types") for k in (1, 4)],
+    "jsonld-node-contexts": [(JSONLD_NODE_CONTEXTS, 5_000 * k, "nodes") for k in (1, 4)],
     "jsonld-term-chain": [(JSONLD_TERM_CHAIN, 20_000 * k, "terms") for k in (1, 4)],
 }
 

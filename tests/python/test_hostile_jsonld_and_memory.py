@@ -94,6 +94,24 @@ def test_one_node_with_many_values_or_types_reads_each_once():
     assert lines == ["20000 20000", "40000 40000"]
 
 
+def test_many_nodes_with_small_contexts_under_a_large_one_read():
+    # 20,000 nodes, each with a context of one term, under a context of 10,000 terms (1.9 MB):
+    # each node's context used to copy the whole active context.
+    context = {f"t{i}": f"http://e/t{i}" for i in range(10000)}
+    graph = [
+        {"@context": {"x": "http://e/x"}, "@id": f"http://e/n{j}", "x": "v", "t1": "w"}
+        for j in range(20000)
+    ]
+    lines = run_isolated(
+        """
+        nquads, _ = _native.parse_rdf(document, "jsonld", None)
+        print(len(nquads.splitlines()))
+        """,
+        document=json.dumps({"@context": context, "@graph": graph}),
+    )
+    assert lines == ["40000"]
+
+
 @pytest.mark.parametrize("shape", sorted(DEEP_DOCUMENTS))
 def test_the_deepest_json_ld_reads_or_fails_cleanly_on_small_stacks(shape):
     lines = run_isolated(

@@ -179,6 +179,39 @@ TEST(JsonLdReader, ScopedContextsApplyPerActiveContextAndPerKindOfScope) {
             }));
 }
 
+// A context made from another shares its terms: what it removes or redefines, and whether its
+// terms are protected, must be its own and leave the other as it was.
+TEST(JsonLdReader, ContextsMadeFromOthersChangeOnlyThemselves) {
+  auto read = read_lines(R"({"@context": {"@vocab": "http://v/", "a": "http://e/a"},
+      "@id": "http://e/s", "a": "outer",
+      "http://e/in": {"@context": {"a": {"@id": "@ignoreMe"}}, "@id": "http://e/o", "a": "inner"},
+      "http://e/next": {"@id": "http://e/n", "a": "sibling"}})",
+                         Syntax::JsonLd);
+  ASSERT_TRUE(read) << read.error();
+  std::ranges::sort(read->lines);
+  EXPECT_EQ(read->lines, (Lines{R"(<http://e/n> <http://e/a> "sibling" .)",
+                                R"(<http://e/o> <http://v/a> "inner" .)",
+                                R"(<http://e/s> <http://e/a> "outer" .)",
+                                R"(<http://e/s> <http://e/in> <http://e/o> .)",
+                                R"(<http://e/s> <http://e/next> <http://e/n> .)"}));
+  // A protected term forbids clearing the context, until a property's context redefines it.
+  const char* protected_b = R"("b": {"@id": "http://e/b", "@protected": true})";
+  EXPECT_EQ(
+      read_error(std::string(R"({"@context": {)") + protected_b +
+                     R"(}, "@id": "http://e/s", "b": {"@context": null, "@id": "http://e/o"}})",
+                 Syntax::JsonLd),
+      "invalid context nullification");
+  auto overridden =
+      read_lines(std::string(R"({"@context": {)") + protected_b +
+                     R"(, "p": {"@id": "http://e/p", "@context": {"b": "http://e/c"}}},
+      "@id": "http://e/s", "p": {"@context": null, "@id": "http://e/o", "http://e/q": "v"}})",
+                 Syntax::JsonLd);
+  ASSERT_TRUE(overridden) << overridden.error();
+  std::ranges::sort(overridden->lines);
+  EXPECT_EQ(overridden->lines, (Lines{R"(<http://e/o> <http://e/q> "v" .)",
+                                      R"(<http://e/s> <http://e/p> <http://e/o> .)"}));
+}
+
 // A term defined through another that is defined later needs that one first, however long the
 // chain; a cycle is refused wherever it closes. (Names sort in chain order: "t00000" needs
 // "t00001".)

@@ -366,7 +366,7 @@ Status TermDefiner::finish(std::string_view term, TermDefinition definition,
     }
     definition = *previous;
   }
-  result_->terms.insert_or_assign(term, std::move(definition));
+  result_->define(term, std::move(definition));
   defined_[term] = true;
   return workspace_.check_context_growth();
 }
@@ -391,9 +391,9 @@ Status TermDefiner::define(std::string_view term) {
     return {};
   }
   std::optional<TermDefinition> previous;
-  if (auto it = result_->terms.find(term); it != result_->terms.end()) {
-    previous = std::move(it->second);
-    result_->terms.erase(it);
+  if (const TermDefinition* defined = result_->find(term)) {
+    previous = *defined;
+    result_->remove(term);
   }
   if (!raw.is_object() && !raw.is_null() && !raw.is_string()) {
     return fail("invalid term definition", std::string(term));
@@ -637,7 +637,7 @@ Outcome<std::shared_ptr<Context>> process(const ContextPtr& active, const Value&
                                           RemoteContexts remote_contexts) {
   // Scoped contexts inside term definitions process recursively.
   if (StackGuard().exhausted()) return fail(kTooDeep, "contexts nested too deeply");
-  auto result = std::make_shared<Context>(*active);
+  auto result = Context::derived_from(active);
   if (local.is_object() && local.contains("@propagate")) {
     if (!local["@propagate"].is_boolean()) return fail("invalid @propagate value");
     options.propagate = local["@propagate"].as_bool();
@@ -677,13 +677,47 @@ bool TermDefinition::same_meaning(const TermDefinition& other) const {
          type == other.type;
 }
 
-const TermDefinition* Context::find(std::string_view term) const {
-  auto it = terms.find(term);
-  return it == terms.end() ? nullptr : &it->second;
+std::shared_ptr<Context> Context::derived_from(const ContextPtr& active) {
+  auto derived = std::make_shared<Context>();
+  derived->base = active->base;
+  derived->original_base = active->original_base;
+  derived->vocab = active->vocab;
+  derived->default_language = active->default_language;
+  derived->default_direction = active->default_direction;
+  derived->previous = active->previous;
+  // A context without terms of its own adds nothing to a lookup's walk.
+  derived->inherited_ = active->own_.empty() ? active->inherited_ : active;
+  derived->protected_terms_ = active->protected_terms_;
+  return derived;
 }
 
-bool Context::has_protected_terms() const {
-  return std::ranges::any_of(terms, [](const auto& entry) { return entry.second.is_protected; });
+const TermDefinition* Context::find(std::string_view term) const {
+  for (const Context* context = this; context; context = context->inherited_.get()) {
+    if (auto it = context->own_.find(term); it != context->own_.end()) {
+      return it->second ? &*it->second : nullptr;
+    }
+  }
+  return nullptr;
+}
+
+void Context::define(std::string_view term, TermDefinition definition) {
+  const TermDefinition* replaced = find(term);
+  const std::size_t protected_terms =
+      protected_terms_ - (replaced && replaced->is_protected) + (definition.is_protected ? 1 : 0);
+  own_.insert_or_assign(term, std::move(definition));
+  protected_terms_ = protected_terms;
+}
+
+void Context::remove(std::string_view term) {
+  const TermDefinition* removed = find(term);
+  if (!removed) return;
+  const bool was_protected = removed->is_protected;
+  if (inherited_ && inherited_->find(term)) {
+    own_.insert_or_assign(term, std::nullopt);
+  } else {
+    own_.erase(term);
+  }
+  if (was_protected) --protected_terms_;
 }
 
 Outcome<ContextPtr> process_context(const ContextPtr& active, const Value& local,

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "rdf/jsonld/error.hpp"
 #include "rdf/jsonld/json_value.hpp"
@@ -46,6 +47,10 @@ struct TermDefinition {
 struct Context;
 using ContextPtr = std::shared_ptr<const Context>;
 
+// An active context. A context made from another shares its terms rather than copying them, so
+// that a document with a small context in each of many nodes under one large context costs in
+// proportion to the small ones; a lookup walks the contexts made one from another, which nest no
+// deeper than the document.
 struct Context {
   std::optional<std::string_view> base;  // nullopt: no base IRI
   std::optional<std::string_view> original_base;
@@ -53,10 +58,33 @@ struct Context {
   std::optional<std::string_view> default_language;
   std::optional<std::string_view> default_direction;
   ContextPtr previous;  // the context a non-propagated scoped context reverts to
-  std::unordered_map<std::string_view, TermDefinition> terms;
+
+  // A context with everything of `active`, to be changed without changing `active`.
+  static std::shared_ptr<Context> derived_from(const ContextPtr& active);
 
   const TermDefinition* find(std::string_view term) const;
-  bool has_protected_terms() const;
+  void define(std::string_view term, TermDefinition definition);
+  void remove(std::string_view term);
+  bool has_protected_terms() const { return protected_terms_ > 0; }
+  // The definitions this context holds itself rather than shares.
+  std::size_t own_size() const { return own_.size(); }
+
+  // Calls visit(term, definition) for each term of the context.
+  template <typename Visit>
+  void for_each_term(Visit visit) const {
+    std::unordered_set<std::string_view> seen;
+    for (const Context* context = this; context; context = context->inherited_.get()) {
+      for (const auto& [term, definition] : context->own_) {
+        if (seen.insert(term).second && definition) visit(term, *definition);
+      }
+    }
+  }
+
+ private:
+  ContextPtr inherited_;  // whose terms show through where this one has none of its own
+  // Terms defined here; nullopt marks one removed, which hides the inherited one.
+  std::unordered_map<std::string_view, std::optional<TermDefinition>> own_;
+  std::size_t protected_terms_ = 0;  // of the terms the context has, shared ones included
 };
 
 struct ProcessOptions {

@@ -544,12 +544,12 @@ Outcome<Value> Expander::finish_object(ExpandedObject& building, Property proper
 
 void Expander::declare_prefixes(const Context& context) {
   std::vector<std::pair<std::string_view, std::string_view>> declared;
-  for (const auto& [term, definition] : context.terms) {
+  context.for_each_term([&](std::string_view term, const TermDefinition& definition) {
     // Blank-node prefixes name no namespace.
     if (definition.prefix && definition.iri && is_absolute_iri(*definition.iri)) {
       declared.emplace_back(term, *definition.iri);
     }
-  }
+  });
   // In the order of the terms, whatever the order of the context's table.
   std::ranges::sort(declared);
   for (const auto& [term, iri] : declared) prefixes_.declare(term, iri);

@@ -11,7 +11,7 @@ Outcome<ContextPtr> ScopedContexts::apply(const ContextPtr& active, const TermDe
   if (found != kept_.end() && found->second.active.lock() == active) return found->second.result;
   JSONLD_ASSIGN(ContextPtr result,
                 process_context(active, scoped, term.base_url, workspace_, options));
-  const std::size_t size = result->terms.size();
+  const std::size_t size = result->own_size();
   if (size > budget_) return result;
   if (held_ + size > budget_) {
     kept_.clear();
@@ -19,7 +19,7 @@ Outcome<ContextPtr> ScopedContexts::apply(const ContextPtr& active, const TermDe
     found = kept_.end();
   }
   if (found != kept_.end()) {
-    held_ -= found->second.result->terms.size();
+    held_ -= found->second.result->own_size();
     kept_.erase(found);
   }
   kept_.emplace(key, Kept{active, result});

@@ -11,8 +11,8 @@
 namespace rdf::jsonld {
 
 // The property-, type- and nesting-scoped contexts of one document run, each processed once per
-// active context it applies to. Processing copies the active context, so doing it afresh at
-// every use made a large scoped context used often cost their product.
+// active context it applies to. Processing defines every term of the scoped context, so doing it
+// afresh at every use made a large scoped context used often cost their product.
 class ScopedContexts {
  public:
   // `budget` bounds the term definitions the kept results hold together; past it they are

@@ -97,22 +97,33 @@ TEST(JsonLdReader, DropsStatementsThatAreNotRdf) {
   EXPECT_TRUE(read->lines.empty());
 }
 
-// Two shapes that stopped the reader with an internal error: a number under a type map becomes a
+// Shapes that stopped the reader with an internal error: a number under a type map becomes a
 // value object with types, which makes no RDF term and is dropped; a type that expands to null
-// beside another entry of types is left out.
-TEST(JsonLdReader, DropsTypesThatMakeNoTerm) {
+// beside another entry of types is left out; a reverse property without values adds nothing.
+TEST(JsonLdReader, ReadsShapesThatMakeNoTerm) {
   const std::string type = "<http://www.w3.org/1999/02/22-rdf-syntax-ns#type>";
-  auto type_map = read_lines(R"({"@context": {"@vocab": "http://e/", "tm": {"@container": "@type"}},
-      "@id": "http://e/s", "tm": {"T": [5, "http://e/n"]}})",
-                             Syntax::JsonLd);
-  ASSERT_TRUE(type_map) << type_map.error();
-  EXPECT_EQ(type_map->lines, (Lines{"<http://e/n> " + type + " <http://e/T> .",
-                                    "<http://e/s> <http://e/tm> <http://e/n> ."}));
-  auto null_type = read_lines(R"({"@context": {"type": "@type"},
-      "@id": "http://e/s", "type": "@ignoreMe", "@type": "http://e/T"})",
-                              Syntax::JsonLd);
-  ASSERT_TRUE(null_type) << null_type.error();
-  EXPECT_EQ(null_type->lines, (Lines{"<http://e/s> " + type + " <http://e/T> ."}));
+  struct Case {
+    const char* text;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {R"({"@context": {"@vocab": "http://e/", "tm": {"@container": "@type"}},
+          "@id": "http://e/s", "tm": {"T": [5, "http://e/n"]}})",
+       {"<http://e/n> " + type + " <http://e/T> .", "<http://e/s> <http://e/tm> <http://e/n> ."}},
+      {R"({"@context": {"type": "@type"},
+          "@id": "http://e/s", "type": "@ignoreMe", "@type": "http://e/T"})",
+       {"<http://e/s> " + type + " <http://e/T> ."}},
+      {R"({"@id": "http://e/s", "@reverse": {"http://e/p": []}, "http://e/q": "v"})",
+       {R"(<http://e/s> <http://e/q> "v" .)"}},
+      {R"({"@context": {"r": {"@reverse": "http://e/p"}}, "@id": "http://e/s", "r": [],
+          "http://e/q": "v"})",
+       {R"(<http://e/s> <http://e/q> "v" .)"}},
+  };
+  for (const auto& [text, lines] : cases) {
+    auto read = read_lines(text, Syntax::JsonLd);
+    ASSERT_TRUE(read) << text << ": " << read.error();
+    EXPECT_EQ(read->lines, lines) << text;
+  }
 }
 
 TEST(JsonLdReader, LoadsNoRemoteDocument) {

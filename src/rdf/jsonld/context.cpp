@@ -638,6 +638,7 @@ Outcome<std::shared_ptr<Context>> process(const ContextPtr& active, const Value&
   // Scoped contexts inside term definitions process recursively.
   if (StackGuard().exhausted()) return fail(kTooDeep, "contexts nested too deeply");
   auto result = Context::derived_from(active);
+  result->serial = workspace.new_context_serial();
   if (local.is_object() && local.contains("@propagate")) {
     if (!local["@propagate"].is_boolean()) return fail("invalid @propagate value");
     options.propagate = local["@propagate"].as_bool();
@@ -649,6 +650,7 @@ Outcome<std::shared_ptr<Context>> process(const ContextPtr& active, const Value&
         return fail("invalid context nullification");
       }
       auto fresh = std::make_shared<Context>();
+      fresh->serial = workspace.new_context_serial();
       fresh->base = active->original_base;
       fresh->original_base = active->original_base;
       if (!options.propagate) fresh->previous = result;

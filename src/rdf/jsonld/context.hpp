@@ -58,6 +58,9 @@ struct Context {
   std::optional<std::string_view> default_language;
   std::optional<std::string_view> default_direction;
   ContextPtr previous;  // the context a non-propagated scoped context reverts to
+  // Tells the contexts of a read apart, unlike their addresses, which a context may take over
+  // from one freed; 0 for none.
+  std::uint64_t serial = 0;
 
   // A context with everything of `active`, to be changed without changing `active`.
   static std::shared_ptr<Context> derived_from(const ContextPtr& active);

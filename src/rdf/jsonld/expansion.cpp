@@ -87,6 +87,9 @@ class Expander {
                                              bool document_relative, bool vocab) {
     return jsonld::expand_iri(active, value, document_relative, vocab, workspace_);
   }
+  // The expansion of a key (vocabulary-relative, not document-relative), which every node of a
+  // document asks for its keys again: kept per context in a table of recent answers.
+  std::optional<std::string_view> expand_key(const Context& active, std::string_view key);
   // An array as it is; any other value as the one member of an array.
   Value as_array(const Value& value) {
     return value.is_array() ? value : make_array(results_, {&value, 1});
@@ -116,8 +119,27 @@ class Expander {
   std::vector<Value> items_;
   ExpandedEntries entries_;
   std::vector<Member> members_;
+  struct KeyExpansion {
+    std::uint64_t context = 0;  // the serial of the context; 0: none
+    std::string_view key;
+    std::optional<std::string_view> iri;
+  };
+  std::vector<KeyExpansion> key_expansions_;
   StackGuard stack_;
 };
+
+std::optional<std::string_view> Expander::expand_key(const Context& active, std::string_view key) {
+  constexpr std::size_t kTable = 1024;
+  if (active.serial == 0) return expand_iri(active, key, false, true);
+  if (key_expansions_.empty()) key_expansions_.resize(kTable);
+  const std::size_t slot =
+      (std::hash<std::string_view>()(key) ^ (active.serial * 0x9E3779B97F4A7C15u)) % kTable;
+  KeyExpansion& known = key_expansions_[slot];
+  if (known.context == active.serial && known.key == key) return known.iri;
+  const auto iri = expand_iri(active, key, false, true);
+  known = {active.serial, key, iri};
+  return iri;
+}
 
 Value Expander::expand_value(const Context& active, std::string_view property, const Value& value) {
   const TermDefinition* definition = active.find(property);
@@ -179,7 +201,7 @@ Outcome<Value> Expander::expand_object(ContextPtr active, Property property, con
   if (active->previous && !from_map) {
     bool value_or_reference = false;
     for (const auto& [key, value] : element.object()) {
-      auto expanded = expand_iri(*active, key, false, true);
+      auto expanded = expand_key(*active, key);
       if (expanded == "@value" || (element.size() == 1 && expanded == "@id")) {
         value_or_reference = true;
       }
@@ -205,7 +227,7 @@ Outcome<Expander::ElementScope> Expander::scope_of_types(const ContextPtr& activ
   ElementScope scope{active, active, std::nullopt, base_url};
   bool first_type_entry = true;
   for (const auto& [key, value] : element.object()) {
-    if (expand_iri(*active, key, false, true) != "@type") continue;
+    if (expand_key(*active, key) != "@type") continue;
     std::vector<std::string_view> terms;
     for_each_item(value, [&](const Value& term) {
       if (term.is_string()) terms.push_back(term.as_string());
@@ -231,7 +253,7 @@ Status Expander::expand_entries(const ElementScope& scope, Property property, co
   std::vector<std::string_view> nests;
   for (const auto& [key, value] : element.object()) {
     if (key == "@context") continue;
-    auto expanded = expand_iri(*scope.active, key, false, true);
+    auto expanded = expand_key(*scope.active, key);
     if (!expanded || (expanded->find(':') == std::string_view::npos && !is_keyword(*expanded))) {
       continue;
     }
@@ -264,7 +286,7 @@ Status Expander::expand_nested(const ElementScope& scope, std::string_view nesti
   return for_each_item(element[nesting_key], [&](const Value& nested) -> Status {
     if (!nested.is_object()) return fail("invalid @nest value", nested.dump());
     for (const auto& [key, value] : nested.object()) {
-      if (expand_iri(*nested_scope.active, key, false, true) == "@value") {
+      if (expand_key(*nested_scope.active, key) == "@value") {
         return fail("invalid @nest value", nested.dump());
       }
     }
@@ -454,7 +476,7 @@ Outcome<Value> Expander::expand_index_map(const ContextPtr& active, std::string_
         JSONLD_ASSIGN(map_context, scoped_.apply(map_context, *scoped, {}));
       }
     }
-    const auto expanded_index = expand_iri(*active, index, false, true);
+    const auto expanded_index = expand_key(*active, index);
     const bool none = expanded_index == "@none";
     JSONLD_ASSIGN(const Value expanded, expand(map_context, key, as_array(items), base_url, true));
     for (Value item : as_items(expanded)) {
@@ -467,7 +489,7 @@ Outcome<Value> Expander::expand_index_map(const ContextPtr& active, std::string_
       }
       if (index_map && index_key != "@index" && !none) {
         const Value reexpanded = expand_value(*active, index_key, Value::text(index));
-        const auto property = expand_iri(*active, index_key, false, true);
+        const auto property = expand_key(*active, index_key);
         if (!property) continue;
         const std::size_t values = items_.size();
         push_flattened(reexpanded);
@@ -576,6 +598,7 @@ Status expand_document(const Value& document, std::optional<std::string_view> ba
                        Workspace& workspace, DeclaredPrefixes& prefixes, std::size_t context_budget,
                        ExpandedItems& items) {
   auto initial = std::make_shared<Context>();
+  initial->serial = workspace.new_context_serial();
   initial->base = base;
   initial->original_base = base;
   Expander expander(workspace, prefixes, context_budget);

@@ -78,9 +78,9 @@ class NodeMap final : public ExpandedItems {
     bool reverse;  // the element is the subject of a reverse property of `id`
   };
 
-  Status add(const Value& element, Id graph, const Subject* subject, Id property, bool in_list);
   struct KeywordEntries;
 
+  Status add(const Value& element, Id graph, const Subject* subject, Id property, bool in_list);
   Status add_node(const Value& element, const KeywordEntries& entries, Id graph,
                   const Subject* subject, Id property, bool in_list);
   // The RDF term of a value object, or nothing when it makes none.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,6 +37,9 @@ class Workspace {
   // The text of `head` followed by `tail`, kept in strings().
   std::string_view join(std::string_view head, std::string_view tail);
 
+  // A number no other context of the read has.
+  std::uint64_t new_context_serial() { return ++context_serials_; }
+
   // The JSON of the document behind a context IRI, fetched and parsed once a read.
   Outcome<Value> load(std::string_view iri);
 
@@ -59,6 +63,7 @@ class Workspace {
   std::map<std::string, Value, std::less<>> loaded_;
   std::vector<std::unique_ptr<std::string>> loaded_texts_;  // the text loaded values view
   std::string joined_;
+  std::uint64_t context_serials_ = 0;
   std::size_t context_depth_ = 0;
   std::size_t context_start_ = 0;
   std::size_t context_bytes_ = 0;  // added by the processings already ended

@@ -11,8 +11,6 @@ namespace {
 constexpr std::array<std::string_view, 8> kSlotKeywords = {
     "@id", "@graph", "@value", "@index", "@list", "@set", "@language", "@direction"};
 
-constexpr Value kNull;
-
 // Gathers the values of one property, in the order they came, as an array in the heap.
 Value gathered(Heap& heap, std::span<const ExpandedEntry> run) {
   std::size_t count = 0;
@@ -51,11 +49,6 @@ bool ExpandedObject::contains(std::string_view keyword) const {
   if (keyword == "@included") return has_included_;
   const int slot = slot_of(keyword);
   return slot >= 0 && keywords_[slot].has_value();
-}
-
-const Value& ExpandedObject::operator[](std::string_view keyword) const {
-  const int slot = slot_of(keyword);
-  return slot >= 0 && keywords_[slot] ? *keywords_[slot] : kNull;
 }
 
 void ExpandedObject::set(std::string_view keyword, Value value) {

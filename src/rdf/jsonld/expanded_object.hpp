@@ -29,10 +29,10 @@ class ExpandedObject {
   ExpandedObject(const ExpandedObject&) = delete;
   ExpandedObject& operator=(const ExpandedObject&) = delete;
 
-  // Keyword entries: any keyword may be asked for; only those an expanded object holds are kept.
+  // Whether the object has the keyword entry; any keyword may be asked for.
   bool contains(std::string_view keyword) const;
-  const Value& operator[](std::string_view keyword) const;
-  // Any keyword but "@type" and "@included", which gather their values.
+  // Any keyword an expanded object holds but "@type", "@included" and "@reverse", which gather
+  // their values.
   void set(std::string_view keyword, Value value);
 
   // Appends types: a lone string stays a string unless more types come or types_as_array() is

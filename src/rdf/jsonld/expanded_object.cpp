@@ -26,7 +26,13 @@ Value gathered(Heap& heap, std::span<const ExpandedEntry> run) {
 
 // Appends one member per property of the entries, each with its values.
 void gather(Heap& heap, std::span<ExpandedEntry> entries, std::vector<Member>& members) {
-  stable_sort_by(entries, &ExpandedEntry::property);
+  // The entries mostly come sorted, those of one property viewing one text.
+  const auto in_order = [](const ExpandedEntry& a, const ExpandedEntry& b) {
+    const bool same_view =
+        a.property.data() == b.property.data() && a.property.size() == b.property.size();
+    return !same_view && a.property < b.property;
+  };
+  if (!std::ranges::is_sorted(entries, in_order)) stable_sort_by(entries, &ExpandedEntry::property);
   for (std::size_t begin = 0; begin < entries.size();) {
     std::size_t end = begin + 1;
     while (end < entries.size() && entries[end].property == entries[begin].property) ++end;

@@ -210,8 +210,17 @@ class RdfWriter {
     for (std::uint32_t i = node.first; i != NodeMap::kNone; i = map_.statement(i).next) {
       statements_.push_back(i);
     }
-    stable_sort_by(std::span(statements_),
-                   [&](std::uint32_t i) { return strings_.text(map_.statement(i).property); });
+    // A node's statements mostly come in property order already, the members of an expanded
+    // object being sorted; a property compares equal to itself without its text.
+    const auto in_order = [&](std::uint32_t a, std::uint32_t b) {
+      const Id first = map_.statement(a).property;
+      const Id second = map_.statement(b).property;
+      return first != second && strings_.text(first) < strings_.text(second);
+    };
+    if (!std::ranges::is_sorted(statements_, in_order)) {
+      stable_sort_by(std::span(statements_),
+                     [&](std::uint32_t i) { return strings_.text(map_.statement(i).property); });
+    }
     for (std::size_t begin = 0; begin < statements_.size();) {
       const Id property = map_.statement(statements_[begin]).property;
       std::size_t end = begin + 1;

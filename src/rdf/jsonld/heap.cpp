@@ -51,8 +51,16 @@ void* Heap::allocate_in_new_block(std::size_t bytes, std::size_t align) {
 }
 
 void Heap::reset() {
-  if (blocks_.empty()) return;
-  std::swap(blocks_.front(), blocks_.back());  // the largest
+  // The largest block of the usual sizes stays; one made for a single large value does not.
+  auto kept = blocks_.end();
+  for (auto it = blocks_.begin(); it != blocks_.end(); ++it) {
+    if (it->size <= kLargestBlock && (kept == blocks_.end() || it->size > kept->size)) kept = it;
+  }
+  if (kept == blocks_.end()) {
+    release();
+    return;
+  }
+  std::swap(blocks_.front(), *kept);
   blocks_.resize(1);
   next_ = blocks_.front().memory.get();
   end_ = next_ + blocks_.front().size;

@@ -27,7 +27,7 @@ class Heap {
   // A copy of the text that lives as long as the heap keeps its memory.
   std::string_view copy(std::string_view text);
 
-  // Frees everything but the largest block, which later allocations reuse.
+  // Frees everything but one block, which later allocations reuse.
   void reset();
   // Frees everything.
   void release();

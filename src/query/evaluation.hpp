@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -37,6 +38,10 @@ struct Scope {
 
 class Evaluation {
  public:
+  // What a condition decides: true, false, an expression error, or nothing because the operator
+  // is no condition.
+  enum class Verdict : std::uint8_t { False, True, Error, NotACondition };
+
   Evaluation(std::shared_ptr<const plan::Plan> plan, const rdf::Dataset& dataset,
              std::shared_ptr<const ExtensionFunctions> functions,
              std::span<const std::pair<std::uint32_t, rdf::Term>> bindings);
@@ -122,12 +127,18 @@ class Evaluation {
   std::optional<TermId> call(const plan::FunctionCall& node, const Row& row, Scope scope);
   std::optional<TermId> builtin(Operator op, const std::vector<plan::Expression>& operands,
                                 const Row& row, Scope scope);
+  // A function of its evaluated arguments, its value not interned.
+  std::optional<rdf::Term> plain_function(const plan::Operation& node, const Row& row, Scope scope);
   std::optional<TermId> from_term(const std::optional<rdf::Term>& term);
+  TermId boolean_id(bool value);
+  // The value of an expression as a view of a stored term or of a part of one; views stay valid
+  // for the run.
+  std::optional<rdf::TermView> view(const plan::Expression& expression, const Row& row,
+                                    Scope scope);
   std::optional<bool> boolean(const plan::Expression& expression, const Row& row, Scope scope);
-  // The value of a comparison or connective as a condition (inner empty: an error); the outer
-  // optional is empty for operators this does not decide.
-  std::optional<std::optional<bool>> condition(const plan::Operation& node, const Row& row,
-                                               Scope scope);
+  // The value of an operator whose value is a boolean (connectives, comparisons, term tests,
+  // BOUND, IN), decided without building the boolean literal.
+  Verdict condition(const plan::Operation& node, const Row& row, Scope scope);
   bool exists(const plan::Exists& node, const Row& row, Scope scope);
   std::optional<std::vector<rdf::TermView>> arguments(const std::vector<plan::Expression>& list,
                                                       const Row& row, Scope scope);
@@ -142,6 +153,8 @@ class Evaluation {
   std::shared_ptr<const ExtensionFunctions> functions_;
   rdf::TermDictionary arena_;
   std::vector<TermId> constants_;
+  std::vector<rdf::TermView> constant_views_;
+  std::array<TermId, 2> boolean_ids_ = {kUnbound, kUnbound};
   Row initial_row_;
   std::vector<TermId> default_graphs_;
   std::optional<std::vector<TermId>> named_graphs_;

@@ -292,6 +292,48 @@ TEST(Evaluation, OnePreparedQueryRunsOnSeveralThreadsAtOnce) {
 namespace query {
 namespace {
 
+// Filters decide comparisons, term tests and IN on the terms they read, and on the parts of
+// them that STR, LANG and DATATYPE give; an error anywhere in a condition rejects the solution
+// unless a connective decides without it.
+TEST(Evaluation, FiltersOverLiteralsFollowErrorsAndConnectives) {
+  const rdf::Dataset dataset;
+  const std::string xsd = "^^<http://www.w3.org/2001/XMLSchema#";
+  const std::string iri = "<http://ex/a>", seven = "\"7\"" + xsd + "integer>",
+                    decimal = "\"7.50\"" + xsd + "decimal>", tagged = "\"x\"@en", simple = "\"x\"",
+                    string = "\"x\"" + xsd + "string>", empty = "\"\"",
+                    byte = "\"7\"" + xsd + "byte>", ill = "\"ill\"" + xsd + "integer>";
+  const std::string values = "VALUES ?x { " + iri + " " + seven + " " + decimal + " " + tagged +
+                             " " + simple + " " + string + " " + empty + " " + byte + " " + ill +
+                             " }";
+  const struct {
+    const char* filter;
+    std::vector<std::string> kept;
+  } cases[] = {
+      {"isLiteral(?x) && datatype(?x) = xsd:integer && ?x >= 0 && ?x <= 10", {seven}},
+      {"!(isLiteral(?x) && datatype(?x) = xsd:integer && ?x >= 0)",
+       {iri, decimal, tagged, simple, string, empty, byte}},
+      {"datatype(?x) != xsd:decimal || ?x < 0 || ?x > 8",
+       {seven, tagged, simple, string, empty, byte, ill}},
+      {"lang(?x) = \"en\"", {tagged}},
+      {"lang(?x) = \"\"", {seven, decimal, simple, string, empty, byte, ill}},
+      {"langMatches(lang(?x), \"EN\")", {tagged}},
+      {"sameTerm(?x, \"x\")", {simple, string}},
+      {"?x IN (\"x\", 7.5)", {decimal, simple, string}},
+      {"?x NOT IN (\"x\", 7.5)", {iri, seven, tagged, empty, byte}},
+      {"STR(?x)", {iri, seven, decimal, tagged, simple, string, byte, ill}},
+      {"STRLEN(STR(?x)) > 3", {iri, decimal}},
+      {"isNumeric(?x)", {seven, decimal, byte}},
+      {"!BOUND(?y) && ?x = 7", {seven, byte}},
+  };
+  for (const auto& test : cases) {
+    const std::string text = std::string("PREFIX xsd: <http://www.w3.org/2001/XMLSchema#> ") +
+                             "SELECT ?x { " + values + " FILTER(" + test.filter + ") }";
+    std::vector<std::string> expected = test.kept;
+    std::ranges::sort(expected);
+    EXPECT_EQ(rows(prepare(text), dataset), expected) << test.filter;
+  }
+}
+
 // The one-line comparison queries of range constraints: substituted variables show in the
 // projection, and a comparison that fails leaves the result unbound.
 TEST(Evaluation, SubstitutedVariablesReachTheProjection) {

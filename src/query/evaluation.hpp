@@ -86,6 +86,9 @@ class Evaluation {
   // Pattern evaluation.
   Generator<const Row*> bgp(const plan::Bgp& node, const Row& input, Scope scope);
   Generator<const Row*> path_pattern(const plan::PathPattern& node, const Row& input, Scope scope);
+  // A path pattern with an end left open by the solution.
+  Generator<const Row*> open_path_pattern(const plan::PathPattern& node, const Row& input,
+                                          Scope scope);
   Generator<const Row*> join(const plan::Join& node, const Row& input, Scope scope);
   Generator<const Row*> left_join(const plan::LeftJoin& node, const Row& input, Scope scope);
   Generator<const Row*> union_of(const plan::Union& node, const Row& input, Scope scope);
@@ -117,6 +120,9 @@ class Evaluation {
   std::vector<TermId> path_starts(const plan::Path& path, bool forward,
                                   std::span<const TermId> graphs);
   bool is_graph_node(TermId term, std::span<const TermId> graphs) const;
+  // How often a path pattern joins `subject` to `object`.
+  std::size_t path_count(const plan::PathPattern& node, TermId subject, TermId object,
+                         std::span<const TermId> graphs);
 
   // Whether to go no deeper: an error ended the run, or the stack is nearly used up (which ends
   // it).
@@ -161,6 +167,19 @@ class Evaluation {
   FunctionContext function_context_;
   absl::flat_hash_map<std::string, TermId> blank_labels_;
   absl::flat_hash_map<std::size_t, TermId> count_terms_;
+  // Path patterns with both ends bound, answered in one graph; at most kPathCountsKept of them,
+  // so a run over millions of distinct pairs keeps its memory bounded.
+  struct PathQuestion {
+    const plan::PathPattern* node;
+    TermId subject, object, graph;
+    friend bool operator==(const PathQuestion&, const PathQuestion&) = default;
+    template <typename H>
+    friend H AbslHashValue(H h, const PathQuestion& q) {
+      return H::combine(std::move(h), q.node, q.subject, q.object, q.graph);
+    }
+  };
+  static constexpr std::size_t kPathCountsKept = 1 << 16;
+  absl::flat_hash_map<PathQuestion, std::size_t> path_counts_;
   // Node-based: orders are referenced while nested patterns add their own.
   absl::node_hash_map<std::pair<const plan::Bgp*, std::uint64_t>, std::vector<std::size_t>> orders_;
   std::uint64_t fresh_counter_ = 0;

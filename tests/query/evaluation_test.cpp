@@ -35,10 +35,10 @@ class Loader final : public rdf::QuadSink {
   rdf::Dataset& dataset_;
 };
 
-rdf::Dataset fixture() {
+rdf::Dataset fixture(std::string_view trig = kData) {
   rdf::Dataset dataset;
   Loader loader(dataset);
-  EXPECT_TRUE(rdf::read_rdf(kData, rdf::Syntax::TriG, {}, loader));
+  EXPECT_TRUE(rdf::read_rdf(trig, rdf::Syntax::TriG, {}, loader));
   return dataset;
 }
 
@@ -165,6 +165,32 @@ TEST(Evaluation, PropertyPathsFollowCyclesAndZeroLengthOnce) {
   for (const auto& test : cases) {
     EXPECT_EQ(rows(prepare(test.query), dataset), test.expected) << test.query;
   }
+}
+
+// With both ends bound by the solutions that reach it, a path pattern gives each solution as
+// often as the path joins the pair, whatever the order of evaluation, and tells graphs apart.
+TEST(Evaluation, PathsWithBothEndsBound) {
+  const rdf::Dataset dataset = fixture();
+  const Case cases[] = {
+      {"SELECT ?x { VALUES ?x { :a :b :c :zz } ?x (:p|:p/:p/:p) :a }",
+       {"<http://ex/a>", "<http://ex/c>"}},
+      {"SELECT ?x ?y { VALUES (?x ?y) { (:a :b) (:a :b) (:a :c) } ?x (:p|:p) ?y }",
+       {"<http://ex/a> <http://ex/b>", "<http://ex/a> <http://ex/b>", "<http://ex/a> <http://ex/b>",
+        "<http://ex/a> <http://ex/b>"}},
+      // Zero length: a constant end joins itself wherever it is; two variables only a term the
+      // graph holds.
+      {"SELECT ?x { VALUES ?x { :zz } ?x :p* :zz }", {"<http://ex/zz>"}},
+      {"SELECT ?x { VALUES ?x { :zz } :zz :p* ?x }", {"<http://ex/zz>"}},
+      {"SELECT ?x { VALUES (?x ?y) { (:zz :zz) (:a :a) } ?x :p* ?y }", {"<http://ex/a>"}},
+      {"SELECT ?x { VALUES ?x { :zz :a } ?x :p* ?x }", {"<http://ex/a>"}},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(rows(prepare(test.query), dataset), test.expected) << test.query;
+  }
+  const rdf::Dataset graphs = fixture("@prefix : <http://ex/> . :g1 { :a :p :b } :g2 { :c :p :d }");
+  EXPECT_EQ(
+      rows(prepare("SELECT ?g { VALUES (?s ?o) { (:a :b) } GRAPH ?g { ?s :p+ ?o } }"), graphs),
+      std::vector<std::string>{"<http://ex/g1>"});
 }
 
 TEST(Evaluation, PreparedQueryCopiesTakeTheirOwnBindings) {

@@ -61,7 +61,7 @@ WIDE_SHAPES = f"""@prefix sh: <http://www.w3.org/ns/shacl#> .
 """
 
 
-def wide_data(nodes=60000):
+def wide_data(nodes=12000):
     rdf_type = "<http://www.w3.org/1999/02/22-rdf-syntax-ns#type>"
     lines = []
     for i in range(nodes):

@@ -7,6 +7,7 @@
 #include "engine/execute/run_data.hpp"
 #include "engine/value/comparison.hpp"
 #include "engine/value/datatype.hpp"
+#include "rdf/language_tag.hpp"
 #include "rdf/vocabulary.hpp"
 
 namespace engine {
@@ -37,10 +38,17 @@ bool node_kind_allows(std::string_view kind, rdf::TermKind term) {
 }
 
 bool language_matches(std::string_view tag, const std::vector<std::string>& ranges) {
-  return std::ranges::any_of(ranges, [&](const std::string& range) {
-    return range == "*" || tag == range ||
-           (tag.size() > range.size() && tag.starts_with(range) && tag[range.size()] == '-');
-  });
+  return std::ranges::any_of(
+      ranges, [&](const std::string& range) { return rdf::language_range_matches(tag, range); });
+}
+
+// Language tags are case-insensitive: "en" and "EN" name one language.
+std::string language_key(std::string_view tag) {
+  std::string key(tag);
+  for (char& c : key) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return key;
 }
 
 bool is_true_literal(const absl::flat_hash_set<rdf::Term>& values) {
@@ -229,11 +237,12 @@ class ShapeRun {
   }
 
   Result<void> test(const Constraint::UniqueLang&, const RunData::BoundConstraint&) {
-    absl::flat_hash_set<std::string_view> seen, repeated;
+    absl::flat_hash_set<std::string> seen, repeated;
     for (rdf::TermId value : values_) {
       const rdf::TermView term = run_.view(value);
       if (!term.is_literal() || term.language.empty()) continue;
-      if (!seen.insert(term.language).second) repeated.insert(term.language);
+      std::string key = language_key(term.language);
+      if (!seen.insert(key).second) repeated.insert(std::move(key));
     }
     for (std::size_t i = 0; i < repeated.size(); ++i) {
       report("UniqueLangConstraintComponent", std::nullopt);

@@ -1,6 +1,7 @@
 #include "query/functions/families.hpp"
 #include "query/functions/literals.hpp"
 #include "rdf/iri_resolver.hpp"
+#include "rdf/language_tag.hpp"
 
 namespace query::functions {
 
@@ -22,19 +23,6 @@ bool is_language_tag(std::string_view tag) {
     }
   }
   return subtag_length > 0;
-}
-
-// Basic filtering of RFC 4647: "*" matches every tag, other ranges the same tag or its
-// extensions after a hyphen, ignoring case.
-bool language_matches(std::string_view tag, std::string_view range) {
-  if (range == "*") return !tag.empty();
-  if (tag.size() < range.size() || (tag.size() > range.size() && tag[range.size()] != '-')) {
-    return false;
-  }
-  for (std::size_t i = 0; i < range.size(); ++i) {
-    if (ascii_lower(tag[i]) != ascii_lower(range[i])) return false;
-  }
-  return true;
 }
 
 Result make_iri(rdf::TermView arg, const FunctionContext& context) {
@@ -105,7 +93,7 @@ Result pair_function(Operator op, rdf::TermView a, rdf::TermView b) {
       const auto tag = plain_string(a);
       const auto range = plain_string(b);
       if (!tag || !range) return std::nullopt;
-      return boolean_term(language_matches(*tag, *range));
+      return boolean_term(rdf::language_range_matches(*tag, *range));
     }
   }
 }

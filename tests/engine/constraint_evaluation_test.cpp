@@ -151,7 +151,10 @@ TEST(ConstraintEvaluation, PatternsRangesAndLengths) {
         "\"2020-01-01\"^^<http://www.w3.org/2001/XMLSchema#date> ex:p",
         "MaxInclusiveConstraintComponent ex:a "
         "\"2021-01-01\"^^<http://www.w3.org/2001/XMLSchema#date> ex:p"}},
-      {"minLength 0 accepts a blank node", "sh:path ex:p ; sh:minLength 0", "ex:a ex:p _:b .", {}},
+      {"minLength 0 rejects a blank node, which has no length",
+       "sh:path ex:p ; sh:minLength 0",
+       "ex:a ex:p _:b, \"\", ex:i .",
+       {"MinLengthConstraintComponent ex:a _:b ex:p"}},
       {"maxLength rejects a blank node",
        "sh:path ex:p ; sh:maxLength 5",
        "ex:a ex:p _:b .",

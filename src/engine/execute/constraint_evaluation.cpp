@@ -211,8 +211,9 @@ class ShapeRun {
     return {};
   }
 
+  // A blank node has no string form to measure, so it fails every length, a minimum of zero
+  // included.
   Result<void> test(const Constraint::Length& constraint, const RunData::BoundConstraint&) {
-    if (constraint.is_min && constraint.parameter.value.is_zero()) return {};
     for (rdf::TermId value : values_) {
       const rdf::TermView term = run_.view(value);
       const bool fits = !term.is_blank() &&

@@ -177,10 +177,10 @@ TEST(SparqlConstraintRun, CustomComponentsCarryTheirComponentIri) {
        {"ex:x", "ex:a"},
        {"AllowedComponent ex:a ex:a - | - | \"http://example.org/a is not "
         "http://example.org/x\""}},
-      {"an ASK validator on a property shape runs per value node and reports no value",
+      {"an ASK validator on a property shape reports each failing value node",
        "ex:S a sh:PropertyShape ; sh:path ex:p ; ex:allowed ex:x .",
        {"ex:a", "ex:b"},
-       {"AllowedComponent ex:a - ex:p | - | \"http://example.org/y is not "
+       {"AllowedComponent ex:a ex:y ex:p | - | \"http://example.org/y is not "
         "http://example.org/x\""}},
       {"an ASK validator without value nodes runs nothing",
        "ex:S a sh:PropertyShape ; sh:path ex:none ; ex:allowed ex:x .",

@@ -137,7 +137,6 @@ class ShapeRun {
     violation.value = std::move(row.value);
     violation.focus = std::move(row.this_node);
     if (!violation.value && !shape_.path) violation.value = run_.term(focus_);
-    if (sparql.is_ask && shape_.path) violation.value.reset();
     if (row.path) violation.path = std::move(row.path);
     if (sparql.component) {
       violation.component = *sparql.component;

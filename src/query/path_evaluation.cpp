@@ -147,10 +147,13 @@ Generator<const Row*> Evaluation::path_pattern(const plan::PathPattern& node, co
     path_ends(node.path, start, forward, scope.graphs, ends);
   };
 
-  // A term taken from a solution starts a path only when the graph holds it; constants of the
-  // query text are zero-length paths to themselves wherever they are.
+  // A term taken from a solution starts a path only when the graph holds it. Constants of the
+  // query text are zero-length paths to themselves wherever they are, and so are the terms the
+  // scope substitutes for variables (pre-bound variables, the solution an EXISTS tests): they
+  // stand where the query names them, as if written there.
   const auto usable = [&](const plan::Position& end, TermId value) {
-    return !end.is_slot || is_graph_node(value, scope.graphs);
+    return !end.is_slot || (*scope.base)[end.index] != kUnbound ||
+           is_graph_node(value, scope.graphs);
   };
   if (subject != kUnbound) {
     if (!usable(node.subject, subject)) co_return;

@@ -106,6 +106,17 @@ TEST(SparqlConstraintRun, SelectConstraintRows) {
   }
 }
 
+// $this stands for the focus node as if the query named it, so a zero-length path reaches the
+// focus node though no data triple holds it.
+TEST(SparqlConstraintRun, PreboundFocusNodeInNoTripleIsAZeroLengthPathToItself) {
+  const char* shapes = R"(
+    ex:S a sh:NodeShape ; sh:sparql ex:C .
+    ex:C sh:select "SELECT $this ?value WHERE { $this <http://example.org/q>* ?value FILTER (isIRI(?value)) }" .
+  )";
+  EXPECT_EQ(described(run(shapes, {"ex:lonely"})),
+            (Shown{"SPARQLConstraintComponent ex:lonely ex:lonely - | ex:C"}));
+}
+
 TEST(SparqlConstraintRun, FailureEndsTheValidation) {
   const CompiledShapes shapes = compiled(R"(
     ex:S a sh:NodeShape ; sh:targetNode ex:a ; sh:sparql ex:C ; sh:class ex:Missing .

@@ -114,12 +114,14 @@ class ShapeRun {
     return {};
   }
 
-  Result<void> test(const Constraint::Sparql& constraint, const RunData::BoundConstraint&) {
+  Result<void> test(const Constraint::Sparql& constraint, const RunData::BoundConstraint& bound) {
     const sparql::SparqlConstraint& sparql = *constraint.constraint;
     const sparql::SparqlRunData& data = run_.sparql(sparql.uses_shapes_graph);
     const rdf::Term focus = run_.term(focus_);
+    const rdf::TermView shape = run_.view(*bound.term);
+    const sparql::Bindings* bindings = bound.bindings ? &*bound.bindings : nullptr;
     const auto run_once = [&](std::optional<rdf::TermView> value) -> Result<void> {
-      auto rows = sparql.evaluate(data, shape_.node, focus, shape_.messages, value);
+      auto rows = sparql.evaluate(data, shape, focus, shape_.messages, value, bindings);
       if (!rows) return fail(std::move(rows.error()));
       for (sparql::SparqlRow& row : *rows) add_sparql_result(sparql, std::move(row));
       return {};

@@ -8,6 +8,14 @@
   input the scales are taken from).
 - minus: SELECT ... MINUS over N typed nodes of which every other one is marked (1x is 16,000
   nodes), next to the same query written with FILTER NOT EXISTS.
+- jsonld-values, jsonld-types: one JSON-LD node with N numbers as the values of one property, or
+  N types (1x is 40,000).
+- jsonld-node-contexts: N JSON-LD nodes each with a one-term context of its own, under a
+  top-level context of N / 2 terms (1x is 5,000 nodes): each node's context was a copy of the
+  whole active context.
+- jsonld-term-chain: a JSON-LD context of N terms each defined through the one before as a
+  prefix (t_i = "t_{i-1}:x/"), whose IRIs grow to N^2 bytes (1x is 20,000 terms, 0.44 MB); reading
+  it ends in the context amplification limit, and the row shows the process's peak memory.
 
 Each run is a process of its own, stopped after --timeout seconds. Prints seconds per run and the
 time per unit of output, which stays flat where the work is linear.
@@ -15,7 +23,9 @@ time per unit of output, which stays flat where the work is linear.
 --divide K divides every size by K, to see the growth of a build too slow for the full sizes.
 
 Usage: hostile_sizes_bench.py [--module-path build/release/python] [--timeout 600]
-       [--only xml-literal,sameas-chain,minus] [--divide 1]
+       [--only xml-literal,sameas-chain,minus,jsonld-values,jsonld-types,jsonld-node-contexts,
+               jsonld-term-chain]
+       [--divide 1]
 """
 import argparse
 import json
@@ -60,6 +70,45 @@ start = time.perf_counter()
 out = _native.query(text, "nt", query)
 """
 
+JSONLD_VALUES = """
+n = {n}
+text = '{{"@id": "http://e/s", "http://e/p": [' + ", ".join(str(i) for i in range(n)) + ']}}'
+size = len(text)
+start = time.perf_counter()
+out, _ = _native.parse_rdf(text, "jsonld", None)
+"""
+
+JSONLD_TYPES = """
+n = {n}
+text = '{{"@id": "http://e/s", "@type": [' + ", ".join(f'"http://e/T{{i}}"' for i in range(n)) + ']}}'
+size = len(text)
+start = time.perf_counter()
+out, _ = _native.parse_rdf(text, "jsonld", None)
+"""
+
+JSONLD_NODE_CONTEXTS = """
+n = {n}
+context = {{f"t{{i}}": f"http://e/t{{i}}" for i in range(n // 2)}}
+graph = [{{"@context": {{"x": "http://e/x"}}, "@id": f"http://e/n{{j}}", "x": "v", "t1": "w"}}
+         for j in range(n)]
+text = json.dumps({{"@context": context, "@graph": graph}})
+size = len(text)
+start = time.perf_counter()
+out, _ = _native.parse_rdf(text, "jsonld", None)
+"""
+
+JSONLD_TERM_CHAIN = """
+n = {n}
+terms = ['"t0": "http://e/"'] + [f'"t{{i}}": "t{{i - 1}}:x/"' for i in range(1, n)]
+text = '{{"@context": {{' + ", ".join(terms) + '}}, "@id": "http://e/s", "t5:x": "v"}}'
+size = len(text)
+start = time.perf_counter()
+try:
+    out, _ = _native.parse_rdf(text, "jsonld", None)
+except ValueError as error:
+    out = str(error)
+"""
+
 MINUS_FORMS = {
     "minus": "MINUS { ?n <http://e/mark> ?m }",
     "not-exists": "FILTER NOT EXISTS { ?n <http://e/mark> ?m }",
@@ -69,14 +118,19 @@ CASES = {
     "xml-literal": [(XML_LITERAL, 113_000 * k, "namespaces") for k in (1, 4, 16)],
     "sameas-chain": [(SAMEAS_CHAIN, n, "nodes") for n in (500, 1000, 2000)],
     "minus": [(MINUS, 16_000 * k, "nodes") for k in (1, 4, 16)],
+    "jsonld-values": [(JSONLD_VALUES, 40_000 * k, "values") for k in (1, 4)],
+    "jsonld-types": [(JSONLD_TYPES, 40_000 * k, "types") for k in (1, 4)],
+    "jsonld-node-contexts": [(JSONLD_NODE_CONTEXTS, 5_000 * k, "nodes") for k in (1, 4)],
+    "jsonld-term-chain": [(JSONLD_TERM_CHAIN, 20_000 * k, "terms") for k in (1, 4)],
 }
 
 
 def run(module_path, body, timeout):
-    program = (f"import sys, time, json\nsys.path.insert(0, {str(module_path)!r})\n"
+    program = (f"import sys, time, json, resource\nsys.path.insert(0, {str(module_path)!r})\n"
                "from vexilo_brakka import _native\n" + body +
                "print(json.dumps({'seconds': time.perf_counter() - start, 'size': size,"
-               " 'output': len(out)}))\n")
+               " 'output': len(out),"
+               " 'peak': resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024}))\n")
     began = time.perf_counter()
     try:
         done = subprocess.run([sys.executable, "-c", program], capture_output=True, text=True,
@@ -95,7 +149,8 @@ def main():
     parser.add_argument("--only", default=",".join(CASES))
     parser.add_argument("--divide", type=int, default=1)
     args = parser.parse_args()
-    print(f"{'case':<24} {'size':>16} {'input':>10} {'seconds':>9} {'us/output byte':>15}")
+    print(f"{'case':<24} {'size':>16} {'input':>10} {'seconds':>9} {'us/output byte':>15} "
+          f"{'peak MB':>8}")
     for name in args.only.split(","):
         for body, n, unit in CASES[name]:
             n //= args.divide
@@ -111,7 +166,7 @@ def main():
                 else:
                     per = result["seconds"] * 1e6 / max(1, result["output"])
                     print(f"{head} {result['size'] / 1e6:>8.2f}MB {result['seconds']:>9.3f} "
-                          f"{per:>15.4f}", flush=True)
+                          f"{per:>15.4f} {result['peak'] / 1e6:>8.0f}", flush=True)
 
 
 if __name__ == "__main__":

@@ -110,3 +110,16 @@ def test_a_variable_selected_twice_is_listed_once():
     assert result["head"]["vars"] == ["s", "o"]
     assert result["results"]["bindings"] == [
         {"o": {"type": "uri", "value": f"{EX}o"}, "s": {"type": "uri", "value": f"{EX}s"}}]
+
+
+def test_a_basic_graph_pattern_of_many_triples_is_ordered_in_n_log_n():
+    # Empty data: all the time goes into choosing the join order, which was quadratic.
+    result = run_isolated(f"""
+        import json
+        from vexilo_brakka import _native
+        n = 300000
+        body = " ".join(f"?v{{i}} <{EX}p> ?v{{i + 1}} ." for i in range(n))
+        rows = json.loads(_native.query("", "nt", "SELECT * WHERE {{ " + body + " }}"))
+        print(json.dumps({{"rows": len(rows["results"]["bindings"]), "vars": len(rows["head"]["vars"])}}))
+    """)
+    assert result == {"rows": 0, "vars": 300001}

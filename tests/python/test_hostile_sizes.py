@@ -123,3 +123,24 @@ def test_a_basic_graph_pattern_of_many_triples_is_ordered_in_n_log_n():
         print(json.dumps({{"rows": len(rows["results"]["bindings"]), "vars": len(rows["head"]["vars"])}}))
     """)
     assert result == {"rows": 0, "vars": 300001}
+
+
+@pytest.mark.parametrize("syntax", ["ttl", "trig", "n3", "sparql"])
+def test_relative_bases_each_resolved_against_the_last_cost_their_text(syntax):
+    # Each base is resolved in place; copying the growing base at each link was quadratic.
+    result = run_isolated(f"""
+        import json
+        from vexilo_brakka import _native
+        n = 250000
+        if {syntax!r} == "sparql":
+            bases = "BASE <{EX}>\\n" + "".join(f"BASE <d{{i}}/>\\n" for i in range(n))
+            rows = json.loads(_native.query("", "nt", bases + "SELECT (IRI('s') AS ?s) {{}}"))
+            subject = rows["results"]["bindings"][0]["s"]["value"]
+        else:
+            bases = "@base <{EX}> .\\n" + "".join(f"@base <d{{i}}/> .\\n" for i in range(n))
+            nquads, _ = _native.parse_rdf(bases + "<s> <p> <o> .\\n", {syntax!r}, None)
+            subject = nquads.split(" ")[0][1:-1]
+        expected = "{EX}" + "".join(f"d{{i}}/" for i in range(n)) + "s"
+        print(json.dumps({{"same": subject == expected, "length": len(subject)}}))
+    """)
+    assert result["same"], result

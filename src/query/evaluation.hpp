@@ -123,6 +123,7 @@ class Evaluation {
   std::optional<TermId> builtin(Operator op, const std::vector<plan::Expression>& operands,
                                 const Row& row, Scope scope);
   std::optional<TermId> from_term(const std::optional<rdf::Term>& term);
+  std::optional<TermId> regex_result(const std::optional<rdf::Term>& term);
   std::optional<bool> boolean(const plan::Expression& expression, const Row& row, Scope scope);
   // The value of a comparison or connective as a condition (inner empty: an error); the outer
   // optional is empty for operators this does not decide.

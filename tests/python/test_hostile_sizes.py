@@ -159,3 +159,20 @@ def test_owl_rl_over_a_long_transitive_chain_costs_its_closure():
         print(json.dumps({{"closure": out.count(" <e:p> <e:x")}}))
     """)
     assert result["closure"] == 2000 * 2001 // 2
+
+
+def test_regex_searches_of_one_query_share_one_time_budget():
+    # Each row stays under the backtracking bound, which counts every search afresh, yet takes
+    # milliseconds; the time budget is the run's, not the row's.
+    result = run_isolated(f"""
+        import json
+        from vexilo_brakka import _native
+        text = "".join(f'<{EX}s{{i}}> <{EX}v> "{{"a" * 20}}!" .\\n' for i in range(1000))
+        query = 'SELECT ?s WHERE {{ ?s <{EX}v> ?v FILTER(REGEX(?v, "^(a|a)+$")) }}'
+        try:
+            _native.query(text, "nt", query)
+            print(json.dumps("no error"))
+        except RuntimeError as error:
+            print(json.dumps(str(error)))
+    """)
+    assert result == "SPARQL evaluation failed: SPARQL REGEX matching failed: time limit exceeded"

@@ -125,6 +125,22 @@ def test_a_basic_graph_pattern_of_many_triples_is_ordered_in_n_log_n():
     assert result == {"rows": 0, "vars": 300001}
 
 
+def test_a_construct_template_of_many_blank_nodes_is_prepared_in_linear_time():
+    # Each template blank node was looked for among all the earlier ones; `query` refuses the
+    # CONSTRUCT form only once the query is prepared.
+    result = run_isolated(f"""
+        import json
+        from vexilo_brakka import _native
+        template = " ".join(f"_:b{{i}} <{EX}p> ?o ." for i in range(800000))
+        try:
+            _native.query("", "nt", "CONSTRUCT {{ " + template + " }} WHERE {{ ?s <{EX}p> ?o }}")
+            print(json.dumps("no error"))
+        except ValueError as error:
+            print(json.dumps(str(error)))
+    """)
+    assert result == "SELECT or ASK query required"
+
+
 @pytest.mark.parametrize("syntax", ["ttl", "trig", "n3", "sparql"])
 def test_relative_bases_each_resolved_against_the_last_cost_their_text(syntax):
     # Each base is resolved in place; copying the growing base at each link was quadratic.

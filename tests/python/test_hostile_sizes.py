@@ -164,17 +164,19 @@ def test_relative_bases_each_resolved_against_the_last_cost_their_text(syntax):
 
 def test_owl_rl_over_a_long_transitive_chain_costs_its_closure():
     # The closure of n links is n(n + 1)/2 triples; joining the rule found each once per link
-    # between its ends, n^3 in all.
+    # between its ends, n^3 in all. The sanitized build writes each triple many times slower, and
+    # a shorter chain shows the fault there.
+    n = 1000 if SANITIZED else 2000
     result = run_isolated(f"""
         import json
         from vexilo_brakka import _native
-        n = 2000
+        n = {n}
         text = "<e:p> <{RDF}type> <{OWL}TransitiveProperty> .\\n"
         text += "".join(f"<e:x{{i}}> <e:p> <e:x{{i + 1}}> .\\n" for i in range(n))
         out = _native.infer(text, "nt", "owlrl")
         print(json.dumps({{"closure": out.count(" <e:p> <e:x")}}))
     """)
-    assert result["closure"] == 2000 * 2001 // 2
+    assert result["closure"] == n * (n + 1) // 2
 
 
 def test_regex_searches_of_one_query_share_one_time_budget():

@@ -40,6 +40,18 @@ struct FunctionContext {
 std::optional<rdf::Term> call_builtin(Operator op, std::span<const rdf::TermView> args,
                                       FunctionContext& context);
 
+// The built-ins whose value is a boolean decided by their argument terms alone: the
+// comparisons, sameTerm, LANGMATCHES and the term tests. Filters take the answer without
+// building its literal. Empty for an expression error.
+bool is_boolean_test(Operator op);
+std::optional<bool> call_boolean_test(Operator op, std::span<const rdf::TermView> args);
+
+// STR, LANG and DATATYPE give a part of their argument's term, as a view that lives as long as
+// the argument's text (the datatype of a simple or tagged literal: a static string). Empty for
+// an expression error.
+bool is_term_part(Operator op);
+std::optional<rdf::TermView> term_part(Operator op, rdf::TermView term);
+
 // Functions named by IRI: the XSD constructor casts. Empty for a failed cast and for an IRI
 // that names no function here.
 std::optional<rdf::Term> call_function_iri(std::string_view iri,

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Hostile-size benchmark: inputs whose cost used to grow faster than their size, at 1x, 4x and 16x.
+"""Hostile-size benchmark: inputs whose cost used to grow faster than their size, at 1x, 4x and 16x
+(or at n and 4n).
 
 - xml-literal: an RDF/XML rdf:parseType="Literal" element declaring and using N namespaces, with
   N children that each use one of them (1x is 6 MB).
@@ -16,6 +17,15 @@
 - jsonld-term-chain: a JSON-LD context of N terms each defined through the one before as a
   prefix (t_i = "t_{i-1}:x/"), whose IRIs grow to N^2 bytes (1x is 20,000 terms, 0.44 MB); reading
   it ends in the context amplification limit, and the row shows the process's peak memory.
+- bgp-plan: a SELECT whose basic graph pattern is a chain of N triple patterns, over empty data,
+  so that all the time goes into ordering its joins (N = 20,000 and 80,000).
+- turtle-base-chain: Turtle of N relative @base directives, each resolved against the one before
+  (N = 20,000 and 80,000; the last base is 6N bytes long).
+- transitive-chain: OWL RL inference over an owl:TransitiveProperty chain of N links; the output
+  is its closure of N^2/2 triples (N = 500 and 2,000).
+- regex-rows: SELECT with a REGEX FILTER over N rows of 21 characters, each search backtracking
+  for milliseconds while staying under PCRE2's backtracking bound (N = 1,000 and 4,000); the
+  query ends in "time limit exceeded" once the run's budget is spent.
 
 Each run is a process of its own, stopped after --timeout seconds. Prints seconds per run and the
 time per unit of output, which stays flat where the work is linear.
@@ -24,7 +34,7 @@ time per unit of output, which stays flat where the work is linear.
 
 Usage: hostile_sizes_bench.py [--module-path build/release/python] [--timeout 600]
        [--only xml-literal,sameas-chain,minus,jsonld-values,jsonld-types,jsonld-node-contexts,
-               jsonld-term-chain]
+               jsonld-term-chain,bgp-plan,turtle-base-chain,transitive-chain,regex-rows]
        [--divide 1]
 """
 import argparse
@@ -109,6 +119,46 @@ except ValueError as error:
     out = str(error)
 """
 
+BGP_PLAN = """
+n = {n}
+body = " ".join(f"?v{{i}} <http://e/p> ?v{{i + 1}} ." for i in range(n))
+query = "SELECT * WHERE {{ " + body + " }}"
+size = len(query)
+start = time.perf_counter()
+out = _native.query("", "nt", query)
+"""
+
+TURTLE_BASE_CHAIN = """
+n = {n}
+text = "@base <http://e/> .\\n" + "".join(f"@base <d{{i}}/> .\\n" for i in range(n))
+text += "<s> <p> <o> .\\n"
+size = len(text)
+start = time.perf_counter()
+out, _ = _native.parse_rdf(text, "ttl", None)
+"""
+
+TRANSITIVE_CHAIN = """
+n = {n}
+text = ("<http://e/p> <http://www.w3.org/1999/02/22-rdf-syntax-ns#type> "
+        "<http://www.w3.org/2002/07/owl#TransitiveProperty> .\\n")
+text += "".join(f"<http://e/x{{i}}> <http://e/p> <http://e/x{{i + 1}}> .\\n" for i in range(n))
+size = len(text)
+start = time.perf_counter()
+out = _native.infer(text, "nt", "owlrl")
+"""
+
+REGEX_ROWS = """
+n = {n}
+text = "".join(f'<http://e/s{{i}}> <http://e/v> "{{"a" * 20}}!" .\\n' for i in range(n))
+query = 'SELECT ?s WHERE {{ ?s <http://e/v> ?v FILTER(REGEX(?v, "^(a|a)+$")) }}'
+size = len(text)
+start = time.perf_counter()
+try:
+    out = _native.query(text, "nt", query)
+except RuntimeError as error:
+    out = str(error)
+"""
+
 MINUS_FORMS = {
     "minus": "MINUS { ?n <http://e/mark> ?m }",
     "not-exists": "FILTER NOT EXISTS { ?n <http://e/mark> ?m }",
@@ -122,6 +172,10 @@ CASES = {
     "jsonld-types": [(JSONLD_TYPES, 40_000 * k, "types") for k in (1, 4)],
     "jsonld-node-contexts": [(JSONLD_NODE_CONTEXTS, 5_000 * k, "nodes") for k in (1, 4)],
     "jsonld-term-chain": [(JSONLD_TERM_CHAIN, 20_000 * k, "terms") for k in (1, 4)],
+    "bgp-plan": [(BGP_PLAN, n, "triples") for n in (20_000, 80_000)],
+    "turtle-base-chain": [(TURTLE_BASE_CHAIN, n, "bases") for n in (20_000, 80_000)],
+    "transitive-chain": [(TRANSITIVE_CHAIN, n, "links") for n in (500, 2_000)],
+    "regex-rows": [(REGEX_ROWS, n, "rows") for n in (1_000, 4_000)],
 }
 
 

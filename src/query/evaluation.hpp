@@ -136,6 +136,7 @@ class Evaluation {
   // A function of its evaluated arguments, its value not interned.
   std::optional<rdf::Term> plain_function(const plan::Operation& node, const Row& row, Scope scope);
   std::optional<TermId> from_term(const std::optional<rdf::Term>& term);
+  std::optional<TermId> regex_result(const std::optional<rdf::Term>& term);
   TermId boolean_id(bool value);
   // The value of an expression as a view of a stored term or of a part of one; views stay valid
   // for the run.

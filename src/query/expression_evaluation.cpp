@@ -26,6 +26,16 @@ std::optional<TermId> Evaluation::from_term(const std::optional<rdf::Term>& term
   return intern(*term);
 }
 
+// A search that failed on a bound ends the run, rather than leaving one row's value unbound and
+// granting the next row's search the bounds afresh.
+std::optional<TermId> Evaluation::regex_result(const std::optional<rdf::Term>& term) {
+  if (function_context_.regex_failure) {
+    fail(EvaluationError::message(*function_context_.regex_failure));
+    return std::nullopt;
+  }
+  return from_term(term);
+}
+
 TermId Evaluation::boolean_id(bool value) {
   TermId& id = boolean_ids_[value];
   if (id == kUnbound) {
@@ -53,11 +63,11 @@ std::optional<TermId> Evaluation::evaluate(const plan::Expression& expression, c
         } else if constexpr (std::is_same_v<Node, plan::Regex>) {
           const auto args = arguments(node.arguments, row, scope);
           if (!args) return std::nullopt;
-          return from_term(call_regex(*args));
+          return regex_result(call_regex(*args, function_context_));
         } else if constexpr (std::is_same_v<Node, plan::Replace>) {
           const auto args = arguments(node.arguments, row, scope);
           if (!args) return std::nullopt;
-          return from_term(call_replace(*args));
+          return regex_result(call_replace(*args, function_context_));
         } else if constexpr (std::is_same_v<Node, plan::Exists>) {
           return boolean_id(exists(node, row, scope));
         }

@@ -146,12 +146,6 @@ Generator<const Row*> repeated(const Row& row, std::size_t times) {
 
 std::size_t Evaluation::path_count(const plan::PathPattern& node, TermId subject, TermId object,
                                    std::span<const TermId> graphs) {
-  // A zero-length path joins a constant of the query text to itself wherever it is, but a
-  // variable only to the terms the graph holds; every longer path starts at a term it holds.
-  if (node.subject.is_slot && node.object.is_slot && subject == object &&
-      !is_graph_node(subject, graphs)) {
-    return 0;
-  }
   std::vector<TermId> ends;
   path_ends(node.path, subject, true, graphs, ends);
   return static_cast<std::size_t>(std::ranges::count(ends, object));
@@ -162,6 +156,16 @@ Generator<const Row*> Evaluation::path_pattern(const plan::PathPattern& node, co
   const TermId subject = position(node.subject, input);
   const TermId object = position(node.object, input);
   if (subject == kUnbound || object == kUnbound) return open_path_pattern(node, input, scope);
+  // A zero-length path joins a constant of the query text, or a term the scope substitutes for a
+  // variable, to itself wherever it is, but a term taken from a solution only when the graph
+  // holds it; every longer path starts at a term the graph holds.
+  const auto from_solution = [&](const plan::Position& end) {
+    return end.is_slot && (*scope.base)[end.index] == kUnbound;
+  };
+  if (subject == object && from_solution(node.subject) && from_solution(node.object) &&
+      !is_graph_node(subject, scope.graphs)) {
+    return {};
+  }
   // Joins ask again and again about the same few pairs (`?x a ?c . ?c rdfs:subClassOf* ex:C`
   // asks for every typed node about its class); each pair is walked once per run.
   if (scope.graphs.size() != 1) {
@@ -192,10 +196,13 @@ Generator<const Row*> Evaluation::open_path_pattern(const plan::PathPattern& nod
     path_ends(node.path, start, forward, scope.graphs, ends);
   };
 
-  // A term taken from a solution starts a path only when the graph holds it; constants of the
-  // query text are zero-length paths to themselves wherever they are.
+  // A term taken from a solution starts a path only when the graph holds it. Constants of the
+  // query text are zero-length paths to themselves wherever they are, and so are the terms the
+  // scope substitutes for variables (pre-bound variables, the solution an EXISTS tests): they
+  // stand where the query names them, as if written there.
   const auto usable = [&](const plan::Position& end, TermId value) {
-    return !end.is_slot || is_graph_node(value, scope.graphs);
+    return !end.is_slot || (*scope.base)[end.index] != kUnbound ||
+           is_graph_node(value, scope.graphs);
   };
   if (subject != kUnbound) {
     if (!usable(node.subject, subject)) co_return;

@@ -203,6 +203,31 @@ TEST(Evaluation, PreparedQueryCopiesTakeTheirOwnBindings) {
   EXPECT_EQ(rows(prepared, dataset).size(), 3u);  // the default graph only
 }
 
+// A substituted variable stands for its term as if the query named it: a zero-length path
+// reaches the term itself though no triple of the graph holds it, while a term bound by the
+// pattern itself starts a path only from the graph.
+TEST(Evaluation, SubstitutedVariablesAreZeroLengthPathsToThemselves) {
+  const rdf::Dataset dataset = fixture();
+  const struct {
+    std::string_view query;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"SELECT ?this ?v { ?this :p* ?v }", {"<http://ex/zz> <http://ex/zz>"}},
+      {"SELECT ?this ?v { ?v ^:p* ?this }", {"<http://ex/zz> <http://ex/zz>"}},
+      {"SELECT ?this ?v { ?this :p? ?v FILTER (?v = ?this) }", {"<http://ex/zz> <http://ex/zz>"}},
+      {"SELECT ?this ?v { FILTER EXISTS { ?this :p* ?this } BIND (?this AS ?v) }",
+       {"<http://ex/zz> <http://ex/zz>"}},
+      {"SELECT ?this { ?this :p* ?this }", {"<http://ex/zz>"}},
+      {"SELECT ?this ?v { BIND (:yy AS ?v) ?v :p* ?this }", {}},
+      {"SELECT ?this ?v { BIND (:zz AS ?v) ?v :p* ?v }", {}},
+  };
+  for (const auto& test : cases) {
+    PreparedQuery query = prepare(test.query);
+    query.bind({"this"}, rdf::Term::iri("http://ex/zz"));
+    EXPECT_EQ(rows(query, dataset), test.expected) << test.query;
+  }
+}
+
 TEST(Evaluation, ExtensionFunctionsAndServiceErrors) {
   const rdf::Dataset dataset = fixture();
   auto functions = std::make_shared<ExtensionFunctions>();

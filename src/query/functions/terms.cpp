@@ -1,6 +1,7 @@
 #include "query/functions/families.hpp"
 #include "query/functions/literals.hpp"
 #include "rdf/iri_resolver.hpp"
+#include "rdf/language_tag.hpp"
 
 namespace query::functions {
 
@@ -22,19 +23,6 @@ bool is_language_tag(std::string_view tag) {
     }
   }
   return subtag_length > 0;
-}
-
-// Basic filtering of RFC 4647: "*" matches every tag, other ranges the same tag or its
-// extensions after a hyphen, ignoring case.
-bool language_matches(std::string_view tag, std::string_view range) {
-  if (range == "*") return !tag.empty();
-  if (tag.size() < range.size() || (tag.size() > range.size() && tag[range.size()] != '-')) {
-    return false;
-  }
-  for (std::size_t i = 0; i < range.size(); ++i) {
-    if (ascii_lower(tag[i]) != ascii_lower(range[i])) return false;
-  }
-  return true;
 }
 
 Result make_iri(rdf::TermView arg, const FunctionContext& context) {
@@ -111,7 +99,7 @@ std::optional<bool> test_term(Operator op, Arguments args) {
       const auto tag = plain_string(args[0]);
       const auto range = plain_string(args[1]);
       if (!tag || !range) return std::nullopt;
-      return language_matches(*tag, *range);
+      return rdf::language_range_matches(*tag, *range);
     }
     default:
       break;

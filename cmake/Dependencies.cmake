@@ -2,7 +2,6 @@
 # These are the library's; the tests and the benchmarks find their own besides.
 find_package(PkgConfig REQUIRED)
 find_package(absl REQUIRED)
-find_package(Threads REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n)
 find_package(EXPAT REQUIRED)
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)

@@ -184,7 +184,8 @@ TEST(FocusNodes, SelectedFocusNodesApplyTheCallersSettings) {
     for (const char* node : c.focus_nodes) options.focus_nodes.push_back(term(node));
     for (const char* shape : c.use_shapes) options.use_shapes.push_back(term(shape));
     rdf::Dataset copy = data;
-    RunData run(shapes, copy);
+    graph::ShapesBlankNodes blank_nodes;
+    RunData run(shapes, copy, blank_nodes);
     auto ids = shapes.selected_focus_ids(targets, run, options);
     ASSERT_TRUE(ids) << ids.error().display();
     Texts from_ids;

@@ -1,6 +1,7 @@
 #include "engine/pattern/pattern.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -323,10 +324,12 @@ TEST(Pattern, CatastrophicBacktrackingEndsInAMatchingFailure) {
   EXPECT_EQ(replaced.error().display(), "SPARQL REPLACE matching failed: match limit exceeded");
 }
 
-// REPLACE's searches, each ending in a match after backtracking at every start of a run, share
-// one time budget for the whole text, which ends the run. The budget is real processor time, at
-// least two seconds; the search-level budget is tested with small budgets beside the regex engine.
-TEST(Pattern, ReplaceSearchesShareOneTimeBudget) {
+// At every start position the work stays under the backtracking budget, which counts each start
+// afresh, while the search as a whole would run for seconds; REPLACE's searches, each ending in a
+// match, share one time budget. Budgets of 10 ms (besides the 10 us a byte of the text) end each
+// run in well under a second, where the engine's own allowance is two seconds.
+TEST(Pattern, BacktrackingAtEveryStartEndsOnTheTimeBudget) {
+  using namespace std::chrono_literals;
   const auto repeated = [](std::string_view segment, std::size_t times) {
     std::string text;
     for (std::size_t i = 0; i < times; ++i) text += segment;
@@ -334,9 +337,14 @@ TEST(Pattern, ReplaceSearchesShareOneTimeBudget) {
   };
   const std::string run(28, 'a');
   auto pattern = compiled("(a|aa)+[bc]");
-  auto replaced = pattern.replace(repeated(run + "xab", 1'000), "-", 0);
+  Pattern::RunBudget search_budget(10ms);
+  auto found = pattern.is_match(repeated(run + "x", 1'000), &search_budget);
+  ASSERT_FALSE(found);
+  EXPECT_EQ(found.error().kind(), Error::Kind::Runtime);
+  EXPECT_EQ(found.error().display(), "sh:pattern matching failed: time limit exceeded");
+  Pattern::RunBudget replace_budget(10ms);
+  auto replaced = pattern.replace(repeated(run + "xab", 1'000), "-", 0, &replace_budget);
   ASSERT_FALSE(replaced);
-  EXPECT_EQ(replaced.error().kind(), Error::Kind::Runtime);
   EXPECT_EQ(replaced.error().display(), "SPARQL REPLACE matching failed: time limit exceeded");
   EXPECT_EQ(pattern.replace(repeated(run + "xab", 3), "-", 0), repeated(run + "x-", 3));
 }

@@ -31,7 +31,7 @@ CompiledRegex compiled(std::string_view pattern) {
 TEST(RegexTimeBudget, BacktrackingAtEveryStartEndsOnTheBudget) {
   const CompiledRegex regex = compiled("(a|aa)+[bc]");
   CompiledRegex::MatchData data(regex);
-  CompiledRegex::TimeBudget budget(10ms);
+  CompiledRegex::SearchBudget budget(10ms);
   auto found =
       regex.search(repeated(std::string(24, 'a') + "x", 2'000), 0, {.budget = &budget}, data);
   ASSERT_FALSE(found);
@@ -44,7 +44,7 @@ TEST(RegexTimeBudget, SearchesSharingABudgetEndWhenItIsSpent) {
   const CompiledRegex regex = compiled("(a|aa)+[bc]");
   CompiledRegex::MatchData data(regex);
   const std::string text = repeated(std::string(20, 'a') + "xab", 20'000);
-  CompiledRegex::TimeBudget budget(10ms);
+  CompiledRegex::SearchBudget budget(10ms);
   std::expected<bool, std::string> found = true;
   std::size_t start = 0;
   std::size_t matches = 0;

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "rdf/vocabulary.hpp"
 #include "rdf/xsd/datatype.hpp"
 #include "rdf/xsd/lexical.hpp"
 
@@ -27,11 +26,18 @@ TEST(XsdDatatype, IrisRoundTripAndUnknownNamesAreRefused) {
   for (int i = 0; i <= static_cast<int>(Datatype::AnyURI); ++i) {
     auto d = static_cast<Datatype>(i);
     EXPECT_EQ(from_iri(iri(d)), d) << iri(d);
-    EXPECT_EQ(from_iri(std::string(vocab::kXsd) + std::string(local_name(d))), d);
+    EXPECT_EQ(from_local_name(local_name(d)), d);
   }
   EXPECT_EQ(from_iri("http://www.w3.org/2001/XMLSchema#Integer"), std::nullopt);
   EXPECT_EQ(from_iri("http://example.org/integer"), std::nullopt);
-  EXPECT_EQ(from_iri(std::string(vocab::kXsd) + "dateTimeStamp"), Datatype::DateTimeStamp);
+  for (const char* text :
+       {"", "http://www.w3.org/2001/XMLSchema#", "http://www.w3.org/2001/XMLSchema",
+        "http://www.w3.org/2001/XMLSchema#nonNegativeIntegers",
+        "http://www.w3.org/2001/XMLSchema#integ"}) {
+    EXPECT_EQ(from_iri(text), std::nullopt) << text;
+  }
+  EXPECT_EQ(from_local_name("dateTimeStamp"), Datatype::DateTimeStamp);
+  EXPECT_EQ(from_local_name("http://www.w3.org/2001/XMLSchema#integer"), std::nullopt);
 }
 
 TEST(XsdLexical, IntegerTypesCheckFormAndRange) {

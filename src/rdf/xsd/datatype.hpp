@@ -79,6 +79,8 @@ inline constexpr bool is_string(Datatype d) {
 std::string_view local_name(Datatype d);
 // The full IRI.
 std::string_view iri(Datatype d);
+// The datatype of a local name, none for names this layer does not know.
+std::optional<Datatype> from_local_name(std::string_view name);
 // The datatype of a full IRI, none outside the XSD namespace or for unknown names.
 std::optional<Datatype> from_iri(std::string_view iri);
 

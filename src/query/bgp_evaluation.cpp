@@ -3,6 +3,7 @@
 
 #include <array>
 #include <limits>
+#include <memory>
 
 #include "query/evaluation.hpp"
 #include "query/match_cursor.hpp"
@@ -44,8 +45,8 @@ const std::vector<std::size_t>& Evaluation::triple_order(const plan::Bgp& node, 
       ++bit;
     }
   }
-  const auto [it, inserted] = orders_.try_emplace(std::pair(&node, mask));
-  if (!inserted) return it->second;
+  const auto key = std::pair(&node, mask);
+  if (auto found = orders_.find(key); found != orders_.end()) return *found->second;
 
   std::vector<bool> bound(input.size());
   for (std::size_t slot = 0; slot < input.size(); ++slot) bound[slot] = input[slot] != kUnbound;
@@ -65,7 +66,7 @@ const std::vector<std::size_t>& Evaluation::triple_order(const plan::Bgp& node, 
     sizes.push_back(static_cast<double>(count == kCountCap ? count * (1 + open) : count));
   }
 
-  std::vector<std::size_t>& order = it->second;
+  std::vector<std::size_t> order;
   std::vector<bool> chosen(node.triples.size());
   for (std::size_t step = 0; step < node.triples.size(); ++step) {
     std::size_t best = 0;
@@ -96,7 +97,8 @@ const std::vector<std::size_t>& Evaluation::triple_order(const plan::Bgp& node, 
       if (position.is_slot) bound[position.index] = true;
     }
   }
-  return order;
+  auto made = std::make_unique<const std::vector<std::size_t>>(std::move(order));
+  return *orders_.try_emplace(key, std::move(made)).first->second;
 }
 
 Generator<const Row*> Evaluation::bgp(const plan::Bgp& node, const Row& input, Scope scope) {

@@ -2,10 +2,9 @@
 
 #include <utility>
 
-#include <absl/container/flat_hash_map.h>
-
 #include "query/optimizer.hpp"
 #include "query/variable_sets.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/stack_guard.hpp"
 
 namespace query {
@@ -295,8 +294,8 @@ class Planner {
   plan::Plan& plan_;
   rdf::StackGuard stack_;
   bool exhausted_ = false;
-  absl::flat_hash_map<std::string, Slot> slots_;
-  absl::flat_hash_map<rdf::Term, std::uint32_t> constants_;
+  rdf::HashMap<std::string, Slot> slots_;
+  rdf::HashMap<rdf::Term, std::uint32_t> constants_;
 };
 
 const GraphPattern* find_projection(const GraphPattern& pattern) {

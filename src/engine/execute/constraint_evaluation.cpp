@@ -43,7 +43,7 @@ bool language_matches(std::string_view tag, const std::vector<std::string>& rang
   });
 }
 
-bool is_true_literal(const absl::flat_hash_set<rdf::Term>& values) {
+bool is_true_literal(const rdf::HashSet<rdf::Term>& values) {
   return values.size() == 1 &&
          values.contains(rdf::Term::typed("true", std::string(rdf::vocab::kXsdBoolean)));
 }
@@ -229,7 +229,7 @@ class ShapeRun {
   }
 
   Result<void> test(const Constraint::UniqueLang&, const RunData::BoundConstraint&) {
-    absl::flat_hash_set<std::string_view> seen, repeated;
+    rdf::HashSet<std::string_view> seen, repeated;
     for (rdf::TermId value : values_) {
       const rdf::TermView term = run_.view(value);
       if (!term.is_literal() || term.language.empty()) continue;

@@ -6,12 +6,10 @@
 #include <optional>
 #include <vector>
 
-#include <absl/container/flat_hash_map.h>
-#include <absl/container/flat_hash_set.h>
-
 #include "engine/path/bound_path.hpp"
 #include "engine/sparql/sparql_constraint.hpp"
 #include "rdf/dataset.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/term.hpp"
 
 namespace engine {
@@ -32,7 +30,7 @@ class RunData {
   // A term the data does not hold has no id.
   struct BoundConstraint {
     std::optional<rdf::TermId> term;
-    absl::flat_hash_set<rdf::TermId> terms;
+    rdf::HashSet<rdf::TermId> terms;
   };
 
   RunData(const CompiledShapes& compiled, rdf::Dataset& data);
@@ -73,7 +71,7 @@ class RunData {
   const sparql::SparqlRunData& sparql(bool with_shapes_graph);
 
  private:
-  using IdSet = absl::flat_hash_set<rdf::TermId>;
+  using IdSet = rdf::HashSet<rdf::TermId>;
 
   const IdSet& subclasses(rdf::TermId class_id);
 
@@ -88,9 +86,9 @@ class RunData {
 
   const CompiledShapes& compiled_;
   rdf::Dataset& data_;
-  std::vector<std::optional<BoundPath>> paths_;         // by shape
-  std::vector<std::vector<BoundConstraint>> bound_;     // by shape, then constraint
-  absl::flat_hash_map<rdf::TermId, IdSet> subclasses_;  // by class
+  std::vector<std::optional<BoundPath>> paths_;      // by shape
+  std::vector<std::vector<BoundConstraint>> bound_;  // by shape, then constraint
+  rdf::HashMap<rdf::TermId, IdSet> subclasses_;      // by class
   std::optional<rdf::TermId> rdf_type_;
   std::optional<rdf::TermId> rdfs_subclass_of_;
   std::optional<rdf::TermId> rdfs_resource_;

@@ -3,17 +3,15 @@
 #include <cstddef>
 #include <string>
 
-#include <absl/container/flat_hash_set.h>
 #include <absl/functional/function_ref.h>
 #include <variant>
 #include <vector>
-
-#include <absl/container/flat_hash_set.h>
 
 #include "engine/constraints/shape_index.hpp"
 #include "engine/error.hpp"
 #include "engine/path/path.hpp"
 #include "rdf/dataset.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/stack_guard.hpp"
 #include "rdf/term.hpp"
 #include "structural_model/box.hpp"
@@ -28,7 +26,7 @@ class Functions;
 // Members may be shared between lists, so a small graph can stand for an exponentially large
 // expression; the count of nodes read bounds that.
 struct ExpressionChain {
-  absl::flat_hash_set<rdf::Term> under_reading;
+  rdf::HashSet<rdf::Term> under_reading;
   std::size_t nodes_read = 0;
   rdf::StackGuard stack;
 };
@@ -88,9 +86,8 @@ class NodeExpression {
   using FilterTest = absl::FunctionRef<Result<bool>(std::size_t shape, rdf::TermView node)>;
 
   // The output of the expression for a focus node over the data: a set of terms.
-  Result<absl::flat_hash_set<rdf::Term>> evaluate(rdf::TermView focus, const rdf::Dataset& data,
-                                                  const Functions& functions,
-                                                  FilterTest filter) const;
+  Result<rdf::HashSet<rdf::Term>> evaluate(rdf::TermView focus, const rdf::Dataset& data,
+                                           const Functions& functions, FilterTest filter) const;
 
  private:
   Form form_;

@@ -1,8 +1,7 @@
 #include "engine/graph/report_clones.hpp"
+#include "rdf/hash_table.hpp"
 
 #include <deque>
-
-#include <absl/container/flat_hash_set.h>
 
 namespace engine::graph {
 
@@ -13,7 +12,7 @@ namespace {
 // their report ids.
 void copy_description(const rdf::Dataset& source, rdf::TermId root, rdf::Dataset& report,
                       rdf::TermId root_label) {
-  absl::flat_hash_map<rdf::TermId, rdf::TermId> in_report{{root, root_label}};
+  rdf::HashMap<rdf::TermId, rdf::TermId> in_report{{root, root_label}};
   auto report_id = [&](rdf::TermId id) {
     auto [it, added] = in_report.try_emplace(id);
     if (added) {
@@ -22,7 +21,7 @@ void copy_description(const rdf::Dataset& source, rdf::TermId root, rdf::Dataset
     }
     return it->second;
   };
-  absl::flat_hash_set<rdf::TermId> described;
+  rdf::HashSet<rdf::TermId> described;
   std::deque<rdf::TermId> queue{root};
   std::vector<rdf::QuadIds> triples;
   while (!queue.empty()) {

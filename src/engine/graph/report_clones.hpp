@@ -3,9 +3,8 @@
 #include <cstdint>
 #include <utility>
 
-#include <absl/container/flat_hash_map.h>
-
 #include "rdf/dataset.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/term.hpp"
 
 namespace engine::graph {
@@ -32,7 +31,7 @@ class ReportClones {
 
   rdf::Term report_node(rdf::Dataset& report, rdf::TermView node);
 
-  absl::flat_hash_map<SourceNode, rdf::Term> copied_;
+  rdf::HashMap<SourceNode, rdf::Term> copied_;
 };
 
 }  // namespace engine::graph

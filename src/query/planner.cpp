@@ -46,9 +46,7 @@ class Planner {
   plan::Position template_position(const TermPattern& pattern) {
     if (const auto* term = std::get_if<rdf::Term>(&pattern); term && term->is_blank()) {
       const Slot s = slot("_t:" + term->value());
-      if (std::ranges::find(plan_.template_blank_slots, s) == plan_.template_blank_slots.end()) {
-        plan_.template_blank_slots.push_back(s);
-      }
+      if (template_blank_slots_.insert(s).second) plan_.template_blank_slots.push_back(s);
       return {true, s};
     }
     return position(pattern);
@@ -296,6 +294,7 @@ class Planner {
   bool exhausted_ = false;
   rdf::HashMap<std::string, Slot> slots_;
   rdf::HashMap<rdf::Term, std::uint32_t> constants_;
+  rdf::HashSet<Slot> template_blank_slots_;
 };
 
 const GraphPattern* find_projection(const GraphPattern& pattern) {

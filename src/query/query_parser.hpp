@@ -173,7 +173,6 @@ class QueryParser {
   rdf::StackGuard stack_;
   std::size_t index_ = 0;
   rdf::IriResolver iris_;
-  std::optional<std::string> base_;
   rdf::HashMap<std::string, std::string> prefixes_;
   rdf::HashSet<std::string> bound_variables_;
   std::size_t nesting_ = 0;

@@ -18,6 +18,7 @@
 #include "engine/execute/violation.hpp"
 #include "engine/functions/functions.hpp"
 #include "engine/graph/report_clones.hpp"
+#include "engine/graph/shapes_blank_nodes.hpp"
 #include "engine/path/path.hpp"
 #include "rdf/dataset.hpp"
 #include "rdf/hash_table.hpp"
@@ -96,12 +97,6 @@ class CompiledShapes {
   // qualified value shape and two or more focus nodes.
   std::optional<BatchHint> batch_hint(std::size_t shape, std::span<const rdf::TermId> focus,
                                       RunData& run, const Evaluation& evaluation) const;
-  // evaluate_batch for the top level of a validation, spread over several threads when there are
-  // many focus nodes and the shape's evaluation only reads the data; the results, warnings and
-  // error are those of one thread.
-  Result<void> evaluate_focus_nodes(std::size_t shape, std::span<const rdf::TermId> focus,
-                                    RunData& run, std::vector<Violation>& out,
-                                    Evaluation& evaluation) const;
 
   // Validation, the report, and rule expansion.
 
@@ -118,13 +113,22 @@ class CompiledShapes {
   // Adds what the rules infer to the data's default graph; returns the recursion warnings of the
   // rules' conditions and filter shapes.
   Result<std::vector<std::string>> expand_rules(rdf::Dataset& data, const Options& options) const;
-  Result<std::vector<std::string>> expand_rules_inner(rdf::Dataset& working,
-                                                      const Options& options) const;
 
  private:
+  // The same within a validation, whose shapes-graph blank nodes stay the same data-side nodes
+  // from the rules to the report.
+  Result<std::vector<std::string>> expand_rules(rdf::Dataset& data, const Options& options,
+                                                graph::ShapesBlankNodes& blank_nodes) const;
+  Result<std::vector<std::string>> expand_rules_inner(rdf::Dataset& working, const Options& options,
+                                                      graph::ShapesBlankNodes& blank_nodes) const;
   // One rule of a shape over every focus node; true when it added a triple the data lacked.
   Result<bool> run_rule(std::size_t shape, const compile::Rule& rule, rdf::Dataset& working,
-                        const Options& options, Evaluation& evaluation) const;
+                        const Options& options, Evaluation& evaluation,
+                        graph::ShapesBlankNodes& blank_nodes) const;
+  // focus_nodes_with_advanced for one of several questions of a call.
+  Result<std::vector<rdf::Term>> focus_terms(std::span<const compile::Target> targets,
+                                             const rdf::Dataset& data, bool advanced,
+                                             graph::ShapesBlankNodes& blank_nodes) const;
 
  public:
  private:

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "engine/graph/shapes_blank_nodes.hpp"
 #include "engine/path/bound_path.hpp"
 #include "engine/sparql/sparql_constraint.hpp"
 #include "rdf/dataset.hpp"
@@ -20,23 +20,26 @@ class CompiledShapes;
 // their predicates resolved to the data's ids, the terms of every constraint looked up once, and
 // caches the run fills as it goes (subclass closures, the data with the shapes graph added).
 // Evaluation then works on term ids and index range scans. It serves one thread and must be
-// rebuilt when the data's triples change. A copy serves another thread of the same run: it
-// shares the data (and the data with the shapes graph) and keeps caches of its own, so no
-// thread may add to the data while copies are in use.
+// rebuilt when the data's triples change.
 class RunData {
  public:
   // What one constraint needs resolved in the data: a term (sh:hasValue, sh:class, the
-  // predicate of a pair) and a set of terms (sh:in members, the predicates sh:closed allows).
-  // A term the data does not hold has no id.
+  // predicate of a pair, the shape node a SPARQL-based constraint binds to ?currentShape), a set
+  // of terms (sh:in members, the predicates sh:closed allows) and the parameter values of a
+  // SPARQL-based constraint when the shapes graph gives blank nodes among them. Blank nodes of
+  // the shapes graph are resolved to their data-side nodes.
   struct BoundConstraint {
     std::optional<rdf::TermId> term;
     rdf::HashSet<rdf::TermId> terms;
+    std::optional<sparql::Bindings> bindings;
   };
 
-  RunData(const CompiledShapes& compiled, rdf::Dataset& data);
+  // `blank_nodes` serves the whole call the run belongs to and outlives the run.
+  RunData(const CompiledShapes& compiled, rdf::Dataset& data, graph::ShapesBlankNodes& blank_nodes);
 
   rdf::Dataset& data() const { return data_; }
   const CompiledShapes& compiled() const { return compiled_; }
+  graph::ShapesBlankNodes& blank_nodes() const { return blank_nodes_; }
 
   // The id of any term: terms the data lacks are added to its dictionary (not to its triples),
   // so focus nodes from targets and callers work like the data's own.
@@ -51,8 +54,10 @@ class RunData {
   // A buffer for the value nodes of the evaluation at one depth of the descent: only one
   // evaluation is under way at each depth, so their buffers are reused instead of allocated.
   std::vector<rdf::TermId>& value_buffer(std::size_t depth) {
-    while (value_buffers_.size() <= depth) value_buffers_.emplace_back();
-    return value_buffers_[depth];
+    while (value_buffers_.size() <= depth) {
+      value_buffers_.push_back(std::make_unique<std::vector<rdf::TermId>>());
+    }
+    return *value_buffers_[depth];
   }
 
   const BoundConstraint& bound(std::size_t shape, std::size_t constraint) const {
@@ -86,16 +91,18 @@ class RunData {
 
   const CompiledShapes& compiled_;
   rdf::Dataset& data_;
+  graph::ShapesBlankNodes& blank_nodes_;
   std::vector<std::optional<BoundPath>> paths_;      // by shape
   std::vector<std::vector<BoundConstraint>> bound_;  // by shape, then constraint
   rdf::HashMap<rdf::TermId, IdSet> subclasses_;      // by class
   std::optional<rdf::TermId> rdf_type_;
   std::optional<rdf::TermId> rdfs_subclass_of_;
   std::optional<rdf::TermId> rdfs_resource_;
-  std::shared_ptr<const rdf::Dataset> data_with_shapes_;
+  std::unique_ptr<rdf::Dataset> data_with_shapes_;
   std::optional<sparql::SparqlRunData> sparql_;
   mutable SubjectTriples last_subject_;
-  std::deque<std::vector<rdf::TermId>> value_buffers_;  // stable while more are added
+  // Each buffer stays where it is while more are added.
+  std::vector<std::unique_ptr<std::vector<rdf::TermId>>> value_buffers_;
 };
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/compile/compiled_shapes.hpp"
+#include "engine/execute/result_writer.hpp"
 #include "engine/execute/run_data.hpp"
 #include "engine/graph/lookups.hpp"
 #include "engine/graph/union_view.hpp"
@@ -33,7 +34,8 @@ Namespaces with_standard_prefixes(Namespaces namespaces) {
 Result<ValidationOutcome> CompiledShapes::validate(rdf::Dataset& data,
                                                    const Options& options) const {
   Evaluation evaluation(options.max_validation_depth);
-  auto rule_messages = expand_rules(data, options);
+  graph::ShapesBlankNodes blank_nodes;
+  auto rule_messages = expand_rules(data, options, blank_nodes);
   if (!rule_messages) return fail(std::move(rule_messages.error()));
   evaluation.warnings() = std::move(*rule_messages);
 
@@ -43,7 +45,7 @@ Result<ValidationOutcome> CompiledShapes::validate(rdf::Dataset& data,
     union_view = std::make_unique<rdf::Dataset>(graph::with_union(data));
   }
   rdf::Dataset& evaluated = union_view ? *union_view : data;
-  RunData run(*this, evaluated);
+  RunData run(*this, evaluated, blank_nodes);
 
   std::vector<Violation> results;
   for (std::size_t index : order_) {
@@ -56,7 +58,7 @@ Result<ValidationOutcome> CompiledShapes::validate(rdf::Dataset& data,
     auto focus = selected_focus_ids(shape.targets, run, options);
     if (!focus) return fail(std::move(focus.error()));
     const std::size_t before = results.size();
-    if (auto evaluated_shape = evaluate_focus_nodes(index, *focus, run, results, evaluation);
+    if (auto evaluated_shape = evaluate_batch(index, *focus, run, results, evaluation);
         !evaluated_shape) {
       return fail(std::move(evaluated_shape.error()));
     }
@@ -92,13 +94,12 @@ Result<ValidationOutcome> CompiledShapes::validate(rdf::Dataset& data,
                         .data = data,
                         .shapes = shapes_graph_};
   graph::ReportClones clones;
+  execute::ResultWriter writer(*this, outcome.report, evaluated, clones, display);
   std::vector<std::string> blocks;
   blocks.reserve(results.size());
   for (const Violation& violation : results) {
     std::string& block = blocks.emplace_back();
-    if (auto written = write_result(outcome.report, report_node, "result", violation, evaluated,
-                                    block, clones, display);
-        !written) {
+    if (auto written = writer.write(report_node, "result", violation, block); !written) {
       return fail(std::move(written.error()));
     }
   }

@@ -30,9 +30,10 @@ inline void claim_thread_state() noexcept {
 // interpreter shuts down is ended by the interpreter with a forced unwind (pthread_exit), and the
 // C++ runtime ends the whole process if a catch-all swallows that unwind or if it meets a
 // noexcept frame. So neither this fence nor any frame between it and the lock's re-acquisition is
-// noexcept.
+// noexcept. A forced unwind carries no object, and the runtime binds the handler's reference to
+// null, which the sanitizer's null check would report.
 template <typename Body>
-PyObject* fenced(Body&& body) {
+[[gnu::no_sanitize("null")]] PyObject* fenced(Body&& body) {
   claim_thread_state();
   try {
     return std::forward<Body>(body)();

@@ -110,3 +110,31 @@ def test_a_variable_selected_twice_is_listed_once():
     assert result["head"]["vars"] == ["s", "o"]
     assert result["results"]["bindings"] == [
         {"o": {"type": "uri", "value": f"{EX}o"}, "s": {"type": "uri", "value": f"{EX}s"}}]
+
+
+# Validation inputs that used to cost the square of their size, or more: each would run far past
+# the bound before, and takes seconds now.
+SH = "@prefix sh: <http://www.w3.org/ns/shacl#> .\n"
+VALIDATE = """
+        import json
+        from vexilo_brakka import _native
+        def validate(shapes, data, use_shapes=(), depth=50, advanced=False):
+            compiled = _native.CompiledShapes(shapes, "ttl", None, advanced, False, [])
+            conforms, _, text, _, warnings = compiled.validate(
+                data, "nt", None, False, 10, depth, False, False, False, False, [], list(use_shapes), [])
+            return {"conforms": conforms, "results": text.count("\\n\\tSeverity: "),
+                    "warnings": len(warnings)}
+"""
+
+
+def test_equals_and_disjoint_over_many_values_of_one_focus_node():
+    result = run_isolated(VALIDATE + f"""
+        n = 600000
+        data = "".join(f'<{EX}f> <{EX}p> "{{i}}" .\\n<{EX}f> <{EX}q> "{{i}}" .\\n'
+                       f'<{EX}f> <{EX}r> "r{{i}}" .\\n' for i in range(n - 1))
+        data += f'<{EX}f> <{EX}p> "last" .\\n<{EX}f> <{EX}r> "last" .\\n'
+        shapes = {SH!r} + ("<{EX}S> sh:targetNode <{EX}f> ; sh:property [ sh:path <{EX}p> ; "
+                           "sh:equals <{EX}q> ; sh:disjoint <{EX}r> ] .")
+        print(json.dumps(validate(shapes, data)))
+    """)
+    assert result == {"conforms": False, "results": 2, "warnings": 0}

@@ -1,7 +1,11 @@
 #include <algorithm>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <variant>
+
+#include <absl/container/flat_hash_set.h>
 
 #include "engine/compile/compiled_shapes.hpp"
 #include "engine/execute/run_data.hpp"
@@ -42,6 +46,23 @@ bool language_matches(std::string_view tag, const std::vector<std::string>& rang
            (tag.size() > range.size() && tag.starts_with(range) && tag[range.size()] == '-');
   });
 }
+
+// Membership in a list of ids: scanned while the list is short, hashed once scanning every
+// member for every question would cost more than building the set.
+class IdMembership {
+ public:
+  explicit IdMembership(std::span<const rdf::TermId> ids) : ids_(ids) {
+    if (ids.size() > kScanLimit) set_.emplace(ids.begin(), ids.end());
+  }
+  bool contains(rdf::TermId id) const {
+    return set_ ? set_->contains(id) : std::ranges::find(ids_, id) != ids_.end();
+  }
+
+ private:
+  static constexpr std::size_t kScanLimit = 16;
+  std::span<const rdf::TermId> ids_;
+  std::optional<absl::flat_hash_set<rdf::TermId>> set_;
+};
 
 bool is_true_literal(const absl::flat_hash_set<rdf::Term>& values) {
   return values.size() == 1 &&
@@ -254,21 +275,21 @@ class ShapeRun {
       run_.data().for_each({.s = focus_, .p = *bound.term, .g = rdf::kDefaultGraph},
                            [&](const rdf::QuadIds& quad) { others.push_back(quad.o); });
     }
-    const auto in = [](const std::vector<rdf::TermId>& ids, rdf::TermId id) {
-      return std::ranges::find(ids, id) != ids.end();
-    };
     if (constraint.component == "EqualsConstraintComponent") {
+      const IdMembership in_others(others);
       for (rdf::TermId value : values_) {
-        if (!in(others, value)) report(constraint.component, value);
+        if (!in_others.contains(value)) report(constraint.component, value);
       }
+      const IdMembership in_values(values_);
       for (rdf::TermId other : others) {
-        if (!in(values_, other)) report(constraint.component, other);
+        if (!in_values.contains(other)) report(constraint.component, other);
       }
       return {};
     }
     if (!constraint.query) {
+      const IdMembership in_others(others);
       for (rdf::TermId value : values_) {
-        if (in(others, value)) report(constraint.component, value);
+        if (in_others.contains(value)) report(constraint.component, value);
       }
       return {};
     }

@@ -138,3 +138,13 @@ def test_equals_and_disjoint_over_many_values_of_one_focus_node():
         print(json.dumps(validate(shapes, data)))
     """)
     assert result == {"conforms": False, "results": 2, "warnings": 0}
+
+
+def test_use_shapes_naming_every_one_of_many_shapes():
+    result = run_isolated(VALIDATE + f"""
+        n = 320000
+        shapes = {SH!r} + "".join(f"<{EX}S{{i}}> sh:targetNode <{EX}f{{i}}> ; sh:nodeKind sh:BlankNode .\\n"
+                                  for i in range(n))
+        print(json.dumps(validate(shapes, "", [f"{EX}S{{i}}" for i in range(0, n, 2)])))
+    """)
+    assert result == {"conforms": False, "results": 160000, "warnings": 0}

@@ -5,6 +5,7 @@
 
 #include "engine/compile/compiled_shapes.hpp"
 #include "engine/execute/run_data.hpp"
+#include "engine/execute/shape_selection.hpp"
 #include "engine/graph/lookups.hpp"
 #include "engine/graph/union_view.hpp"
 #include "rdf/vocabulary.hpp"
@@ -46,13 +47,10 @@ Result<ValidationOutcome> CompiledShapes::validate(rdf::Dataset& data,
   RunData run(*this, evaluated);
 
   std::vector<Violation> results;
+  const ShapeSelection selection(options.use_shapes);
   for (std::size_t index : order_) {
     const Shape& shape = shapes_[index];
-    if (!options.use_shapes.empty() &&
-        std::ranges::find(options.use_shapes, shape.node) == options.use_shapes.end()) {
-      continue;
-    }
-    if (shape.deactivated) continue;
+    if (!selection.walks(shape.node) || shape.deactivated) continue;
     auto focus = selected_focus_ids(shape.targets, run, options);
     if (!focus) return fail(std::move(focus.error()));
     const std::size_t before = results.size();

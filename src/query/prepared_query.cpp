@@ -140,19 +140,36 @@ std::expected<Triples, EvaluationError> describe_results(std::shared_ptr<RunStat
 
 }  // namespace
 
+namespace {
+
+plan::Plan with_slot_index(plan::Plan plan) {
+  plan.slot_of_name.reserve(plan.slot_names.size());
+  for (std::size_t slot = 0; slot < plan.slot_names.size(); ++slot) {
+    plan.slot_of_name.try_emplace(plan.slot_names[slot], static_cast<plan::Slot>(slot));
+  }
+  return plan;
+}
+
+}  // namespace
+
 PreparedQuery::PreparedQuery(Query query)
-    : plan_(std::make_shared<const plan::Plan>(make_plan(std::move(query)))) {}
+    : plan_(std::make_shared<const plan::Plan>(with_slot_index(make_plan(std::move(query))))) {}
 
 QueryForm PreparedQuery::form() const {
   return plan_->form;
 }
 
 void PreparedQuery::bind(const Variable& variable, rdf::Term term) {
-  const auto& names = plan_->slot_names;
-  const auto found = std::ranges::find(names, variable.name);
-  if (found == names.end()) return;
-  const auto slot = static_cast<std::uint32_t>(found - names.begin());
-  std::erase_if(bindings_, [slot](const auto& binding) { return binding.first == slot; });
+  const auto found = plan_->slot_of_name.find(variable.name);
+  if (found == plan_->slot_of_name.end()) return;
+  const plan::Slot slot = found->second;
+  if (binding_of_slot_.empty()) binding_of_slot_.assign(plan_->slot_names.size(), kUnbound);
+  std::uint32_t& binding = binding_of_slot_[slot];
+  if (binding != kUnbound) {
+    bindings_[binding].second = std::move(term);
+    return;
+  }
+  binding = static_cast<std::uint32_t>(bindings_.size());
   bindings_.emplace_back(slot, std::move(term));
 }
 

@@ -148,3 +148,18 @@ def test_use_shapes_naming_every_one_of_many_shapes():
         print(json.dumps(validate(shapes, "", [f"{EX}S{{i}}" for i in range(0, n, 2)])))
     """)
     assert result == {"conforms": False, "results": 160000, "warnings": 0}
+
+
+def test_a_constraint_component_with_many_parameters():
+    result = run_isolated(VALIDATE + f"""
+        n = 100000
+        shapes = {SH!r} + (
+            "<{EX}C> a sh:ConstraintComponent ; sh:parameter "
+            + ", ".join(f"[ sh:path <{EX}p{{i}}> ]" for i in range(n))
+            + f' ; sh:validator [ a sh:SPARQLAskValidator ; '
+            + f'sh:ask "ASK {{{{ FILTER (?p{{n - 1}} = 0) }}}}" ] .\\n'
+            + "<{EX}S> sh:targetNode <{EX}f> ; "
+            + " ; ".join(f"<{EX}p{{i}}> {{i}}" for i in range(n)) + " .\\n")
+        print(json.dumps(validate(shapes, "")))
+    """)
+    assert result == {"conforms": False, "results": 1, "warnings": 0}

@@ -175,6 +175,16 @@ TEST(Evaluation, PreparedQueryCopiesTakeTheirOwnBindings) {
   first.bind({"this"}, rdf::Term::iri("http://ex/b"));  // the later binding wins
   EXPECT_EQ(rows(first, dataset), std::vector<std::string>{"<http://ex/b> <http://ex/c>"});
   EXPECT_EQ(rows(prepared, dataset).size(), 3u);  // the default graph only
+
+  // Rebinding one of several variables replaces that binding alone, and only in its own copy.
+  PreparedQuery both = prepared;
+  both.bind({"y"}, rdf::Term::iri("http://ex/a"));
+  both.bind({"unused"}, rdf::Term::iri("http://ex/a"));
+  both.bind({"this"}, rdf::Term::iri("http://ex/b"));
+  PreparedQuery changed = both;
+  changed.bind({"y"}, rdf::Term::iri("http://ex/c"));
+  EXPECT_EQ(rows(both, dataset), std::vector<std::string>{});
+  EXPECT_EQ(rows(changed, dataset), std::vector<std::string>{"<http://ex/b> <http://ex/c>"});
 }
 
 TEST(Evaluation, ExtensionFunctionsAndServiceErrors) {

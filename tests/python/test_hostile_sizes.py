@@ -163,3 +163,24 @@ def test_a_constraint_component_with_many_parameters():
         print(json.dumps(validate(shapes, "")))
     """)
     assert result == {"conforms": False, "results": 1, "warnings": 0}
+
+
+@pytest.mark.skipif(SANITIZED, reason="an address-space limit does not work under AddressSanitizer")
+def test_a_function_called_over_three_long_path_arguments():
+    # A million calls, whose argument lists took some 700 MB when they were all listed first.
+    result = run_isolated(VALIDATE + f"""
+        import resource
+        n = 100
+        data = "".join(f'<{EX}f> <{EX}{{p}}> "{{i}}" .\\n' for p in "pqr" for i in range(n))
+        shapes = {SH!r} + (
+            "<{EX}fn> a sh:SPARQLFunction ; sh:parameter [ sh:path <{EX}a> ; sh:order 0 ], "
+            "[ sh:path <{EX}b> ; sh:order 1 ], [ sh:path <{EX}c> ; sh:order 2 ] ; "
+            'sh:ask "ASK {{{{ FILTER (BOUND(?a) && BOUND(?b) && BOUND(?c)) }}}}" .\\n'
+            "<{EX}S> sh:targetNode <{EX}f> ; sh:expression [ <{EX}fn> ( "
+            "[ sh:path <{EX}p> ] [ sh:path <{EX}q> ] [ sh:path <{EX}r> ] ) ] .")
+        with open("/proc/self/status") as status:
+            held = next(int(line.split()[1]) * 1024 for line in status if line.startswith("VmSize:"))
+        resource.setrlimit(resource.RLIMIT_AS, (held + 256 * 2**20, resource.RLIM_INFINITY))
+        print(json.dumps(validate(shapes, data, advanced=True)))
+    """)
+    assert result == {"conforms": True, "results": 0, "warnings": 0}

@@ -165,6 +165,18 @@ def test_a_constraint_component_with_many_parameters():
     assert result == {"conforms": False, "results": 1, "warnings": 0}
 
 
+def test_shapes_that_reach_the_next_level_twice_over_many_levels():
+    # Each level reaches the next through sh:node and through sh:and: 2^60 paths to the last.
+    result = run_isolated(VALIDATE + f"""
+        n = 60
+        shapes = {SH!r} + f"<{EX}L0> sh:targetNode <{EX}f> .\\n" + "".join(
+            f"<{EX}L{{k}}> sh:node <{EX}L{{k + 1}}> ; sh:and ( <{EX}L{{k + 1}}> ) .\\n"
+            for k in range(n)) + f"<{EX}L{{n}}> sh:nodeKind sh:BlankNode .\\n"
+        print(json.dumps(validate(shapes, "", depth=1000)))
+    """)
+    assert result == {"conforms": False, "results": 2, "warnings": 0}
+
+
 @pytest.mark.skipif(SANITIZED, reason="an address-space limit does not work under AddressSanitizer")
 def test_a_function_called_over_three_long_path_arguments():
     # A million calls, whose argument lists took some 700 MB when they were all listed first.

@@ -353,9 +353,8 @@ class ShapeRun {
   }
 
   Result<void> test(const Constraint::Qualified& constraint, const RunData::BoundConstraint&) {
-    const std::optional<BatchHint>& hint = evaluation_.batch();
-    const bool hint_applies = hint && hint->shape == index_ && hint->depth == evaluation_.depth();
-    const bool has_values = hint_applies ? hint->has_values : !values_.empty();
+    const bool has_values =
+        evaluation_.batch_applies_to(index_) ? evaluation_.batch()->has_values : !values_.empty();
     const bool positive_minimum = constraint.min && constraint.min->value.sign() > 0;
     if (!has_values && !constraint.disjoint && !positive_minimum) return {};
     if (evaluation_.skip_recursive(index_, kQualifiedComponent, constraint.shape,
@@ -427,6 +426,18 @@ Result<void> CompiledShapes::evaluate_inner(std::size_t index, rdf::TermId focus
   const Shape& shape = shapes_[index];
   if (shape.deactivated) return {};
   if (auto deep = evaluation.check_depth(shapes_); !deep) return deep;
+  // The batch hint can change what a shape's evaluation gives, so an evaluation it is meant for
+  // is neither reused nor remembered.
+  if (shape.reused && !evaluation.batch_applies_to(index)) {
+    return evaluate_reused(index, focus, run, out, evaluation);
+  }
+  return evaluate_shape(index, focus, run, out, evaluation);
+}
+
+Result<void> CompiledShapes::evaluate_shape(std::size_t index, rdf::TermId focus, RunData& run,
+                                            std::vector<Violation>& out,
+                                            Evaluation& evaluation) const {
+  const Shape& shape = shapes_[index];
   std::vector<rdf::TermId>& values = run.value_buffer(evaluation.depth());
   run.values(index, focus, values);
   ShapeRun shape_run(*this, index, focus, values, run, out, evaluation);

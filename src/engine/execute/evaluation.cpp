@@ -29,10 +29,11 @@ std::size_t repetition_threshold(std::string_view last, std::string_view next) {
 
 }  // namespace
 
-Result<void> Evaluation::check_depth(std::span<const Shape> shapes) const {
+Result<void> Evaluation::check_depth(std::span<const Shape> shapes) {
   if (steps_.size() >= max_depth_ || stack_.exhausted()) {
     return fail(Error::runtime("Validation path too deep!\n" + describe_path(shapes)));
   }
+  deepest_ = std::max(deepest_, steps_.size());
   return {};
 }
 

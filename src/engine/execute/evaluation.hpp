@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -41,11 +42,29 @@ class Evaluation {
   const std::vector<std::string>& warnings() const { return warnings_; }
   std::vector<std::string>& warnings() { return warnings_; }
   const std::optional<BatchHint>& batch() const { return batch_; }
+  // Whether the batch hint is meant for an evaluation of this shape at the current depth.
+  bool batch_applies_to(std::size_t shape) const {
+    return batch_ && batch_->shape == shape && batch_->depth == steps_.size();
+  }
 
   // Fails with "Validation path too deep!" when the descent has reached the depth limit, or when
   // the calling thread's stack has: the limit may be any count, and the stack is what a host
   // thread really has.
-  Result<void> check_depth(std::span<const Shape> shapes) const;
+  Result<void> check_depth(std::span<const Shape> shapes);
+
+  // Runs `body`, an evaluation at the current depth, and sets `height` to how many steps below
+  // the current depth the shapes evaluated within it lay.
+  template <typename Body>
+  Result<void> measured(std::size_t& height, Body&& body) {
+    const std::size_t outer = deepest_;
+    deepest_ = steps_.size();
+    Result<void> result = body();
+    height = deepest_ - steps_.size();
+    deepest_ = std::max(outer, deepest_);
+    return result;
+  }
+  // Counts an evaluation reused in place of evaluating shapes down to this depth.
+  void reached(std::size_t depth) { deepest_ = std::max(deepest_, depth); }
 
   // Whether the descent from `from` through `component` to `to` repeats one already on the path,
   // and must be skipped; records a warning when it does.
@@ -82,6 +101,7 @@ class Evaluation {
   std::vector<EvaluationStep> steps_;
   std::vector<std::string> warnings_;
   std::optional<BatchHint> batch_;
+  std::size_t deepest_ = 0;  // the most steps on the path when a shape was evaluated
   std::uint64_t max_depth_;
   rdf::StackGuard stack_;
 };

@@ -9,6 +9,7 @@
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 
+#include "engine/execute/evaluation_memo.hpp"
 #include "engine/path/bound_path.hpp"
 #include "engine/sparql/sparql_constraint.hpp"
 #include "rdf/dataset.hpp"
@@ -20,11 +21,11 @@ class CompiledShapes;
 
 // The compiled shapes bound to the data of one validation run (or of one rule run): paths with
 // their predicates resolved to the data's ids, the terms of every constraint looked up once, and
-// caches the run fills as it goes (subclass closures, the data with the shapes graph added).
-// Evaluation then works on term ids and index range scans. It serves one thread and must be
-// rebuilt when the data's triples change. A copy serves another thread of the same run: it
-// shares the data (and the data with the shapes graph) and keeps caches of its own, so no
-// thread may add to the data while copies are in use.
+// caches the run fills as it goes (subclass closures, the data with the shapes graph added, the
+// outcomes of reused evaluations). Evaluation then works on term ids and index range scans. It
+// serves one thread and must be rebuilt when the data's triples change. A copy serves another
+// thread of the same run: it shares the data (and the data with the shapes graph) and keeps caches
+// of its own, so no thread may add to the data while copies are in use.
 class RunData {
  public:
   // What one constraint needs resolved in the data: a term (sh:hasValue, sh:class, the
@@ -72,6 +73,8 @@ class RunData {
   // request.
   const sparql::SparqlRunData& sparql(bool with_shapes_graph);
 
+  EvaluationMemo& memo() { return memo_; }
+
  private:
   using IdSet = absl::flat_hash_set<rdf::TermId>;
 
@@ -98,6 +101,7 @@ class RunData {
   std::optional<sparql::SparqlRunData> sparql_;
   mutable SubjectTriples last_subject_;
   std::deque<std::vector<rdf::TermId>> value_buffers_;  // stable while more are added
+  EvaluationMemo memo_;
 };
 
 }  // namespace engine

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include <absl/container/flat_hash_map.h>
+
+#include "engine/execute/violation.hpp"
+#include "rdf/term_dictionary.hpp"
+
+namespace engine {
+
+// What the evaluations of reused shapes (Shape::reused) gave in one run over one state of the
+// data, by shape, focus node and depth class.
+class EvaluationMemo {
+ public:
+  struct Key {
+    std::uint32_t shape;
+    rdf::TermId focus;
+    std::uint32_t depth_class;
+    friend bool operator==(const Key&, const Key&) = default;
+    template <typename H>
+    friend H AbslHashValue(H h, const Key& key) {
+      return H::combine(std::move(h), key.shape, key.focus, key.depth_class);
+    }
+  };
+  struct Remembered {
+    std::size_t height;  // how many steps below the shape its evaluation descended
+    std::span<const Violation> results;
+  };
+
+  EvaluationMemo() = default;
+  // A copy serves another thread of the same run and starts empty: finding an outcome again
+  // costs that thread less than copying all the others.
+  EvaluationMemo(const EvaluationMemo&) {}
+  EvaluationMemo& operator=(const EvaluationMemo&) = delete;
+
+  std::optional<Remembered> find(const Key& key) const;
+  void remember(const Key& key, std::size_t height, std::span<const Violation> results);
+
+ private:
+  static constexpr std::uint32_t kNoResults = 0;
+  struct Entry {
+    std::size_t height;
+    std::uint32_t results;  // one more than the index into results_; kNoResults for none
+  };
+
+  absl::flat_hash_map<Key, Entry> entries_;
+  std::vector<std::vector<Violation>> results_;
+};
+
+}  // namespace engine

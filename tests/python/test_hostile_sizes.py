@@ -196,3 +196,21 @@ def test_a_function_called_over_three_long_path_arguments():
         print(json.dumps(validate(shapes, data, advanced=True)))
     """)
     assert result == {"conforms": True, "results": 0, "warnings": 0}
+
+
+def test_a_long_chain_of_failing_blank_nodes_ends_in_the_report_bound():
+    # Each result copied the rest of the chain: 200 million triples. The bound is twenty times
+    # the triples of the data and the shapes.
+    result = run_isolated(VALIDATE + f"""
+        n = 20000
+        data = "".join(f"_:b{{i}} <{EX}next> _:b{{i + 1}} .\\n" for i in range(n))
+        shapes = {SH!r} + ("<{EX}S> sh:targetSubjectsOf <{EX}next> ; sh:property [ "
+                           "sh:path <{EX}next> ; sh:nodeKind sh:IRI ] .")
+        try:
+            validate(shapes, data)
+            print(json.dumps("ok"))
+        except RuntimeError as error:
+            print(json.dumps(str(error)))
+    """)
+    assert result == ("Validation report too large: the blank-node descriptions copied into it "
+                      "exceed 400080 triples")

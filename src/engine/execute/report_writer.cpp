@@ -63,8 +63,10 @@ void append_indented(std::string& text, std::string_view block) {
   // Blank nodes of the shapes graph and of the data are copied into the report before they are
   // written, and written as the copies stand: two documents may use the same label for
   // unrelated nodes.
-  const rdf::Term source_shape = clones.copy(shapes_graph, report, shape.node);
-  const rdf::Term focus = clones.copy(data, report, violation.focus);
+  auto source_shape = clones.copy(shapes_graph, report, shape.node);
+  if (!source_shape) return fail(std::move(source_shape.error()));
+  auto focus = clones.copy(data, report, violation.focus);
+  if (!focus) return fail(std::move(focus.error()));
   struct Triple {
     const rdf::Term& subject;
     std::string predicate;
@@ -75,19 +77,22 @@ void append_indented(std::string& text, std::string_view block) {
   triples.push_back(
       {result, std::string(rdf::vocab::kRdfType), rdf::Term::iri(sh("ValidationResult"))});
   triples.push_back({result, sh("sourceConstraintComponent"), rdf::Term::iri(violation.component)});
-  triples.push_back({result, sh("sourceShape"), source_shape});
+  triples.push_back({result, sh("sourceShape"), std::move(*source_shape)});
   triples.push_back({result, sh("resultSeverity"), rdf::Term::iri(shape.severity)});
-  triples.push_back({result, sh("focusNode"), focus});
-  if (violation.path) {
-    triples.push_back(
-        {result, sh("resultPath"), clones.copy(shapes_graph, report, *violation.path)});
-  }
-  if (violation.value) {
-    triples.push_back({result, sh("value"), clones.copy(data, report, *violation.value)});
-  }
-  if (violation.source_constraint) {
-    triples.push_back({result, sh("sourceConstraint"),
-                       clones.copy(shapes_graph, report, *violation.source_constraint)});
+  triples.push_back({result, sh("focusNode"), std::move(*focus)});
+  // The optional terms, each copied from the graph it belongs to.
+  const struct {
+    std::string_view predicate;
+    const std::optional<rdf::Term>& term;
+    const rdf::Dataset& source;
+  } optional_terms[] = {{"resultPath", violation.path, shapes_graph},
+                        {"value", violation.value, data},
+                        {"sourceConstraint", violation.source_constraint, shapes_graph}};
+  for (const auto& [predicate, term, source] : optional_terms) {
+    if (!term) continue;
+    auto copied = clones.copy(source, report, *term);
+    if (!copied) return fail(std::move(copied.error()));
+    triples.push_back({result, sh(predicate), std::move(*copied)});
   }
   const std::string focus_text = display.term(violation.focus, Display::Side::Data);
   std::vector<rdf::Term> messages;

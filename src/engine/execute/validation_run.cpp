@@ -89,7 +89,7 @@ Result<ValidationOutcome> CompiledShapes::validate(rdf::Dataset& data,
                         .data_namespaces = with_standard_prefixes(options.namespaces),
                         .data = data,
                         .shapes = shapes_graph_};
-  graph::ReportClones clones;
+  graph::ReportClones clones(evaluated.size() + shapes_graph_.size());
   std::vector<std::string> blocks;
   blocks.reserve(results.size());
   for (const Violation& violation : results) {

@@ -9,13 +9,26 @@
 - minus: SELECT ... MINUS over N typed nodes of which every other one is marked (1x is 16,000
   nodes), next to the same query written with FILTER NOT EXISTS.
 
-Each run is a process of its own, stopped after --timeout seconds. Prints seconds per run and the
-time per unit of output, which stays flat where the work is linear.
+Validation inputs, at N and 4N:
+- equals-disjoint: one focus node with N values of ex:p, the same N of ex:q and N others of ex:r,
+  under sh:equals ex:q and sh:disjoint ex:r.
+- use-shapes: N node shapes, every one named in use_shapes.
+- component-parameters: a SPARQL-based constraint component with N parameters, one value each,
+  applied by one shape (compilation timed too).
+- shape-dag: N levels of shapes, each reaching the next twice (sh:node and sh:and), one focus
+  node: 2^N evaluations unless each shape is evaluated once for it.
+- function-arguments: a SHACL function called by a node expression with three path arguments of
+  N values each: N^3 calls, whose arguments need not all be held at once (see the peak memory).
+- report-blank-chain: a chain of N blank nodes, each a failing focus node whose report result
+  copies the rest of the chain (timed to the error of the report's bound, where it applies).
+
+Each run is a process of its own, stopped after --timeout seconds. Prints seconds per run, the
+time per unit of output, which stays flat where the work is linear, and the peak memory.
 
 --divide K divides every size by K, to see the growth of a build too slow for the full sizes.
 
 Usage: hostile_sizes_bench.py [--module-path build/release/python] [--timeout 600]
-       [--only xml-literal,sameas-chain,minus] [--divide 1]
+       [--only xml-literal,sameas-chain,minus,...] [--divide 1]
 """
 import argparse
 import json
@@ -60,6 +73,90 @@ start = time.perf_counter()
 out = _native.query(text, "nt", query)
 """
 
+# The validation inputs: what `start` leaves out (compilation, mostly) is said with each row.
+VALIDATE = """
+def validate(compiled, text, use_shapes=(), depth=50):
+    return compiled.validate(text, "nt", None, False, 10, depth, False, False, False, False, [],
+                             list(use_shapes), [])[2]
+SH = "@prefix sh: <http://www.w3.org/ns/shacl#> .\\n"
+"""
+
+EQUALS_DISJOINT = VALIDATE + """
+n = {n}
+text = "".join(f'<http://e/f> <http://e/p> "{{i}}" .\\n<http://e/f> <http://e/q> "{{i}}" .\\n'
+               f'<http://e/f> <http://e/r> "r{{i}}" .\\n' for i in range(n))
+size = len(text)
+compiled = _native.CompiledShapes(SH + "<http://e/S> sh:targetNode <http://e/f> ; sh:property [ "
+    "sh:path <http://e/p> ; sh:equals <http://e/q> ; sh:disjoint <http://e/r> ] .",
+    "ttl", None, False, False, [])
+start = time.perf_counter()
+out = validate(compiled, text)
+"""
+
+USE_SHAPES = VALIDATE + """
+n = {n}
+shapes = SH + "".join(f"<http://e/S{{i}}> a sh:NodeShape ; sh:targetNode <http://e/f{{i}}> ; "
+                      "sh:nodeKind sh:IRI .\\n" for i in range(n))
+size = len(shapes)
+compiled = _native.CompiledShapes(shapes, "ttl", None, False, False, [])
+start = time.perf_counter()
+out = validate(compiled, "", [f"http://e/S{{i}}" for i in range(n)])
+"""
+
+# Compilation is timed too: that is where the parameters' values are lowered.
+COMPONENT_PARAMETERS = VALIDATE + """
+n = {n}
+shapes = SH + ("<http://e/C> a sh:ConstraintComponent ; sh:parameter "
+               + ", ".join(f"[ sh:path <http://e/p{{i}}> ]" for i in range(n))
+               + ' ; sh:validator [ a sh:SPARQLAskValidator ; '
+               + 'sh:ask "ASK {{ FILTER (?p0 != ?value) }}" ] .\\n'
+               + "<http://e/S> sh:targetNode <http://e/f> ; "
+               + " ; ".join(f"<http://e/p{{i}}> {{i}}" for i in range(n)) + " .\\n")
+size = len(shapes)
+start = time.perf_counter()
+compiled = _native.CompiledShapes(shapes, "ttl", None, False, False, [])
+out = validate(compiled, "")
+"""
+
+SHAPE_DAG = VALIDATE + """
+n = {n}
+shapes = SH + "<http://e/L0> sh:targetNode <http://e/f> .\\n" + "".join(
+    f"<http://e/L{{k}}> sh:node <http://e/L{{k + 1}}> ; sh:and ( <http://e/L{{k + 1}}> ) .\\n"
+    for k in range(n)) + f"<http://e/L{{n}}> sh:nodeKind sh:IRI .\\n"
+size = len(shapes)
+compiled = _native.CompiledShapes(shapes, "ttl", None, False, False, [])
+start = time.perf_counter()
+out = validate(compiled, "", depth=10 * n)
+"""
+
+FUNCTION_ARGUMENTS = VALIDATE + """
+n = {n}
+text = "".join(f'<http://e/f> <http://e/{{p}}> "{{i}}" .\\n' for p in "pqr" for i in range(n))
+size = len(text)
+compiled = _native.CompiledShapes(SH + (
+    "<http://e/fn> a sh:SPARQLFunction ; sh:parameter [ sh:path <http://e/a> ; sh:order 0 ], "
+    "[ sh:path <http://e/b> ; sh:order 1 ], [ sh:path <http://e/c> ; sh:order 2 ] ; "
+    'sh:ask "ASK {{ FILTER (BOUND(?a) && BOUND(?b) && BOUND(?c)) }}" .\\n'
+    "<http://e/S> sh:targetNode <http://e/f> ; sh:expression [ <http://e/fn> ( "
+    "[ sh:path <http://e/p> ] [ sh:path <http://e/q> ] [ sh:path <http://e/r> ] ) ] ."),
+    "ttl", None, True, False, [])
+start = time.perf_counter()
+out = validate(compiled, text)
+"""
+
+REPORT_BLANK_CHAIN = VALIDATE + """
+n = {n}
+text = "".join(f"_:b{{i}} <http://e/next> _:b{{i + 1}} .\\n" for i in range(n))
+size = len(text)
+compiled = _native.CompiledShapes(SH + "<http://e/S> sh:targetSubjectsOf <http://e/next> ; "
+    "sh:property [ sh:path <http://e/next> ; sh:nodeKind sh:IRI ] .", "ttl", None, False, False, [])
+start = time.perf_counter()
+try:
+    out = validate(compiled, text)
+except RuntimeError as error:  # the bound on the report's copies
+    out = str(error)
+"""
+
 MINUS_FORMS = {
     "minus": "MINUS { ?n <http://e/mark> ?m }",
     "not-exists": "FILTER NOT EXISTS { ?n <http://e/mark> ?m }",
@@ -69,14 +166,21 @@ CASES = {
     "xml-literal": [(XML_LITERAL, 113_000 * k, "namespaces") for k in (1, 4, 16)],
     "sameas-chain": [(SAMEAS_CHAIN, n, "nodes") for n in (500, 1000, 2000)],
     "minus": [(MINUS, 16_000 * k, "nodes") for k in (1, 4, 16)],
+    "equals-disjoint": [(EQUALS_DISJOINT, 80_000 * k, "values") for k in (1, 4)],
+    "use-shapes": [(USE_SHAPES, 10_000 * k, "shapes") for k in (1, 4)],
+    "component-parameters": [(COMPONENT_PARAMETERS, 3_200 * k, "params") for k in (1, 4)],
+    "shape-dag": [(SHAPE_DAG, 20 * k, "levels") for k in (1, 4)],
+    "function-arguments": [(FUNCTION_ARGUMENTS, 50 * k, "values") for k in (1, 4)],
+    "report-blank-chain": [(REPORT_BLANK_CHAIN, 1_000 * k, "nodes") for k in (1, 4)],
 }
 
 
 def run(module_path, body, timeout):
-    program = (f"import sys, time, json\nsys.path.insert(0, {str(module_path)!r})\n"
+    program = (f"import sys, time, json, resource\nsys.path.insert(0, {str(module_path)!r})\n"
                "from vexilo_brakka import _native\n" + body +
                "print(json.dumps({'seconds': time.perf_counter() - start, 'size': size,"
-               " 'output': len(out)}))\n")
+               " 'output': len(out),"
+               " 'peak': resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024}))\n")
     began = time.perf_counter()
     try:
         done = subprocess.run([sys.executable, "-c", program], capture_output=True, text=True,
@@ -95,7 +199,8 @@ def main():
     parser.add_argument("--only", default=",".join(CASES))
     parser.add_argument("--divide", type=int, default=1)
     args = parser.parse_args()
-    print(f"{'case':<24} {'size':>16} {'input':>10} {'seconds':>9} {'us/output byte':>15}")
+    print(f"{'case':<24} {'size':>16} {'input':>10} {'seconds':>9} {'us/output byte':>15} "
+          f"{'peak MiB':>9}")
     for name in args.only.split(","):
         for body, n, unit in CASES[name]:
             n //= args.divide
@@ -111,7 +216,7 @@ def main():
                 else:
                     per = result["seconds"] * 1e6 / max(1, result["output"])
                     print(f"{head} {result['size'] / 1e6:>8.2f}MB {result['seconds']:>9.3f} "
-                          f"{per:>15.4f}", flush=True)
+                          f"{per:>15.4f} {result['peak']:>9.0f}", flush=True)
 
 
 if __name__ == "__main__":

@@ -112,10 +112,11 @@ void BM_LessAsBuiltin(benchmark::State& state) {
 
 void BM_Regex(benchmark::State& state) {
   const rdf::TermView pattern = rdf::TermView::literal("^name-1[0-9]+$");
+  query::FunctionContext context;
   std::size_t i = 0;
   for (auto _ : state) {
     const rdf::TermView args[] = {strings().views[i++ % 1024], pattern};
-    benchmark::DoNotOptimize(query::call_regex(args));
+    benchmark::DoNotOptimize(query::call_regex(args, context));
   }
 }
 

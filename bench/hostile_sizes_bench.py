@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Hostile-size benchmark: inputs whose cost used to grow faster than their size, at 1x, 4x and 16x.
+"""Hostile-size benchmark: inputs whose cost used to grow faster than their size, at 1x, 4x and 16x
+(or at n and 4n).
 
 - xml-literal: an RDF/XML rdf:parseType="Literal" element declaring and using N namespaces, with
   N children that each use one of them (1x is 6 MB).
@@ -8,6 +9,23 @@
   input the scales are taken from).
 - minus: SELECT ... MINUS over N typed nodes of which every other one is marked (1x is 16,000
   nodes), next to the same query written with FILTER NOT EXISTS.
+- jsonld-values, jsonld-types: one JSON-LD node with N numbers as the values of one property, or
+  N types (1x is 40,000).
+- jsonld-node-contexts: N JSON-LD nodes each with a one-term context of its own, under a
+  top-level context of N / 2 terms (1x is 5,000 nodes): each node's context was a copy of the
+  whole active context.
+- jsonld-term-chain: a JSON-LD context of N terms each defined through the one before as a
+  prefix (t_i = "t_{i-1}:x/"), whose IRIs grow to N^2 bytes (1x is 20,000 terms, 0.44 MB); reading
+  it ends in the context amplification limit, and the row shows the process's peak memory.
+- bgp-plan: a SELECT whose basic graph pattern is a chain of N triple patterns, over empty data,
+  so that all the time goes into ordering its joins (N = 20,000 and 80,000).
+- turtle-base-chain: Turtle of N relative @base directives, each resolved against the one before
+  (N = 20,000 and 80,000; the last base is 6N bytes long).
+- transitive-chain: OWL RL inference over an owl:TransitiveProperty chain of N links; the output
+  is its closure of N^2/2 triples (N = 500 and 2,000).
+- regex-rows: SELECT with a REGEX FILTER over N rows of 21 characters, each search backtracking
+  for milliseconds while staying under PCRE2's backtracking bound (N = 1,000 and 4,000); the
+  query ends in "time limit exceeded" once the run's budget is spent.
 
 Validation inputs, at N and 4N:
 - equals-disjoint: one focus node with N values of ex:p, the same N of ex:q and N others of ex:r,
@@ -28,7 +46,11 @@ time per unit of output, which stays flat where the work is linear, and the peak
 --divide K divides every size by K, to see the growth of a build too slow for the full sizes.
 
 Usage: hostile_sizes_bench.py [--module-path build/release/python] [--timeout 600]
-       [--only xml-literal,sameas-chain,minus,...] [--divide 1]
+       [--only xml-literal,sameas-chain,minus,jsonld-values,jsonld-types,jsonld-node-contexts,
+               jsonld-term-chain,bgp-plan,turtle-base-chain,transitive-chain,regex-rows,
+               equals-disjoint,use-shapes,component-parameters,shape-dag,function-arguments,
+               report-blank-chain]
+       [--divide 1]
 """
 import argparse
 import json
@@ -71,6 +93,85 @@ size = len(text)
 query = "SELECT ?n WHERE {{ ?n a <http://e/Node> {form} }}"
 start = time.perf_counter()
 out = _native.query(text, "nt", query)
+"""
+
+JSONLD_VALUES = """
+n = {n}
+text = '{{"@id": "http://e/s", "http://e/p": [' + ", ".join(str(i) for i in range(n)) + ']}}'
+size = len(text)
+start = time.perf_counter()
+out, _ = _native.parse_rdf(text, "jsonld", None)
+"""
+
+JSONLD_TYPES = """
+n = {n}
+text = '{{"@id": "http://e/s", "@type": [' + ", ".join(f'"http://e/T{{i}}"' for i in range(n)) + ']}}'
+size = len(text)
+start = time.perf_counter()
+out, _ = _native.parse_rdf(text, "jsonld", None)
+"""
+
+JSONLD_NODE_CONTEXTS = """
+n = {n}
+context = {{f"t{{i}}": f"http://e/t{{i}}" for i in range(n // 2)}}
+graph = [{{"@context": {{"x": "http://e/x"}}, "@id": f"http://e/n{{j}}", "x": "v", "t1": "w"}}
+         for j in range(n)]
+text = json.dumps({{"@context": context, "@graph": graph}})
+size = len(text)
+start = time.perf_counter()
+out, _ = _native.parse_rdf(text, "jsonld", None)
+"""
+
+JSONLD_TERM_CHAIN = """
+n = {n}
+terms = ['"t0": "http://e/"'] + [f'"t{{i}}": "t{{i - 1}}:x/"' for i in range(1, n)]
+text = '{{"@context": {{' + ", ".join(terms) + '}}, "@id": "http://e/s", "t5:x": "v"}}'
+size = len(text)
+start = time.perf_counter()
+try:
+    out, _ = _native.parse_rdf(text, "jsonld", None)
+except ValueError as error:
+    out = str(error)
+"""
+
+BGP_PLAN = """
+n = {n}
+body = " ".join(f"?v{{i}} <http://e/p> ?v{{i + 1}} ." for i in range(n))
+query = "SELECT * WHERE {{ " + body + " }}"
+size = len(query)
+start = time.perf_counter()
+out = _native.query("", "nt", query)
+"""
+
+TURTLE_BASE_CHAIN = """
+n = {n}
+text = "@base <http://e/> .\\n" + "".join(f"@base <d{{i}}/> .\\n" for i in range(n))
+text += "<s> <p> <o> .\\n"
+size = len(text)
+start = time.perf_counter()
+out, _ = _native.parse_rdf(text, "ttl", None)
+"""
+
+TRANSITIVE_CHAIN = """
+n = {n}
+text = ("<http://e/p> <http://www.w3.org/1999/02/22-rdf-syntax-ns#type> "
+        "<http://www.w3.org/2002/07/owl#TransitiveProperty> .\\n")
+text += "".join(f"<http://e/x{{i}}> <http://e/p> <http://e/x{{i + 1}}> .\\n" for i in range(n))
+size = len(text)
+start = time.perf_counter()
+out = _native.infer(text, "nt", "owlrl")
+"""
+
+REGEX_ROWS = """
+n = {n}
+text = "".join(f'<http://e/s{{i}}> <http://e/v> "{{"a" * 20}}!" .\\n' for i in range(n))
+query = 'SELECT ?s WHERE {{ ?s <http://e/v> ?v FILTER(REGEX(?v, "^(a|a)+$")) }}'
+size = len(text)
+start = time.perf_counter()
+try:
+    out = _native.query(text, "nt", query)
+except RuntimeError as error:
+    out = str(error)
 """
 
 # The validation inputs: what `start` leaves out (compilation, mostly) is said with each row.
@@ -166,6 +267,14 @@ CASES = {
     "xml-literal": [(XML_LITERAL, 113_000 * k, "namespaces") for k in (1, 4, 16)],
     "sameas-chain": [(SAMEAS_CHAIN, n, "nodes") for n in (500, 1000, 2000)],
     "minus": [(MINUS, 16_000 * k, "nodes") for k in (1, 4, 16)],
+    "jsonld-values": [(JSONLD_VALUES, 40_000 * k, "values") for k in (1, 4)],
+    "jsonld-types": [(JSONLD_TYPES, 40_000 * k, "types") for k in (1, 4)],
+    "jsonld-node-contexts": [(JSONLD_NODE_CONTEXTS, 5_000 * k, "nodes") for k in (1, 4)],
+    "jsonld-term-chain": [(JSONLD_TERM_CHAIN, 20_000 * k, "terms") for k in (1, 4)],
+    "bgp-plan": [(BGP_PLAN, n, "triples") for n in (20_000, 80_000)],
+    "turtle-base-chain": [(TURTLE_BASE_CHAIN, n, "bases") for n in (20_000, 80_000)],
+    "transitive-chain": [(TRANSITIVE_CHAIN, n, "links") for n in (500, 2_000)],
+    "regex-rows": [(REGEX_ROWS, n, "rows") for n in (1_000, 4_000)],
     "equals-disjoint": [(EQUALS_DISJOINT, 80_000 * k, "values") for k in (1, 4)],
     "use-shapes": [(USE_SHAPES, 10_000 * k, "shapes") for k in (1, 4)],
     "component-parameters": [(COMPONENT_PARAMETERS, 3_200 * k, "params") for k in (1, 4)],
@@ -180,7 +289,7 @@ def run(module_path, body, timeout):
                "from vexilo_brakka import _native\n" + body +
                "print(json.dumps({'seconds': time.perf_counter() - start, 'size': size,"
                " 'output': len(out),"
-               " 'peak': resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024}))\n")
+               " 'peak': resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024}))\n")
     began = time.perf_counter()
     try:
         done = subprocess.run([sys.executable, "-c", program], capture_output=True, text=True,
@@ -200,7 +309,7 @@ def main():
     parser.add_argument("--divide", type=int, default=1)
     args = parser.parse_args()
     print(f"{'case':<24} {'size':>16} {'input':>10} {'seconds':>9} {'us/output byte':>15} "
-          f"{'peak MiB':>9}")
+          f"{'peak MB':>8}")
     for name in args.only.split(","):
         for body, n, unit in CASES[name]:
             n //= args.divide
@@ -216,7 +325,7 @@ def main():
                 else:
                     per = result["seconds"] * 1e6 / max(1, result["output"])
                     print(f"{head} {result['size'] / 1e6:>8.2f}MB {result['seconds']:>9.3f} "
-                          f"{per:>15.4f} {result['peak']:>9.0f}", flush=True)
+                          f"{per:>15.4f} {result['peak'] / 1e6:>8.0f}", flush=True)
 
 
 if __name__ == "__main__":

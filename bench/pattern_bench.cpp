@@ -96,7 +96,8 @@ void BM_XPathReplaceEmptyMatches(benchmark::State& state) {
   const std::string text(static_cast<std::size_t>(state.range(0)), 'a');
   const rdf::TermView args[] = {rdf::TermView::literal(text), rdf::TermView::literal("(?=a)"),
                                 rdf::TermView::literal("-")};
-  for (auto _ : state) benchmark::DoNotOptimize(query::call_replace(args));
+  query::FunctionContext context;
+  for (auto _ : state) benchmark::DoNotOptimize(query::call_replace(args, context));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 

@@ -1,7 +1,9 @@
 // Runs SPARQL queries over one N-Triples file and reports, per query, the number of results and
-// the median time of the runs, as one JSON line each; bench/sparql_bench.py drives it and runs
-// the same queries with pyoxigraph. A query with bindings is prepared once and run once per
-// bound term (the per-node pattern of SHACL constraints); its time is the mean of one run.
+// the median and the minimum time of the runs, as one JSON line each; bench/sparql_bench.py drives
+// it and runs the same queries with pyoxigraph. A query with bindings is prepared once and run
+// once per bound term (the per-node pattern of SHACL constraints); its time is the mean of one
+// run. Under callgrind started with --instr-atstart=no only the query runs are measured, one
+// dump per query.
 // Usage: sparql_bench DATA.nt QUERIES.json [RUNS]
 #include <algorithm>
 #include <chrono>
@@ -13,6 +15,13 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#define CALLGRIND_DUMP_STATS_AT(name)
+#endif
 
 #include "engine/graph/parse.hpp"
 #include "query/parser.hpp"
@@ -68,6 +77,7 @@ int main(int argc, char** argv) {
     const query::PreparedQuery prepared(std::move(*parsed));
     std::vector<double> times;
     std::size_t count = 0;
+    CALLGRIND_START_INSTRUMENTATION;
     for (int run = 0; run < runs; ++run) {
       const auto start = std::chrono::steady_clock::now();
       count = 0;
@@ -90,9 +100,11 @@ int main(int argc, char** argv) {
         times.push_back(seconds_since(start));
       }
     }
+    CALLGRIND_STOP_INSTRUMENTATION;
+    CALLGRIND_DUMP_STATS_AT(name.c_str());
     std::ranges::sort(times);
-    std::printf("{\"name\": \"%s\", \"results\": %zu, \"seconds\": %.9f}\n", name.c_str(), count,
-                times[times.size() / 2]);
+    std::printf("{\"name\": \"%s\", \"results\": %zu, \"seconds\": %.9f, \"best\": %.9f}\n",
+                name.c_str(), count, times[times.size() / 2], times.front());
     std::fflush(stdout);
   }
   return 0;

@@ -4,11 +4,16 @@
 Generates the data (people with names, ages, e-mail addresses, acquaintances and employers;
 organisations in chains of parents; a small class hierarchy), then runs every query with the
 native evaluator (the sparql_bench program, built with -DVB_BUILD_BENCH=ON) and with pyoxigraph
-on the same data, in the same run. Reports the median time of each query, the number of results
-(which must agree), and the ratio. The per-node rows prepare a query once and run it once per
-bound node; their time is that of one run.
+on the same data, in the same run. Reports the median time of each query (the minimum with
+--best, steadier on a loaded machine), the number of results (which must agree), and the ratio.
+The per-node rows prepare a query once and run it once per bound node; their time is that of one
+run. Parsing is never timed.
+
+--workload shop runs instead the filter queries of bench/shop_graph.py over its shop graph of
+about a million triples (--people then counts its customers).
 
 Usage: sparql_bench.py [--program build/bench/bench/sparql_bench] [--data DIR] [--people N]
+                       [--workload people|shop] [--runs N] [--best]
 """
 import argparse
 import json
@@ -18,6 +23,8 @@ import subprocess
 import sys
 import time
 from pathlib import Path
+
+import shop_graph
 
 HERE = Path(__file__).resolve().parent
 EX = "http://example.org/"
@@ -85,7 +92,7 @@ def queries(people):
     return out
 
 
-def run_oxigraph(data, entries, runs):
+def run_oxigraph(data, entries, runs, pick):
     import pyoxigraph
     store = pyoxigraph.Store()
     store.load(path=str(data), format=pyoxigraph.RdfFormat.N_TRIPLES)
@@ -106,7 +113,7 @@ def run_oxigraph(data, entries, runs):
                 answer = store.query(entry["query"])
                 count = int(bool(answer)) if isinstance(answer, pyoxigraph.QueryBoolean) else len(list(answer))
                 times.append(time.perf_counter() - start)
-        results[entry["name"]] = {"results": count, "seconds": statistics.median(times)}
+        results[entry["name"]] = {"results": count, "seconds": pick(times)}
     return results
 
 
@@ -127,18 +134,31 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", default=str(HERE.parent / "build/bench/bench/sparql_bench"))
     parser.add_argument("--data", default=str(HERE.parent / "build/bench-data"))
-    parser.add_argument("--people", type=int, default=140_000)
+    parser.add_argument("--people", type=int)
+    parser.add_argument("--workload", choices=("people", "shop"), default="people")
     parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--best", action="store_true", help="report the minimum of the runs")
     args = parser.parse_args()
 
     workdir = Path(args.data)
     workdir.mkdir(parents=True, exist_ok=True)
-    data = workdir / f"sparql-{args.people}.nt"
-    if not data.exists():
-        print(f"generated {generate(data, args.people):,} triples")
-    entries = queries(args.people)
+    if args.workload == "shop":
+        people = args.people or 17_000
+        data = workdir / f"shop-{people}.nt"
+        if not data.exists():
+            print(f"generated {shop_graph.generate(data, people):,} triples")
+        entries = shop_graph.queries()
+    else:
+        people = args.people or 140_000
+        data = workdir / f"sparql-{people}.nt"
+        if not data.exists():
+            print(f"generated {generate(data, people):,} triples")
+        entries = queries(people)
     native = run_native(args.program, data, entries, args.runs, workdir)
-    oxigraph = run_oxigraph(data, entries, args.runs)
+    statistic = "best" if args.best else "seconds"
+    for row in native.values():
+        row["seconds"] = row[statistic]
+    oxigraph = run_oxigraph(data, entries, args.runs, min if args.best else statistics.median)
 
     print(f"{'query':<28} {'results':>9} {'native':>11} {'pyoxigraph':>11} {'ratio':>7}")
     ratios = []

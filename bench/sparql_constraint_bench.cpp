@@ -54,8 +54,9 @@ engine::sparql::SparqlConstraint lowered(const char* text, bool ask) {
 void evaluate_per_node(benchmark::State& state, const char* text, bool ask) {
   const engine::sparql::SparqlConstraint constraint = lowered(text, ask);
   const engine::Functions functions;
+  engine::graph::ShapesBlankNodes blank_nodes;
   const engine::sparql::DataWithShapes with_shapes =
-      engine::sparql::with_shapes_graph(data(), shapes());
+      engine::sparql::with_shapes_graph(data(), shapes(), blank_nodes);
   const engine::sparql::SparqlRunData run{data(), &with_shapes.dataset, with_shapes.shapes_graph,
                                           functions};
   const rdf::Term shape = rdf::Term::iri("http://e/S");
@@ -88,7 +89,8 @@ void BM_ReadsShapesGraph(benchmark::State& state) {
 }
 void BM_BuildDataWithShapesOncePerRun(benchmark::State& state) {
   for (auto _ : state) {
-    benchmark::DoNotOptimize(engine::sparql::with_shapes_graph(data(), shapes()));
+    engine::graph::ShapesBlankNodes blank_nodes;
+    benchmark::DoNotOptimize(engine::sparql::with_shapes_graph(data(), shapes(), blank_nodes));
   }
 }
 

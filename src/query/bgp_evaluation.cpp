@@ -1,8 +1,13 @@
 // Basic graph patterns: index nested loops over the triples in a chosen order, with filters
 // checked as soon as the variables they read are bound.
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <limits>
+#include <queue>
+#include <span>
+#include <vector>
 
 #include "query/evaluation.hpp"
 #include "query/match_cursor.hpp"
@@ -30,6 +35,110 @@ std::array<plan::Position, 3> positions(const plan::Triple& triple) {
 // Bound positions of later triples cut their size; subjects most, as they are nearly keys.
 constexpr std::array<double, 3> kBoundDivisor = {100.0, 4.0, 10.0};
 
+// The triples each slot appears in, as one flat list cut per slot.
+class SlotUsers {
+ public:
+  SlotUsers(const std::vector<plan::Triple>& triples, std::size_t slot_count)
+      : starts_(slot_count + 1, 0) {
+    for (const auto& triple : triples) {
+      for (const auto& position : positions(triple)) {
+        if (position.is_slot) ++starts_[position.index + 1];
+      }
+    }
+    for (std::size_t slot = 0; slot < slot_count; ++slot) starts_[slot + 1] += starts_[slot];
+    users_.resize(starts_.back());
+    std::vector<std::size_t> filled(starts_.begin(), starts_.end() - 1);
+    for (std::size_t index = 0; index < triples.size(); ++index) {
+      for (const auto& position : positions(triples[index])) {
+        if (position.is_slot) users_[filled[position.index]++] = index;
+      }
+    }
+  }
+
+  std::span<const std::size_t> of(plan::Slot slot) const {
+    return std::span(users_).subspan(starts_[slot], starts_[slot + 1] - starts_[slot]);
+  }
+
+ private:
+  std::vector<std::size_t> starts_;
+  std::vector<std::size_t> users_;
+};
+
+// The triples in a greedy order: at each step the cheapest triple left, by its estimated size
+// cut by the positions earlier triples bind, a triple sharing no variable with them last. Costs
+// wait in a heap and a triple's cost is worked out again only when one of its variables becomes
+// bound, so a pattern of many triples is ordered in n log n rather than n^2.
+std::vector<std::size_t> greedy_order(const std::vector<plan::Triple>& triples,
+                                      const std::vector<double>& sizes, const Row& input) {
+  const std::size_t count = triples.size();
+  std::vector<bool> bound(input.size());
+  for (std::size_t slot = 0; slot < input.size(); ++slot) bound[slot] = input[slot] != kUnbound;
+  const SlotUsers users(triples, input.size());
+  const auto cost = [&](std::size_t index, bool first) {
+    double value = sizes[index];
+    bool connected = false, has_variable = false;
+    const auto triple_positions = positions(triples[index]);
+    for (std::size_t i = 0; i < 3; ++i) {
+      const auto& position = triple_positions[i];
+      if (!position.is_slot) continue;
+      has_variable = true;
+      if (!bound[position.index]) continue;
+      connected = true;
+      if (input[position.index] == kUnbound) value /= kBoundDivisor[i];
+    }
+    // A pattern sharing no variable with what is bound so far would multiply the solutions.
+    if (!first && has_variable && !connected) value = value * 1e9 + 1e9;
+    return value;
+  };
+
+  std::vector<std::size_t> order;
+  order.reserve(count);
+  std::vector<bool> chosen(count);
+  // Entries go stale when their triple's cost is worked out again; the version tells.
+  struct Entry {
+    double cost;
+    std::size_t index;
+    std::uint32_t version;
+    bool operator>(const Entry& other) const {
+      return cost != other.cost ? cost > other.cost : index > other.index;
+    }
+  };
+  std::vector<std::uint32_t> versions(count, 0);
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> heap;
+  const auto choose = [&](std::size_t best) {
+    chosen[best] = true;
+    order.push_back(best);
+    for (const auto& position : positions(triples[best])) {
+      if (!position.is_slot || bound[position.index]) continue;
+      bound[position.index] = true;
+      for (std::size_t index : users.of(position.index)) {
+        if (!chosen[index]) heap.push({cost(index, false), index, ++versions[index]});
+      }
+    }
+  };
+  if (count == 0) return order;
+  // Before the first choice no triple is penalised for standing alone.
+  std::size_t first = 0;
+  double first_cost = std::numeric_limits<double>::infinity();
+  for (std::size_t index = 0; index < count; ++index) {
+    if (const double value = cost(index, true); value < first_cost) {
+      first_cost = value;
+      first = index;
+    }
+  }
+  for (std::size_t index = 0; index < count; ++index) {
+    if (index != first) heap.push({cost(index, false), index, versions[index]});
+  }
+  choose(first);
+  while (!heap.empty()) {
+    const Entry top = heap.top();
+    heap.pop();
+    if (chosen[top.index] || top.version != versions[top.index]) continue;
+    choose(top.index);
+  }
+  return order;
+}
+
 }  // namespace
 
 const std::vector<std::size_t>& Evaluation::triple_order(const plan::Bgp& node, const Row& input,
@@ -47,8 +156,6 @@ const std::vector<std::size_t>& Evaluation::triple_order(const plan::Bgp& node, 
   const auto [it, inserted] = orders_.try_emplace(std::pair(&node, mask));
   if (!inserted) return it->second;
 
-  std::vector<bool> bound(input.size());
-  for (std::size_t slot = 0; slot < input.size(); ++slot) bound[slot] = input[slot] != kUnbound;
   std::vector<double> sizes;
   for (const auto& triple : node.triples) {
     rdf::QuadPattern pattern;
@@ -66,36 +173,7 @@ const std::vector<std::size_t>& Evaluation::triple_order(const plan::Bgp& node, 
   }
 
   std::vector<std::size_t>& order = it->second;
-  std::vector<bool> chosen(node.triples.size());
-  for (std::size_t step = 0; step < node.triples.size(); ++step) {
-    std::size_t best = 0;
-    double best_cost = std::numeric_limits<double>::infinity();
-    for (std::size_t index = 0; index < node.triples.size(); ++index) {
-      if (chosen[index]) continue;
-      double cost = sizes[index];
-      bool connected = false, has_variable = false;
-      const auto triple_positions = positions(node.triples[index]);
-      for (std::size_t i = 0; i < 3; ++i) {
-        const auto& position = triple_positions[i];
-        if (!position.is_slot) continue;
-        has_variable = true;
-        if (!bound[position.index]) continue;
-        connected = true;
-        if (input[position.index] == kUnbound) cost /= kBoundDivisor[i];
-      }
-      // A pattern sharing no variable with what is bound so far would multiply the solutions.
-      if (step > 0 && has_variable && !connected) cost = cost * 1e9 + 1e9;
-      if (cost < best_cost) {
-        best_cost = cost;
-        best = index;
-      }
-    }
-    chosen[best] = true;
-    order.push_back(best);
-    for (const auto& position : positions(node.triples[best])) {
-      if (position.is_slot) bound[position.index] = true;
-    }
-  }
+  order = greedy_order(node.triples, sizes, input);
   return order;
 }
 
@@ -107,23 +185,21 @@ Generator<const Row*> Evaluation::bgp(const plan::Bgp& node, const Row& input, S
   // The level after whose binding each filter can be checked (0: before any triple).
   std::vector<std::vector<std::size_t>> filters_at(depth + 1);
   {
-    std::vector<bool> bound(row.size());
-    for (std::size_t slot = 0; slot < row.size(); ++slot) bound[slot] = row[slot] != kUnbound;
-    std::vector<std::size_t> ready_at(node.filters.size(), depth);
-    for (std::size_t level = 0; level <= depth; ++level) {
-      if (level > 0) {
-        for (const auto& position : positions(node.triples[order[level - 1]])) {
-          if (position.is_slot) bound[position.index] = true;
-        }
-      }
-      for (std::size_t f = 0; f < node.filters.size(); ++f) {
-        if (ready_at[f] != depth || level == depth) continue;
-        if (std::ranges::all_of(node.filter_slots[f], [&](plan::Slot s) { return bound[s]; })) {
-          ready_at[f] = level;
-        }
+    // The level after which each slot is bound; a filter waits for the last of its slots.
+    std::vector<std::size_t> bound_at(row.size(), depth);
+    for (std::size_t slot = 0; slot < row.size(); ++slot) {
+      if (row[slot] != kUnbound) bound_at[slot] = 0;
+    }
+    for (std::size_t level = depth; level > 0; --level) {
+      for (const auto& position : positions(node.triples[order[level - 1]])) {
+        if (position.is_slot && bound_at[position.index] != 0) bound_at[position.index] = level;
       }
     }
-    for (std::size_t f = 0; f < node.filters.size(); ++f) filters_at[ready_at[f]].push_back(f);
+    for (std::size_t f = 0; f < node.filters.size(); ++f) {
+      std::size_t ready = 0;
+      for (plan::Slot slot : node.filter_slots[f]) ready = std::max(ready, bound_at[slot]);
+      filters_at[ready].push_back(f);
+    }
   }
   const auto filters_hold = [&](std::size_t level) {
     for (std::size_t f : filters_at[level]) {

@@ -21,6 +21,8 @@ Evaluation::Evaluation(std::shared_ptr<const plan::Plan> plan, const rdf::Datase
   function_context_.base_iri = plan_->base_iri;
   constants_.reserve(plan_->constants.size());
   for (const auto& term : plan_->constants) constants_.push_back(intern(term));
+  // After every constant is interned: the views stay valid while the dictionaries grow.
+  for (TermId id : constants_) constant_views_.push_back(term(id));
   initial_row_.assign(plan_->slot_names.size(), kUnbound);
   for (const auto& [slot, term] : bindings) initial_row_[slot] = intern(term);
   if (plan_->default_graphs) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -37,6 +38,10 @@ struct Scope {
 
 class Evaluation {
  public:
+  // What a condition decides: true, false, an expression error, or nothing because the operator
+  // is no condition.
+  enum class Verdict : std::uint8_t { False, True, Error, NotACondition };
+
   Evaluation(std::shared_ptr<const plan::Plan> plan, const rdf::Dataset& dataset,
              std::shared_ptr<const ExtensionFunctions> functions,
              std::span<const std::pair<std::uint32_t, rdf::Term>> bindings);
@@ -81,6 +86,9 @@ class Evaluation {
   // Pattern evaluation.
   Generator<const Row*> bgp(const plan::Bgp& node, const Row& input, Scope scope);
   Generator<const Row*> path_pattern(const plan::PathPattern& node, const Row& input, Scope scope);
+  // A path pattern with an end left open by the solution.
+  Generator<const Row*> open_path_pattern(const plan::PathPattern& node, const Row& input,
+                                          Scope scope);
   Generator<const Row*> join(const plan::Join& node, const Row& input, Scope scope);
   Generator<const Row*> left_join(const plan::LeftJoin& node, const Row& input, Scope scope);
   Generator<const Row*> union_of(const plan::Union& node, const Row& input, Scope scope);
@@ -112,6 +120,9 @@ class Evaluation {
   std::vector<TermId> path_starts(const plan::Path& path, bool forward,
                                   std::span<const TermId> graphs);
   bool is_graph_node(TermId term, std::span<const TermId> graphs) const;
+  // How often a path pattern joins `subject` to `object`.
+  std::size_t path_count(const plan::PathPattern& node, TermId subject, TermId object,
+                         std::span<const TermId> graphs);
 
   // Whether to go no deeper: an error ended the run, or the stack is nearly used up (which ends
   // it).
@@ -122,12 +133,19 @@ class Evaluation {
   std::optional<TermId> call(const plan::FunctionCall& node, const Row& row, Scope scope);
   std::optional<TermId> builtin(Operator op, const std::vector<plan::Expression>& operands,
                                 const Row& row, Scope scope);
+  // A function of its evaluated arguments, its value not interned.
+  std::optional<rdf::Term> plain_function(const plan::Operation& node, const Row& row, Scope scope);
   std::optional<TermId> from_term(const std::optional<rdf::Term>& term);
+  std::optional<TermId> regex_result(const std::optional<rdf::Term>& term);
+  TermId boolean_id(bool value);
+  // The value of an expression as a view of a stored term or of a part of one; views stay valid
+  // for the run.
+  std::optional<rdf::TermView> view(const plan::Expression& expression, const Row& row,
+                                    Scope scope);
   std::optional<bool> boolean(const plan::Expression& expression, const Row& row, Scope scope);
-  // The value of a comparison or connective as a condition (inner empty: an error); the outer
-  // optional is empty for operators this does not decide.
-  std::optional<std::optional<bool>> condition(const plan::Operation& node, const Row& row,
-                                               Scope scope);
+  // The value of an operator whose value is a boolean (connectives, comparisons, term tests,
+  // BOUND, IN), decided without building the boolean literal.
+  Verdict condition(const plan::Operation& node, const Row& row, Scope scope);
   bool exists(const plan::Exists& node, const Row& row, Scope scope);
   std::optional<std::vector<rdf::TermView>> arguments(const std::vector<plan::Expression>& list,
                                                       const Row& row, Scope scope);
@@ -142,12 +160,27 @@ class Evaluation {
   std::shared_ptr<const ExtensionFunctions> functions_;
   rdf::TermDictionary arena_;
   std::vector<TermId> constants_;
+  std::vector<rdf::TermView> constant_views_;
+  std::array<TermId, 2> boolean_ids_ = {kUnbound, kUnbound};
   Row initial_row_;
   std::vector<TermId> default_graphs_;
   std::optional<std::vector<TermId>> named_graphs_;
   FunctionContext function_context_;
   absl::flat_hash_map<std::string, TermId> blank_labels_;
   absl::flat_hash_map<std::size_t, TermId> count_terms_;
+  // Path patterns with both ends bound, answered in one graph; at most kPathCountsKept of them,
+  // so a run over millions of distinct pairs keeps its memory bounded.
+  struct PathQuestion {
+    const plan::PathPattern* node;
+    TermId subject, object, graph;
+    friend bool operator==(const PathQuestion&, const PathQuestion&) = default;
+    template <typename H>
+    friend H AbslHashValue(H h, const PathQuestion& q) {
+      return H::combine(std::move(h), q.node, q.subject, q.object, q.graph);
+    }
+  };
+  static constexpr std::size_t kPathCountsKept = 1 << 16;
+  absl::flat_hash_map<PathQuestion, std::size_t> path_counts_;
   // Node-based: orders are referenced while nested patterns add their own.
   absl::node_hash_map<std::pair<const plan::Bgp*, std::uint64_t>, std::vector<std::size_t>> orders_;
   std::uint64_t fresh_counter_ = 0;

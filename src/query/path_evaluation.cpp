@@ -3,6 +3,8 @@
 // when the graph does not hold it. Closures are walked with explicit work lists, never recursion
 // over the data.
 
+#include <algorithm>
+
 #include <absl/container/flat_hash_set.h>
 
 #include "query/evaluation.hpp"
@@ -134,8 +136,55 @@ bool Evaluation::is_graph_node(TermId term, std::span<const TermId> graphs) cons
   return MatchCursor(dataset_, as_object, graphs).next(quad);
 }
 
+namespace {
+
+Generator<const Row*> repeated(const Row& row, std::size_t times) {
+  for (std::size_t i = 0; i < times; ++i) co_yield &row;
+}
+
+}  // namespace
+
+std::size_t Evaluation::path_count(const plan::PathPattern& node, TermId subject, TermId object,
+                                   std::span<const TermId> graphs) {
+  std::vector<TermId> ends;
+  path_ends(node.path, subject, true, graphs, ends);
+  return static_cast<std::size_t>(std::ranges::count(ends, object));
+}
+
 Generator<const Row*> Evaluation::path_pattern(const plan::PathPattern& node, const Row& input,
                                                Scope scope) {
+  const TermId subject = position(node.subject, input);
+  const TermId object = position(node.object, input);
+  if (subject == kUnbound || object == kUnbound) return open_path_pattern(node, input, scope);
+  // A zero-length path joins a constant of the query text, or a term the scope substitutes for a
+  // variable, to itself wherever it is, but a term taken from a solution only when the graph
+  // holds it; every longer path starts at a term the graph holds.
+  const auto from_solution = [&](const plan::Position& end) {
+    return end.is_slot && (*scope.base)[end.index] == kUnbound;
+  };
+  if (subject == object && from_solution(node.subject) && from_solution(node.object) &&
+      !is_graph_node(subject, scope.graphs)) {
+    return {};
+  }
+  // Joins ask again and again about the same few pairs (`?x a ?c . ?c rdfs:subClassOf* ex:C`
+  // asks for every typed node about its class); each pair is walked once per run.
+  if (scope.graphs.size() != 1) {
+    return repeated(input, path_count(node, subject, object, scope.graphs));
+  }
+  const PathQuestion question{&node, subject, object, scope.graphs.front()};
+  std::size_t count = 0;
+  if (const auto found = path_counts_.find(question); found != path_counts_.end()) {
+    count = found->second;
+  } else {
+    count = path_count(node, subject, object, scope.graphs);
+    if (path_counts_.size() < kPathCountsKept) path_counts_.emplace(question, count);
+  }
+  if (count == 0) return {};
+  return repeated(input, count);
+}
+
+Generator<const Row*> Evaluation::open_path_pattern(const plan::PathPattern& node, const Row& input,
+                                                    Scope scope) {
   Row row = input;
   const TermId subject = position(node.subject, row);
   const TermId object = position(node.object, row);
@@ -147,19 +196,18 @@ Generator<const Row*> Evaluation::path_pattern(const plan::PathPattern& node, co
     path_ends(node.path, start, forward, scope.graphs, ends);
   };
 
-  // A term taken from a solution starts a path only when the graph holds it; constants of the
-  // query text are zero-length paths to themselves wherever they are.
+  // A term taken from a solution starts a path only when the graph holds it. Constants of the
+  // query text are zero-length paths to themselves wherever they are, and so are the terms the
+  // scope substitutes for variables (pre-bound variables, the solution an EXISTS tests): they
+  // stand where the query names them, as if written there.
   const auto usable = [&](const plan::Position& end, TermId value) {
-    return !end.is_slot || is_graph_node(value, scope.graphs);
+    return !end.is_slot || (*scope.base)[end.index] != kUnbound ||
+           is_graph_node(value, scope.graphs);
   };
   if (subject != kUnbound) {
     if (!usable(node.subject, subject)) co_return;
     from(subject, true);
     for (TermId end : ends) {
-      if (object != kUnbound) {
-        if (end == object) co_yield &row;
-        continue;
-      }
       row[node.object.index] = end;
       co_yield &row;
     }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 
 #include "query/optimizer.hpp"
 #include "query/variable_sets.hpp"
@@ -47,9 +48,7 @@ class Planner {
   plan::Position template_position(const TermPattern& pattern) {
     if (const auto* term = std::get_if<rdf::Term>(&pattern); term && term->is_blank()) {
       const Slot s = slot("_t:" + term->value());
-      if (std::ranges::find(plan_.template_blank_slots, s) == plan_.template_blank_slots.end()) {
-        plan_.template_blank_slots.push_back(s);
-      }
+      if (template_blank_slots_.insert(s).second) plan_.template_blank_slots.push_back(s);
       return {true, s};
     }
     return position(pattern);
@@ -297,6 +296,7 @@ class Planner {
   bool exhausted_ = false;
   absl::flat_hash_map<std::string, Slot> slots_;
   absl::flat_hash_map<rdf::Term, std::uint32_t> constants_;
+  absl::flat_hash_set<Slot> template_blank_slots_;
 };
 
 const GraphPattern* find_projection(const GraphPattern& pattern) {

@@ -11,8 +11,8 @@ void QueryParser::parse_prologue() {
   while (true) {
     if (accept_keyword("BASE")) {
       if (peek().kind != TokenKind::Iri) fail_expected("an IRI");
-      base_ = resolve(peek().text);
-      if (auto set = iris_.set_base(*base_); !set) fail(set.error());
+      // Resolved in place: a chain of relative bases must not copy the growing base at each link.
+      if (auto rebased = iris_.rebase(peek().text); !rebased) fail(rebased.error());
       advance();
     } else if (accept_keyword("PREFIX")) {
       const Token& name = peek();

@@ -64,8 +64,8 @@ bool is_valid_variable_name(std::string_view name) {
 // ---- tokens ----
 
 QueryParser::QueryParser(std::vector<Token> tokens, const ParseOptions& options)
-    : tokens_(std::move(tokens)), base_(options.base_iri) {
-  if (base_) (void)iris_.set_base(*base_);  // checked by parse_query
+    : tokens_(std::move(tokens)) {
+  if (options.base_iri) (void)iris_.set_base(*options.base_iri);  // checked by parse_query
   for (const auto& [prefix, iri] : options.prefixes) prefixes_[prefix] = iri;
   bound_variables_.insert(options.bound_variables.begin(), options.bound_variables.end());
 }
@@ -234,7 +234,7 @@ Variable QueryParser::fresh_variable(std::string_view role) {
 Query QueryParser::parse() {
   parse_prologue();
   Query query = parse_query_form();
-  query.base_iri = base_;
+  if (iris_.has_base()) query.base_iri = iris_.base();
   if (peek().kind != TokenKind::End) fail_expected("the end of the query");
   return query;
 }

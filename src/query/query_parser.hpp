@@ -176,7 +176,6 @@ class QueryParser {
   rdf::StackGuard stack_;
   std::size_t index_ = 0;
   rdf::IriResolver iris_;
-  std::optional<std::string> base_;
   absl::flat_hash_map<std::string, std::string> prefixes_;
   absl::flat_hash_set<std::string> bound_variables_;
   std::size_t nesting_ = 0;

@@ -339,12 +339,29 @@ class IriParser {
   std::string error_;
 };
 
-// RFC 3986 section 5.2.4, appending the result to out.
-void remove_dot_segments(std::string_view input, std::string& out) {
-  std::size_t base = out.size();
+bool has_dot_segment(std::string_view path) {
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path[i] == '.' && (i == 0 || path[i - 1] == '/')) return true;
+  }
+  return false;
+}
+
+void append_path(std::string_view path, std::string& out) {
+  if (has_dot_segment(path)) {
+    remove_dot_segments(path, out, out.size());
+  } else {
+    out.append(path);
+  }
+}
+
+}  // namespace
+
+void remove_dot_segments(std::string_view input, std::string& out, std::size_t floor) {
+  // Only the output past the floor is searched for the segment to drop: the text before it may
+  // be long, and a run of ".." segments would search it once each.
   auto pop_segment = [&] {
-    std::size_t last = out.rfind('/');
-    out.resize(last == std::string::npos || last < base ? base : last);
+    std::size_t last = std::string_view(out).substr(floor).rfind('/');
+    out.resize(last == std::string_view::npos ? floor : floor + last);
   };
   while (!input.empty()) {
     if (input.starts_with("../")) {
@@ -371,23 +388,6 @@ void remove_dot_segments(std::string_view input, std::string& out) {
     }
   }
 }
-
-bool has_dot_segment(std::string_view path) {
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == '.' && (i == 0 || path[i - 1] == '/')) return true;
-  }
-  return false;
-}
-
-void append_path(std::string_view path, std::string& out) {
-  if (has_dot_segment(path)) {
-    remove_dot_segments(path, out);
-  } else {
-    out.append(path);
-  }
-}
-
-}  // namespace
 
 std::expected<IriParts, std::string> parse_iri_reference(std::string_view text) {
   return IriParser(text).parse(false);

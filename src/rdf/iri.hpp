@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -26,6 +27,11 @@ std::expected<IriParts, std::string> parse_iri_reference(std::string_view text);
 
 // Parses an absolute IRI (RFC 3987 IRI production: a scheme is required, a fragment allowed).
 std::expected<IriParts, std::string> parse_iri(std::string_view text);
+
+// RFC 3986 section 5.2.4: the path `input` without its dot segments, appended to `out`. The
+// text of `out` from `floor` on counts as output already written, which a ".." segment of the
+// input may remove; the text before `floor` is never touched.
+void remove_dot_segments(std::string_view input, std::string& out, std::size_t floor);
 
 // Resolves a reference against an absolute base IRI by RFC 3986 section 5.2 (strict parser,
 // remove_dot_segments, merge). The reference must already be a valid IRI reference.

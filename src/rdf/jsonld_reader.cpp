@@ -7,6 +7,7 @@
 #include "rdf/jsonld/error.hpp"
 #include "rdf/jsonld/expansion.hpp"
 #include "rdf/jsonld/json_text.hpp"
+#include "rdf/jsonld/node_map.hpp"
 #include "rdf/jsonld/to_rdf.hpp"
 
 namespace rdf {
@@ -21,17 +22,8 @@ std::size_t context_budget(std::string_view text) {
   return std::max(kMinimum, text.size() / kBytesPerTerm);
 }
 
-jsonld::Status read(std::string_view text, const ReaderOptions& options, QuadSink& sink,
-                    jsonld::Documents& documents, DeclaredPrefixes& prefixes) {
-  auto document = jsonld::parse_json(text);
-  if (!document) return std::unexpected(jsonld::Error{std::move(document.error()), {}});
-  std::optional<std::string> base;
-  if (options.base) base = std::string(*options.base);
-  JSONLD_ASSIGN(jsonld::Value expanded, jsonld::expand_document(*document, base, documents,
-                                                                prefixes, context_budget(text)));
-  // Each stage's input is released once the next stage has what it needs.
-  *document = jsonld::Value();
-  return jsonld::to_rdf(std::move(expanded), options, sink);
+std::unexpected<ParseError> refused(const jsonld::Error& error) {
+  return std::unexpected(ParseError{error.message()});
 }
 
 }  // namespace
@@ -43,10 +35,26 @@ std::expected<Prefixes, ParseError> read_jsonld(std::string_view text, const Rea
 
 std::expected<Prefixes, ParseError> read_jsonld(std::string_view text, const ReaderOptions& options,
                                                 QuadSink& sink, jsonld::DocumentLoader loader) {
-  jsonld::Documents documents{std::move(loader), {}};
+  jsonld::Workspace workspace(text, std::move(loader));
+  auto document = jsonld::parse_json(text, workspace.json(), workspace.texts());
+  if (!document) return std::unexpected(std::move(document.error()));
   DeclaredPrefixes prefixes;
-  if (auto status = read(text, options, sink, documents, prefixes); !status) {
-    return std::unexpected(ParseError{status.error().message()});
+  jsonld::NodeMap map(workspace);
+  {
+    std::optional<std::string_view> base;
+    if (options.base) base = workspace.strings().keep(*options.base);
+    // Each item of the expanded form goes into the node map as soon as it is complete. A fault
+    // of the expansion is reported before one the node map met earlier, as when the whole
+    // document is expanded first.
+    const jsonld::Status expanded =
+        jsonld::expand_document(*document, base, workspace, prefixes, context_budget(text), map);
+    if (!expanded) return refused(expanded.error());
+    if (map.error()) return refused(*map.error());
+  }
+  // The node map holds all it needs: the JSON goes before the statements are written.
+  workspace.release_json();
+  if (auto written = jsonld::write_rdf(map, workspace, options, sink); !written) {
+    return refused(written.error());
   }
   return prefixes.take();
 }

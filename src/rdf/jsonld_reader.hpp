@@ -3,7 +3,7 @@
 #include <expected>
 #include <string_view>
 
-#include "rdf/jsonld/context.hpp"
+#include "rdf/jsonld/workspace.hpp"
 #include "rdf/reader.hpp"
 
 namespace rdf {

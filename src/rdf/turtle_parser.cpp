@@ -176,9 +176,11 @@ bool TurtleParser::base_directive(bool sparql_form) {
   lex_.advance(sparql_form ? 4 : 5);
   if (!skip_ws()) return false;
   if (lex_.peek() != '<') return lex_.fail_expected("a base IRI");
-  TermSlot base;
-  if (!iriref(base)) return false;
-  base_.set_base(base.value);
+  // Resolved in place: a chain of relative bases must not copy the growing base at each link.
+  std::size_t start = lex_.pos();
+  std::string_view raw;
+  if (!lex_.read_iriref(iri_scratch_, raw)) return false;
+  if (auto rebased = base_.rebase(raw); !rebased) return invalid_iri(start, raw, rebased.error());
   if (sparql_form) return true;
   return skip_ws() && expect('.', "'.'");
 }
@@ -444,12 +446,13 @@ bool TurtleParser::iriref(TermSlot& out) {
   std::string_view raw;
   if (!lex_.read_iriref(iri_scratch_, raw)) return false;
   auto resolved = base_.resolve(raw, resolve_scratch_);
-  if (!resolved) {
-    return lex_.fail(start, lex_.pos(),
-                     "invalid IRI <" + std::string(raw) + ">: " + resolved.error());
-  }
+  if (!resolved) return invalid_iri(start, raw, resolved.error());
   out.set(TermKind::Iri, *resolved);
   return true;
+}
+
+bool TurtleParser::invalid_iri(std::size_t start, std::string_view raw, const std::string& why) {
+  return lex_.fail(start, lex_.pos(), "invalid IRI <" + std::string(raw) + ">: " + why);
 }
 
 bool TurtleParser::scan_prefix_name(std::string_view what) {

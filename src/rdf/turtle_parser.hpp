@@ -95,6 +95,8 @@ class TurtleParser {
   bool collection(int depth, TermSlot& out);
   bool iri_term(TermSlot& out);
   bool iriref(TermSlot& out);
+  // Fails at the IRI reference read from `start` on, saying why it is no IRI.
+  bool invalid_iri(std::size_t start, std::string_view raw, const std::string& why);
   bool scan_prefix_name(std::string_view what);
   bool prefixed_name(TermSlot& out);
   bool local_name(std::string& out, bool& plain);

@@ -186,7 +186,8 @@ TEST(FocusNodes, SelectedFocusNodesApplyTheCallersSettings) {
     EXPECT_EQ(texts(shapes.selected_focus_nodes(targets, data, options)), c.expected);
     // The id form that validation uses selects the same nodes.
     rdf::Dataset copy = data;
-    RunData run(shapes, copy);
+    graph::ShapesBlankNodes blank_nodes;
+    RunData run(shapes, copy, blank_nodes);
     auto ids = shapes.selected_focus_ids(targets, run, options);
     ASSERT_TRUE(ids) << ids.error().display();
     Texts from_ids;

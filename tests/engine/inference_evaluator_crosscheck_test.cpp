@@ -157,6 +157,7 @@ constexpr std::string_view kFixtures[] = {
     ex:g1 { ex:chain owl:propertyChainAxiom (ex:p1 ex:p2) . ex:k ex:p1 ex:w . }
 )",
     kEqualities,
+    kTransitivity,
 };
 
 void expect_engine_matches_plain_rounds(std::string_view fixture) {
@@ -179,6 +180,10 @@ TEST(InferenceCrossCheck, QualifiedCardinalitiesSubsumptionsKeysAndChainsInNamed
 
 TEST(InferenceCrossCheck, EqualitiesOfEveryKind) {
   expect_engine_matches_plain_rounds(kFixtures[2]);
+}
+
+TEST(InferenceCrossCheck, TransitivePropertiesOfEveryShape) {
+  expect_engine_matches_plain_rounds(kFixtures[3]);
 }
 
 }  // namespace

@@ -45,4 +45,23 @@ inline constexpr std::string_view kEqualities = R"(
     ex:g1 { ex:e owl:sameAs ex:j1 . }
 )";
 
+// owl:TransitiveProperty in the shapes its closure must handle: a chain ending in a literal, a
+// cycle with a way out, a loop on one node, a property already transitive, a property typed
+// transitive only in a later iteration, and triples of a transitive property that other rules
+// add over several iterations (a subproperty, an inverse, an equal node, a named graph).
+inline constexpr std::string_view kTransitivity = R"(
+    ex:anc a owl:TransitiveProperty .
+    ex:a ex:anc ex:b . ex:b ex:anc ex:c . ex:c ex:anc ex:d . ex:d ex:anc "end" .
+    ex:loop a owl:TransitiveProperty .
+    ex:l1 ex:loop ex:l2 . ex:l2 ex:loop ex:l3 . ex:l3 ex:loop ex:l1 , ex:out .
+    ex:self a owl:TransitiveProperty . ex:s ex:self ex:s .
+    ex:closed a owl:TransitiveProperty . ex:k1 ex:closed ex:k2 , ex:k3 . ex:k2 ex:closed ex:k3 .
+    ex:TP rdfs:subClassOf owl:TransitiveProperty . ex:late a ex:TP .
+    ex:x1 ex:late ex:x2 . ex:x2 ex:late ex:x3 . ex:x3 ex:late ex:x4 .
+    ex:parent rdfs:subPropertyOf ex:anc . ex:d ex:parent ex:e .
+    ex:child owl:inverseOf ex:anc . ex:f ex:child ex:a .
+    ex:c owl:sameAs ex:c2 . ex:c2 ex:anc ex:z .
+    ex:g2 { ex:z ex:anc ex:zz . ex:zz ex:parent ex:a . }
+)";
+
 }  // namespace engine::fixtures

@@ -211,7 +211,7 @@ TEST(InferenceGraphs, ExpandIntoWritesOnlyTheDestination) {
 
 TEST(InferenceStrategies, SemiNaiveReachesWhatTheFullRoundsReach) {
   for (RuleSet rules : {RuleSet::Rdfs, RuleSet::OwlRl, RuleSet::Both})
-    for (std::string_view fixture : {kOntology, kEqualities}) {
+    for (std::string_view fixture : {kOntology, kEqualities, kTransitivity}) {
       rdf::Dataset semi_naive = graph::with_union(trig(fixture));
       rdf::Dataset naive = semi_naive;
       ASSERT_TRUE(saturate(semi_naive, rules, Strategy::SemiNaive));

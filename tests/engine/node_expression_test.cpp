@@ -279,8 +279,46 @@ TEST(NodeExpressionRead, SharedMembersCannotExplode) {
   auto read = NodeExpression::read(f.shapes, term("_:s0"), f.functions);
   ASSERT_FALSE(read);
   EXPECT_EQ(read.error().kind(), Error::Kind::Invalid);
-  EXPECT_TRUE(read.error().message().ends_with("expands to more than 10000 expression nodes"))
+  EXPECT_TRUE(read.error().message().ends_with("re-expands to more than 10000 expression nodes"))
       << read.error().message();
+}
+
+// Reading every node once is linear whatever the expression's size; only nodes read again count
+// towards the bound, a shared node with everything it nests.
+TEST(NodeExpressionRead, OnlyNodesReadAgainCountTowardsTheBound) {
+  const auto constants = [](int count) {
+    std::string list = "(";
+    for (int i = 0; i < count; ++i) list += " ex:c" + std::to_string(i);
+    return list + " )";
+  };
+  const struct {
+    const char* name;
+    std::string text;
+    std::optional<std::size_t> members;  // of the lowered top union; none when refused
+  } cases[] = {
+      {"a union of 100,000 constants", "_:top sh:union " + constants(100000) + " .", 100000},
+      {"a union of 5,000 constants read twice",
+       "_:top sh:union ( _:big _:big ) . _:big sh:union " + constants(5000) + " .", 2},
+      {"a union of 10,001 constants read twice",
+       "_:top sh:union ( _:big _:big ) . _:big sh:union " + constants(10001) + " .", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Fixture f = fixture(c.text);
+    auto read = NodeExpression::read(f.shapes, term("_:top"), f.functions);
+    if (!c.members) {
+      ASSERT_FALSE(read);
+      EXPECT_EQ(read.error().message(),
+                "Shared node expression _:big re-expands to more than 10000 expression nodes");
+      continue;
+    }
+    ASSERT_TRUE(read) << read.error().display();
+    auto lowered = NodeExpression::lower(std::move(*read), {});
+    ASSERT_TRUE(lowered) << lowered.error().display();
+    const auto* top = std::get_if<NodeExpression::Union>(&lowered->form());
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->members.size(), *c.members);
+  }
 }
 
 // A compact text of an engine expression.

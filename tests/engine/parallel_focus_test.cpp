@@ -57,7 +57,8 @@ std::string expect_same_as_one_thread(std::string_view shapes_text, std::string_
   const std::size_t index = shape_index(shapes, shape);
   std::vector<Outcome> outcomes;
   for (bool threaded : {false, true}) {
-    RunData run(shapes, data);
+    graph::ShapesBlankNodes blank_nodes;
+    RunData run(shapes, data, blank_nodes);
     auto focus = shapes.selected_focus_ids(shapes.shapes()[index].targets, run, Options{});
     EXPECT_TRUE(focus) << focus.error().display();
     EXPECT_EQ(focus->size(), kNodes);

@@ -106,6 +106,17 @@ TEST(SparqlConstraintRun, SelectConstraintRows) {
   }
 }
 
+// $this stands for the focus node as if the query named it, so a zero-length path reaches the
+// focus node though no data triple holds it.
+TEST(SparqlConstraintRun, PreboundFocusNodeInNoTripleIsAZeroLengthPathToItself) {
+  const char* shapes = R"(
+    ex:S a sh:NodeShape ; sh:sparql ex:C .
+    ex:C sh:select "SELECT $this ?value WHERE { $this <http://example.org/q>* ?value FILTER (isIRI(?value)) }" .
+  )";
+  EXPECT_EQ(described(run(shapes, {"ex:lonely"})),
+            (Shown{"SPARQLConstraintComponent ex:lonely ex:lonely - | ex:C"}));
+}
+
 TEST(SparqlConstraintRun, FailureEndsTheValidation) {
   const CompiledShapes shapes = compiled(R"(
     ex:S a sh:NodeShape ; sh:targetNode ex:a ; sh:sparql ex:C ; sh:class ex:Missing .
@@ -177,10 +188,10 @@ TEST(SparqlConstraintRun, CustomComponentsCarryTheirComponentIri) {
        {"ex:x", "ex:a"},
        {"AllowedComponent ex:a ex:a - | - | \"http://example.org/a is not "
         "http://example.org/x\""}},
-      {"an ASK validator on a property shape runs per value node and reports no value",
+      {"an ASK validator on a property shape reports each failing value node",
        "ex:S a sh:PropertyShape ; sh:path ex:p ; ex:allowed ex:x .",
        {"ex:a", "ex:b"},
-       {"AllowedComponent ex:a - ex:p | - | \"http://example.org/y is not "
+       {"AllowedComponent ex:a ex:y ex:p | - | \"http://example.org/y is not "
         "http://example.org/x\""}},
       {"an ASK validator without value nodes runs nothing",
        "ex:S a sh:PropertyShape ; sh:path ex:none ; ex:allowed ex:x .",

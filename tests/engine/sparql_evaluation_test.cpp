@@ -247,7 +247,8 @@ TEST(SparqlEvaluation, TheShapesGraphIsReadThroughItsNamedGraph) {
       "SELECT $this ?value { GRAPH $shapesGraph { $currentShape ex:limit ?limit } "
       "$this ex:p ?value FILTER(?value >= ?limit) }");
   ASSERT_TRUE(constraint.uses_shapes_graph);
-  const DataWithShapes run = with_shapes_graph(kData, kShapesGraph);
+  graph::ShapesBlankNodes blank_nodes;
+  const DataWithShapes run = with_shapes_graph(kData, kShapesGraph, blank_nodes);
   ASSERT_TRUE(run.shapes_graph.is_blank());
   EXPECT_FALSE(kData.find(run.shapes_graph));
   EXPECT_FALSE(kShapesGraph.find(run.shapes_graph));
@@ -256,7 +257,7 @@ TEST(SparqlEvaluation, TheShapesGraphIsReadThroughItsNamedGraph) {
   EXPECT_EQ(shown(Evaluation{constraint}.run(data)),
             (Rows{"<http://example.org/a> \"2\"^^<http://www.w3.org/2001/XMLSchema#integer> -"}));
   // The same node serves every evaluation of a run; another run has another.
-  EXPECT_NE(with_shapes_graph(kData, kShapesGraph).shapes_graph, run.shapes_graph);
+  EXPECT_NE(with_shapes_graph(kData, kShapesGraph, blank_nodes).shapes_graph, run.shapes_graph);
   // A run that was not given the shapes graph says so instead of reading the wrong data.
   auto missing = Evaluation{constraint}.run();
   ASSERT_FALSE(missing);

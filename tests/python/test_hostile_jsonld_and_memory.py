@@ -21,6 +21,12 @@ def reverse_dependency_context(terms, first="http://e/"):
     return '{"@context": {' + ", ".join(entries) + '}, "@id": "http://e/s", "t5:x": "v"}'
 
 
+def prefix_chain_context(terms):
+    """Each term a prefix of the next: t_i is "t_{i-1}:x/", so the IRIs grow to terms^2 bytes."""
+    entries = ['"t0": "http://e/"'] + [f'"t{i}": "t{i - 1}:x/"' for i in range(1, terms)]
+    return '{"@context": {' + ", ".join(entries) + '}, "@id": "http://e/s", "t5:x": "v"}'
+
+
 def nested(levels, open_, close, inner):
     return open_ * levels + inner + close * levels
 
@@ -55,6 +61,55 @@ def test_long_term_chains_read_and_long_cycles_fail_cleanly_on_a_small_stack():
     assert lines[1] == "ValueError: cyclic IRI mapping: t0" or lines[1].startswith(
         "ValueError: nesting too deep: term definitions depending on t"
     )
+
+
+def test_context_terms_chained_as_prefixes_end_in_the_amplification_limit():
+    # 0.44 MB of JSON whose term IRIs would spell out 400 MB.
+    lines = run_isolated(
+        """
+        print(outcome(lambda: _native.parse_rdf(document, "json-ld", None)))
+        """,
+        document=prefix_chain_context(20000),
+    )
+    assert lines == [
+        "ValueError: context amplification limit exceeded: term definitions expand to more "
+        "than 20 times the document's size (plus 1 MiB)"
+    ]
+
+
+def test_one_node_with_many_values_or_types_reads_each_once():
+    # 40,000 values of one property (20,000 numbers, each twice) and 40,000 types: every value
+    # used to be compared with those before it.
+    numbers = ", ".join(str(i % 20000) for i in range(40000))
+    types = ", ".join(f'"http://e/T{i}"' for i in range(40000))
+    lines = run_isolated(
+        """
+        for document in (values, types):
+            nquads, _ = _native.parse_rdf(document, "jsonld", None)
+            print(len(nquads.splitlines()), len(set(nquads.splitlines())))
+        """,
+        values='{"@id": "http://e/s", "http://e/p": [' + numbers + "]}",
+        types='{"@id": "http://e/s", "@type": [' + types + "]}",
+    )
+    assert lines == ["20000 20000", "40000 40000"]
+
+
+def test_many_nodes_with_small_contexts_under_a_large_one_read():
+    # 20,000 nodes, each with a context of one term, under a context of 10,000 terms (1.9 MB):
+    # each node's context used to copy the whole active context.
+    context = {f"t{i}": f"http://e/t{i}" for i in range(10000)}
+    graph = [
+        {"@context": {"x": "http://e/x"}, "@id": f"http://e/n{j}", "x": "v", "t1": "w"}
+        for j in range(20000)
+    ]
+    lines = run_isolated(
+        """
+        nquads, _ = _native.parse_rdf(document, "jsonld", None)
+        print(len(nquads.splitlines()))
+        """,
+        document=json.dumps({"@context": context, "@graph": graph}),
+    )
+    assert lines == ["40000"]
 
 
 @pytest.mark.parametrize("shape", sorted(DEEP_DOCUMENTS))
@@ -126,14 +181,16 @@ def test_json_ld_under_memory_pressure_ends_in_memory_error_or_a_result():
 @needs_address_space_limit
 def test_json_ld_under_memory_pressure_in_fresh_threads_ends_in_memory_error_or_a_result():
     # A thread's first exception is where the C++ runtime sets up its per-thread state; each
-    # budget runs in a thread that has thrown nothing yet.
+    # budget runs in a thread that has thrown nothing yet. The thread's malloc arena reserves
+    # its address space before the limit is set, so the document needs more than that arena
+    # (64 MiB) to run out of memory.
     lines = run_isolated(
         """
         call = lambda: _native.parse_rdf(document, "jsonld", None)
         for budget in budgets:
             print(in_thread(lambda: limited(call, budget), 1 << 20))
         """,
-        document=large_json_ld(20000),
+        document=large_json_ld(100000),
         budgets=BUDGETS,
     )
     assert set(lines) <= {"MemoryError", "ok"}

@@ -112,6 +112,90 @@ def test_a_variable_selected_twice_is_listed_once():
         {"o": {"type": "uri", "value": f"{EX}o"}, "s": {"type": "uri", "value": f"{EX}s"}}]
 
 
+def test_a_basic_graph_pattern_of_many_triples_is_ordered_in_n_log_n():
+    # Empty data: all the time goes into choosing the join order, which was quadratic.
+    result = run_isolated(f"""
+        import json
+        from vexilo_brakka import _native
+        n = 300000
+        body = " ".join(f"?v{{i}} <{EX}p> ?v{{i + 1}} ." for i in range(n))
+        rows = json.loads(_native.query("", "nt", "SELECT * WHERE {{ " + body + " }}"))
+        print(json.dumps({{"rows": len(rows["results"]["bindings"]), "vars": len(rows["head"]["vars"])}}))
+    """)
+    assert result == {"rows": 0, "vars": 300001}
+
+
+def test_a_construct_template_of_many_blank_nodes_is_prepared_in_linear_time():
+    # Each template blank node was looked for among all the earlier ones; `query` refuses the
+    # CONSTRUCT form only once the query is prepared.
+    result = run_isolated(f"""
+        import json
+        from vexilo_brakka import _native
+        template = " ".join(f"_:b{{i}} <{EX}p> ?o ." for i in range(800000))
+        try:
+            _native.query("", "nt", "CONSTRUCT {{ " + template + " }} WHERE {{ ?s <{EX}p> ?o }}")
+            print(json.dumps("no error"))
+        except ValueError as error:
+            print(json.dumps(str(error)))
+    """)
+    assert result == "SELECT or ASK query required"
+
+
+@pytest.mark.parametrize("syntax", ["ttl", "trig", "n3", "sparql"])
+def test_relative_bases_each_resolved_against_the_last_cost_their_text(syntax):
+    # Each base is resolved in place; copying the growing base at each link was quadratic.
+    result = run_isolated(f"""
+        import json
+        from vexilo_brakka import _native
+        n = 250000
+        if {syntax!r} == "sparql":
+            bases = "BASE <{EX}>\\n" + "".join(f"BASE <d{{i}}/>\\n" for i in range(n))
+            rows = json.loads(_native.query("", "nt", bases + "SELECT (IRI('s') AS ?s) {{}}"))
+            subject = rows["results"]["bindings"][0]["s"]["value"]
+        else:
+            bases = "@base <{EX}> .\\n" + "".join(f"@base <d{{i}}/> .\\n" for i in range(n))
+            nquads, _ = _native.parse_rdf(bases + "<s> <p> <o> .\\n", {syntax!r}, None)
+            subject = nquads.split(" ")[0][1:-1]
+        expected = "{EX}" + "".join(f"d{{i}}/" for i in range(n)) + "s"
+        print(json.dumps({{"same": subject == expected, "length": len(subject)}}))
+    """)
+    assert result["same"], result
+
+
+def test_owl_rl_over_a_long_transitive_chain_costs_its_closure():
+    # The closure of n links is n(n + 1)/2 triples; joining the rule found each once per link
+    # between its ends, n^3 in all. The sanitized build writes each triple many times slower, and
+    # a shorter chain shows the fault there.
+    n = 1000 if SANITIZED else 2000
+    result = run_isolated(f"""
+        import json
+        from vexilo_brakka import _native
+        n = {n}
+        text = "<e:p> <{RDF}type> <{OWL}TransitiveProperty> .\\n"
+        text += "".join(f"<e:x{{i}}> <e:p> <e:x{{i + 1}}> .\\n" for i in range(n))
+        out = _native.infer(text, "nt", "owlrl")
+        print(json.dumps({{"closure": out.count(" <e:p> <e:x")}}))
+    """)
+    assert result["closure"] == n * (n + 1) // 2
+
+
+def test_regex_searches_of_one_query_share_one_time_budget():
+    # Each row stays under the backtracking bound, which counts every search afresh, yet takes
+    # milliseconds; the time budget is the run's, not the row's.
+    result = run_isolated(f"""
+        import json
+        from vexilo_brakka import _native
+        text = "".join(f'<{EX}s{{i}}> <{EX}v> "{{"a" * 20}}!" .\\n' for i in range(1000))
+        query = 'SELECT ?s WHERE {{ ?s <{EX}v> ?v FILTER(REGEX(?v, "^(a|a)+$")) }}'
+        try:
+            _native.query(text, "nt", query)
+            print(json.dumps("no error"))
+        except RuntimeError as error:
+            print(json.dumps(str(error)))
+    """)
+    assert result == "SPARQL evaluation failed: SPARQL REGEX matching failed: time limit exceeded"
+
+
 # Validation inputs that used to cost the square of their size, or more: each would run far past
 # the bound before, and takes seconds now.
 SH = "@prefix sh: <http://www.w3.org/ns/shacl#> .\n"

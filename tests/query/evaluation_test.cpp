@@ -35,10 +35,10 @@ class Loader final : public rdf::QuadSink {
   rdf::Dataset& dataset_;
 };
 
-rdf::Dataset fixture() {
+rdf::Dataset fixture(std::string_view trig = kData) {
   rdf::Dataset dataset;
   Loader loader(dataset);
-  EXPECT_TRUE(rdf::read_rdf(kData, rdf::Syntax::TriG, {}, loader));
+  EXPECT_TRUE(rdf::read_rdf(trig, rdf::Syntax::TriG, {}, loader));
   return dataset;
 }
 
@@ -167,6 +167,32 @@ TEST(Evaluation, PropertyPathsFollowCyclesAndZeroLengthOnce) {
   }
 }
 
+// With both ends bound by the solutions that reach it, a path pattern gives each solution as
+// often as the path joins the pair, whatever the order of evaluation, and tells graphs apart.
+TEST(Evaluation, PathsWithBothEndsBound) {
+  const rdf::Dataset dataset = fixture();
+  const Case cases[] = {
+      {"SELECT ?x { VALUES ?x { :a :b :c :zz } ?x (:p|:p/:p/:p) :a }",
+       {"<http://ex/a>", "<http://ex/c>"}},
+      {"SELECT ?x ?y { VALUES (?x ?y) { (:a :b) (:a :b) (:a :c) } ?x (:p|:p) ?y }",
+       {"<http://ex/a> <http://ex/b>", "<http://ex/a> <http://ex/b>", "<http://ex/a> <http://ex/b>",
+        "<http://ex/a> <http://ex/b>"}},
+      // Zero length: a constant end joins itself wherever it is; two variables only a term the
+      // graph holds.
+      {"SELECT ?x { VALUES ?x { :zz } ?x :p* :zz }", {"<http://ex/zz>"}},
+      {"SELECT ?x { VALUES ?x { :zz } :zz :p* ?x }", {"<http://ex/zz>"}},
+      {"SELECT ?x { VALUES (?x ?y) { (:zz :zz) (:a :a) } ?x :p* ?y }", {"<http://ex/a>"}},
+      {"SELECT ?x { VALUES ?x { :zz :a } ?x :p* ?x }", {"<http://ex/a>"}},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(rows(prepare(test.query), dataset), test.expected) << test.query;
+  }
+  const rdf::Dataset graphs = fixture("@prefix : <http://ex/> . :g1 { :a :p :b } :g2 { :c :p :d }");
+  EXPECT_EQ(
+      rows(prepare("SELECT ?g { VALUES (?s ?o) { (:a :b) } GRAPH ?g { ?s :p+ ?o } }"), graphs),
+      std::vector<std::string>{"<http://ex/g1>"});
+}
+
 TEST(Evaluation, PreparedQueryCopiesTakeTheirOwnBindings) {
   const rdf::Dataset dataset = fixture();
   const PreparedQuery prepared = prepare("SELECT ?this ?y { ?this :p ?y }");
@@ -197,6 +223,31 @@ TEST(Evaluation, PreparedQueryCopiesTakeTheirOwnBindings) {
   for (int i = 0; i < 20; ++i) many.bind({"v" + std::to_string(i)}, rdf::Term::iri("http://ex/a"));
   many.bind({"v3"}, rdf::Term::iri("http://ex/b"));
   EXPECT_EQ(rows(many, dataset), std::vector<std::string>{"<http://ex/b> <http://ex/a>"});
+}
+
+// A substituted variable stands for its term as if the query named it: a zero-length path
+// reaches the term itself though no triple of the graph holds it, while a term bound by the
+// pattern itself starts a path only from the graph.
+TEST(Evaluation, SubstitutedVariablesAreZeroLengthPathsToThemselves) {
+  const rdf::Dataset dataset = fixture();
+  const struct {
+    std::string_view query;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"SELECT ?this ?v { ?this :p* ?v }", {"<http://ex/zz> <http://ex/zz>"}},
+      {"SELECT ?this ?v { ?v ^:p* ?this }", {"<http://ex/zz> <http://ex/zz>"}},
+      {"SELECT ?this ?v { ?this :p? ?v FILTER (?v = ?this) }", {"<http://ex/zz> <http://ex/zz>"}},
+      {"SELECT ?this ?v { FILTER EXISTS { ?this :p* ?this } BIND (?this AS ?v) }",
+       {"<http://ex/zz> <http://ex/zz>"}},
+      {"SELECT ?this { ?this :p* ?this }", {"<http://ex/zz>"}},
+      {"SELECT ?this ?v { BIND (:yy AS ?v) ?v :p* ?this }", {}},
+      {"SELECT ?this ?v { BIND (:zz AS ?v) ?v :p* ?v }", {}},
+  };
+  for (const auto& test : cases) {
+    PreparedQuery query = prepare(test.query);
+    query.bind({"this"}, rdf::Term::iri("http://ex/zz"));
+    EXPECT_EQ(rows(query, dataset), test.expected) << test.query;
+  }
 }
 
 TEST(Evaluation, ExtensionFunctionsAndServiceErrors) {
@@ -313,6 +364,48 @@ TEST(Evaluation, OnePreparedQueryRunsOnSeveralThreadsAtOnce) {
 
 namespace query {
 namespace {
+
+// Filters decide comparisons, term tests and IN on the terms they read, and on the parts of
+// them that STR, LANG and DATATYPE give; an error anywhere in a condition rejects the solution
+// unless a connective decides without it.
+TEST(Evaluation, FiltersOverLiteralsFollowErrorsAndConnectives) {
+  const rdf::Dataset dataset;
+  const std::string xsd = "^^<http://www.w3.org/2001/XMLSchema#";
+  const std::string iri = "<http://ex/a>", seven = "\"7\"" + xsd + "integer>",
+                    decimal = "\"7.50\"" + xsd + "decimal>", tagged = "\"x\"@en", simple = "\"x\"",
+                    string = "\"x\"" + xsd + "string>", empty = "\"\"",
+                    byte = "\"7\"" + xsd + "byte>", ill = "\"ill\"" + xsd + "integer>";
+  const std::string values = "VALUES ?x { " + iri + " " + seven + " " + decimal + " " + tagged +
+                             " " + simple + " " + string + " " + empty + " " + byte + " " + ill +
+                             " }";
+  const struct {
+    const char* filter;
+    std::vector<std::string> kept;
+  } cases[] = {
+      {"isLiteral(?x) && datatype(?x) = xsd:integer && ?x >= 0 && ?x <= 10", {seven}},
+      {"!(isLiteral(?x) && datatype(?x) = xsd:integer && ?x >= 0)",
+       {iri, decimal, tagged, simple, string, empty, byte}},
+      {"datatype(?x) != xsd:decimal || ?x < 0 || ?x > 8",
+       {seven, tagged, simple, string, empty, byte, ill}},
+      {"lang(?x) = \"en\"", {tagged}},
+      {"lang(?x) = \"\"", {seven, decimal, simple, string, empty, byte, ill}},
+      {"langMatches(lang(?x), \"EN\")", {tagged}},
+      {"sameTerm(?x, \"x\")", {simple, string}},
+      {"?x IN (\"x\", 7.5)", {decimal, simple, string}},
+      {"?x NOT IN (\"x\", 7.5)", {iri, seven, tagged, empty, byte}},
+      {"STR(?x)", {iri, seven, decimal, tagged, simple, string, byte, ill}},
+      {"STRLEN(STR(?x)) > 3", {iri, decimal}},
+      {"isNumeric(?x)", {seven, decimal, byte}},
+      {"!BOUND(?y) && ?x = 7", {seven, byte}},
+  };
+  for (const auto& test : cases) {
+    const std::string text = std::string("PREFIX xsd: <http://www.w3.org/2001/XMLSchema#> ") +
+                             "SELECT ?x { " + values + " FILTER(" + test.filter + ") }";
+    std::vector<std::string> expected = test.kept;
+    std::ranges::sort(expected);
+    EXPECT_EQ(rows(prepare(text), dataset), expected) << test.filter;
+  }
+}
 
 // The one-line comparison queries of range constraints: substituted variables show in the
 // projection, and a comparison that fails leaves the result unbound.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "query/function_terms.hpp"
+#include "query/parser.hpp"
+#include "query/prepared_query.hpp"
 
 namespace query::testing {
 namespace {
@@ -62,12 +64,14 @@ TEST(FunctionsCasts, Table) {
 
 std::string regex(const std::vector<std::string>& args) {
   CallArguments arguments(args);
-  return notation(call_regex(arguments.views));
+  FunctionContext context;
+  return notation(call_regex(arguments.views, context));
 }
 
 std::string replace(const std::vector<std::string>& args) {
   CallArguments arguments(args);
-  return notation(call_replace(arguments.views));
+  FunctionContext context;
+  return notation(call_replace(arguments.views, context));
 }
 
 TEST(FunctionsRegex, MatchesWithXPathFlags) {
@@ -136,6 +140,52 @@ TEST(FunctionsRegex, CatastrophicBacktrackingIsAnErrorNotAHang) {
   const std::string text = "\"" + std::string(40, 'a') + "!\"";
   EXPECT_EQ(regex({text, "\"^(a|a)*$\""}), "error");
   EXPECT_EQ(regex({text, "\"^(a|a)*!$\""}), "\"true\"^^xsd:boolean");
+}
+
+// What a run of the query over rows of `run_of_a` letters "a" and a "!" ends in: the number of
+// rows, or its error.
+std::string run_over_rows(std::string_view filter, std::size_t rows, std::size_t run_of_a) {
+  rdf::Dataset dataset;
+  const std::string text = std::string(run_of_a, 'a') + "!";
+  for (std::size_t i = 0; i < rows; ++i) {
+    const std::string subject = "http://ex/s" + std::to_string(i);
+    dataset.insert(rdf::QuadView{rdf::TermView::iri(subject), rdf::TermView::iri("http://ex/v"),
+                                 rdf::TermView::literal(text), std::nullopt});
+  }
+  auto parsed =
+      parse_query("SELECT ?s WHERE { ?s <http://ex/v> ?v FILTER(" + std::string(filter) + ") }");
+  if (!parsed) return "parse error: " + parsed.error().message;
+  auto results = PreparedQuery(std::move(*parsed)).execute(dataset);
+  if (!results) return results.error().display();
+  auto& solutions = std::get<Solutions>(*results);
+  std::size_t count = 0;
+  while (auto item = solutions.next()) {
+    if (!*item) return item->error().display();
+    ++count;
+  }
+  return std::to_string(count) + " rows";
+}
+
+// A run's searches share one budget: the first search that fails on a bound ends the run, where
+// each row used to fail on its own (unbound, and the next row searched afresh), and searches that
+// each stay under the bounds but backtrack heavily row after row spend one time budget together.
+TEST(FunctionsRegex, TheSearchesOfOneRunShareOneBudget) {
+  struct Case {
+    const char* filter;
+    std::size_t rows;
+    std::size_t run_of_a;
+    const char* outcome;
+  };
+  const Case cases[] = {
+      {R"(REGEX(?v, "^(a|a)+$"))", 1000, 31, "REGEX matching failed: match limit exceeded"},
+      {R"(REPLACE(?v, "^(a|a)+$", "x") = "x")", 1000, 31,
+       "REPLACE matching failed: match limit exceeded"},
+      {R"(REGEX(?v, "^(a|a)+$"))", 1000, 20, "REGEX matching failed: time limit exceeded"},
+      {R"(REGEX(?v, "^(a|a)+!$"))", 1000, 20, "1000 rows"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run_over_rows(c.filter, c.rows, c.run_of_a), c.outcome) << c.filter;
+  }
 }
 
 }  // namespace

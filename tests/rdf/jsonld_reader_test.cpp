@@ -97,6 +97,35 @@ TEST(JsonLdReader, DropsStatementsThatAreNotRdf) {
   EXPECT_TRUE(read->lines.empty());
 }
 
+// Shapes that stopped the reader with an internal error: a number under a type map becomes a
+// value object with types, which makes no RDF term and is dropped; a type that expands to null
+// beside another entry of types is left out; a reverse property without values adds nothing.
+TEST(JsonLdReader, ReadsShapesThatMakeNoTerm) {
+  const std::string type = "<http://www.w3.org/1999/02/22-rdf-syntax-ns#type>";
+  struct Case {
+    const char* text;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {R"({"@context": {"@vocab": "http://e/", "tm": {"@container": "@type"}},
+          "@id": "http://e/s", "tm": {"T": [5, "http://e/n"]}})",
+       {"<http://e/n> " + type + " <http://e/T> .", "<http://e/s> <http://e/tm> <http://e/n> ."}},
+      {R"({"@context": {"type": "@type"},
+          "@id": "http://e/s", "type": "@ignoreMe", "@type": "http://e/T"})",
+       {"<http://e/s> " + type + " <http://e/T> ."}},
+      {R"({"@id": "http://e/s", "@reverse": {"http://e/p": []}, "http://e/q": "v"})",
+       {R"(<http://e/s> <http://e/q> "v" .)"}},
+      {R"({"@context": {"r": {"@reverse": "http://e/p"}}, "@id": "http://e/s", "r": [],
+          "http://e/q": "v"})",
+       {R"(<http://e/s> <http://e/q> "v" .)"}},
+  };
+  for (const auto& [text, lines] : cases) {
+    auto read = read_lines(text, Syntax::JsonLd);
+    ASSERT_TRUE(read) << text << ": " << read.error();
+    EXPECT_EQ(read->lines, lines) << text;
+  }
+}
+
 TEST(JsonLdReader, LoadsNoRemoteDocument) {
   const BadInput cases[] = {
       {R"({"@context": "http://example.org/context.jsonld", "@id": "http://a/"})",
@@ -179,6 +208,39 @@ TEST(JsonLdReader, ScopedContextsApplyPerActiveContextAndPerKindOfScope) {
             }));
 }
 
+// A context made from another shares its terms: what it removes or redefines, and whether its
+// terms are protected, must be its own and leave the other as it was.
+TEST(JsonLdReader, ContextsMadeFromOthersChangeOnlyThemselves) {
+  auto read = read_lines(R"({"@context": {"@vocab": "http://v/", "a": "http://e/a"},
+      "@id": "http://e/s", "a": "outer",
+      "http://e/in": {"@context": {"a": {"@id": "@ignoreMe"}}, "@id": "http://e/o", "a": "inner"},
+      "http://e/next": {"@id": "http://e/n", "a": "sibling"}})",
+                         Syntax::JsonLd);
+  ASSERT_TRUE(read) << read.error();
+  std::ranges::sort(read->lines);
+  EXPECT_EQ(read->lines, (Lines{R"(<http://e/n> <http://e/a> "sibling" .)",
+                                R"(<http://e/o> <http://v/a> "inner" .)",
+                                R"(<http://e/s> <http://e/a> "outer" .)",
+                                R"(<http://e/s> <http://e/in> <http://e/o> .)",
+                                R"(<http://e/s> <http://e/next> <http://e/n> .)"}));
+  // A protected term forbids clearing the context, until a property's context redefines it.
+  const char* protected_b = R"("b": {"@id": "http://e/b", "@protected": true})";
+  EXPECT_EQ(
+      read_error(std::string(R"({"@context": {)") + protected_b +
+                     R"(}, "@id": "http://e/s", "b": {"@context": null, "@id": "http://e/o"}})",
+                 Syntax::JsonLd),
+      "invalid context nullification");
+  auto overridden =
+      read_lines(std::string(R"({"@context": {)") + protected_b +
+                     R"(, "p": {"@id": "http://e/p", "@context": {"b": "http://e/c"}}},
+      "@id": "http://e/s", "p": {"@context": null, "@id": "http://e/o", "http://e/q": "v"}})",
+                 Syntax::JsonLd);
+  ASSERT_TRUE(overridden) << overridden.error();
+  std::ranges::sort(overridden->lines);
+  EXPECT_EQ(overridden->lines, (Lines{R"(<http://e/o> <http://e/q> "v" .)",
+                                      R"(<http://e/s> <http://e/p> <http://e/o> .)"}));
+}
+
 // A term defined through another that is defined later needs that one first, however long the
 // chain; a cycle is refused wherever it closes. (Names sort in chain order: "t00000" needs
 // "t00001".)
@@ -199,6 +261,35 @@ TEST(JsonLdReader, DefinesTermChainsOfAnyLengthAndRefusesCycles) {
   const std::string cycle = read_error(chain(20000, name(0) + ":"), Syntax::JsonLd);
   EXPECT_TRUE(cycle == "cyclic IRI mapping: t00000" || cycle.starts_with("nesting too deep: "))
       << cycle;
+}
+
+// A term's IRI may build on another's, but all that the term definitions spell out stays within
+// 20 times the document (plus 1 MiB): a chain of prefixes (t_i is "t_{i-1}:x/") cannot make a
+// small document spell out the square of its length.
+TEST(JsonLdReader, BoundsWhatTermDefinitionsSpellOut) {
+  auto chain = [](int terms, bool scoped) {
+    std::string context = R"("t0": "http://e/")";
+    for (int i = 1; i < terms; ++i) {
+      context += ", \"t" + std::to_string(i) + "\": \"t" + std::to_string(i - 1) + ":x/\"";
+    }
+    const std::string last = "t" + std::to_string(terms - 1);
+    if (scoped) {
+      return R"({"@context": {"p": {"@id": "http://e/p", "@context": {)" + context +
+             R"(}}}, "@id": "http://e/s", "p": {"@id": "http://e/o", ")" + last + R"(:y": "v"}})";
+    }
+    return R"({"@context": {)" + context + R"(}, "@id": "http://e/s", ")" + last + R"(:y": "v"})";
+  };
+  std::string iri = "http://e/";
+  for (int i = 1; i < 500; ++i) iri += "x/";
+  auto read = read_lines(chain(500, false), Syntax::JsonLd);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->lines, (Lines{"<http://e/s> <" + iri + "y> \"v\" ."}));
+
+  const char* refused =
+      "context amplification limit exceeded: term definitions expand to more than 20 times the "
+      "document's size (plus 1 MiB)";
+  EXPECT_EQ(read_error(chain(2000, false), Syntax::JsonLd), refused);
+  EXPECT_EQ(read_error(chain(2000, true), Syntax::JsonLd), refused);
 }
 
 TEST(JsonLdReader, BoundsNesting) {

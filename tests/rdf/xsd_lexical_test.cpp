@@ -30,7 +30,14 @@ TEST(XsdDatatype, IrisRoundTripAndUnknownNamesAreRefused) {
   }
   EXPECT_EQ(from_iri("http://www.w3.org/2001/XMLSchema#Integer"), std::nullopt);
   EXPECT_EQ(from_iri("http://example.org/integer"), std::nullopt);
+  for (const char* text :
+       {"", "http://www.w3.org/2001/XMLSchema#", "http://www.w3.org/2001/XMLSchema",
+        "http://www.w3.org/2001/XMLSchema#nonNegativeIntegers",
+        "http://www.w3.org/2001/XMLSchema#integ"}) {
+    EXPECT_EQ(from_iri(text), std::nullopt) << text;
+  }
   EXPECT_EQ(from_local_name("dateTimeStamp"), Datatype::DateTimeStamp);
+  EXPECT_EQ(from_local_name("http://www.w3.org/2001/XMLSchema#integer"), std::nullopt);
 }
 
 TEST(XsdLexical, IntegerTypesCheckFormAndRange) {

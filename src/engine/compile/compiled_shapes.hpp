@@ -21,6 +21,7 @@
 #include "engine/execute/violation.hpp"
 #include "engine/functions/functions.hpp"
 #include "engine/graph/report_clones.hpp"
+#include "engine/graph/shapes_blank_nodes.hpp"
 #include "engine/path/path.hpp"
 #include "rdf/dataset.hpp"
 #include "rdf/term.hpp"
@@ -128,10 +129,14 @@ class CompiledShapes {
   // Adds what the rules infer to the data's default graph; returns the recursion warnings of the
   // rules' conditions and filter shapes.
   Result<std::vector<std::string>> expand_rules(rdf::Dataset& data, const Options& options) const;
-  Result<std::vector<std::string>> expand_rules_inner(rdf::Dataset& working,
-                                                      const Options& options) const;
 
  private:
+  // The same within a validation, whose shapes-graph blank nodes stay the same data-side nodes
+  // from the rules to the report.
+  Result<std::vector<std::string>> expand_rules(rdf::Dataset& data, const Options& options,
+                                                graph::ShapesBlankNodes& blank_nodes) const;
+  Result<std::vector<std::string>> expand_rules_inner(rdf::Dataset& working, const Options& options,
+                                                      graph::ShapesBlankNodes& blank_nodes) const;
   // evaluate_inner past the deactivation and depth tests: the evaluation itself, and the same
   // through the run's memo for a reused shape.
   Result<void> evaluate_shape(std::size_t shape, rdf::TermId focus, RunData& run,
@@ -141,7 +146,12 @@ class CompiledShapes {
 
   // One rule of a shape over every focus node; true when it added a triple the data lacked.
   Result<bool> run_rule(std::size_t shape, const compile::Rule& rule, rdf::Dataset& working,
-                        const Options& options, Evaluation& evaluation) const;
+                        const Options& options, Evaluation& evaluation,
+                        graph::ShapesBlankNodes& blank_nodes) const;
+  // focus_nodes_with_advanced for one of several questions of a call.
+  Result<std::vector<rdf::Term>> focus_terms(std::span<const compile::Target> targets,
+                                             const rdf::Dataset& data, bool advanced,
+                                             graph::ShapesBlankNodes& blank_nodes) const;
 
  public:
  private:

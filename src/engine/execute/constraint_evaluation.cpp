@@ -11,6 +11,7 @@
 #include "engine/execute/run_data.hpp"
 #include "engine/value/comparison.hpp"
 #include "engine/value/datatype.hpp"
+#include "rdf/language_tag.hpp"
 #include "rdf/vocabulary.hpp"
 
 namespace engine {
@@ -41,10 +42,17 @@ bool node_kind_allows(std::string_view kind, rdf::TermKind term) {
 }
 
 bool language_matches(std::string_view tag, const std::vector<std::string>& ranges) {
-  return std::ranges::any_of(ranges, [&](const std::string& range) {
-    return range == "*" || tag == range ||
-           (tag.size() > range.size() && tag.starts_with(range) && tag[range.size()] == '-');
-  });
+  return std::ranges::any_of(
+      ranges, [&](const std::string& range) { return rdf::language_range_matches(tag, range); });
+}
+
+// Language tags are case-insensitive: "en" and "EN" name one language.
+std::string language_key(std::string_view tag) {
+  std::string key(tag);
+  for (char& c : key) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return key;
 }
 
 // Membership in a list of ids: scanned while the list is short, hashed once scanning every
@@ -127,12 +135,14 @@ class ShapeRun {
     return {};
   }
 
-  Result<void> test(const Constraint::Sparql& constraint, const RunData::BoundConstraint&) {
+  Result<void> test(const Constraint::Sparql& constraint, const RunData::BoundConstraint& bound) {
     const sparql::SparqlConstraint& sparql = *constraint.constraint;
     const sparql::SparqlRunData& data = run_.sparql(sparql.uses_shapes_graph);
     const rdf::Term focus = run_.term(focus_);
+    const rdf::TermView shape = run_.view(*bound.term);
+    const sparql::Bindings* bindings = bound.bindings ? &*bound.bindings : nullptr;
     const auto run_once = [&](std::optional<rdf::TermView> value) -> Result<void> {
-      auto rows = sparql.evaluate(data, shape_.node, focus, shape_.messages, value);
+      auto rows = sparql.evaluate(data, shape, focus, shape_.messages, value, bindings);
       if (!rows) return fail(std::move(rows.error()));
       for (sparql::SparqlRow& row : *rows) add_sparql_result(sparql, std::move(row));
       return {};
@@ -150,7 +160,6 @@ class ShapeRun {
     violation.value = std::move(row.value);
     violation.focus = std::move(row.this_node);
     if (!violation.value && !shape_.path) violation.value = run_.term(focus_);
-    if (sparql.is_ask && shape_.path) violation.value.reset();
     if (row.path) violation.path = std::move(row.path);
     if (sparql.component) {
       violation.component = *sparql.component;
@@ -224,8 +233,9 @@ class ShapeRun {
     return {};
   }
 
+  // A blank node has no string form to measure, so it fails every length, a minimum of zero
+  // included.
   Result<void> test(const Constraint::Length& constraint, const RunData::BoundConstraint&) {
-    if (constraint.is_min && constraint.parameter.value.is_zero()) return {};
     for (rdf::TermId value : values_) {
       const rdf::TermView term = run_.view(value);
       const bool fits = !term.is_blank() &&
@@ -250,11 +260,12 @@ class ShapeRun {
   }
 
   Result<void> test(const Constraint::UniqueLang&, const RunData::BoundConstraint&) {
-    absl::flat_hash_set<std::string_view> seen, repeated;
+    absl::flat_hash_set<std::string> seen, repeated;
     for (rdf::TermId value : values_) {
       const rdf::TermView term = run_.view(value);
       if (!term.is_literal() || term.language.empty()) continue;
-      if (!seen.insert(term.language).second) repeated.insert(term.language);
+      std::string key = language_key(term.language);
+      if (!seen.insert(key).second) repeated.insert(std::move(key));
     }
     for (std::size_t i = 0; i < repeated.size(); ++i) {
       report("UniqueLangConstraintComponent", std::nullopt);

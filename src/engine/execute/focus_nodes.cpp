@@ -51,9 +51,12 @@ void add_predicate_ends(const rdf::Dataset& data, const rdf::Term& predicate, bo
 }
 
 Result<void> add_sparql_results(const compile::Target::Sparql& target, const rdf::Dataset& data,
-                                const Functions& functions, FocusSet& out) {
+                                const Functions& functions, graph::ShapesBlankNodes& blank_nodes,
+                                FocusSet& out) {
   NativeBound bound = target.query->prepare(functions, data);
-  for (const auto& [variable, value] : target.bindings) bound.bind(variable, value);
+  for (const auto& [variable, value] : target.bindings) {
+    bound.bind(variable, blank_nodes.in_data(value, data));
+  }
   auto results = std::move(bound).execute();
   if (!results) return fail(std::move(results.error()));
   auto* solutions = std::get_if<query::Solutions>(&*results);
@@ -84,20 +87,24 @@ Result<void> add_sparql_results(const compile::Target::Sparql& target, const rdf
 
 Result<FocusSet> collect_focus_nodes(std::span<const compile::Target> targets,
                                      const rdf::Dataset& data, const Functions& functions,
-                                     bool advanced) {
+                                     bool advanced, graph::ShapesBlankNodes& blank_nodes) {
   FocusSet out;
   for (const compile::Target& target : targets) {
     if (auto* node = std::get_if<compile::Target::Node>(&target.form)) {
-      add_term(data, node->term, out);
+      if (node->term.is_blank()) {
+        add_term(data, blank_nodes.in_data(node->term, data), out);
+      } else {
+        add_term(data, node->term, out);
+      }
     } else if (auto* class_target = std::get_if<compile::Target::Class>(&target.form)) {
-      add_instances(data, class_target->class_term, out);
+      add_instances(data, blank_nodes.in_data(class_target->class_term, data), out);
     } else if (auto* subjects = std::get_if<compile::Target::SubjectsOf>(&target.form)) {
       add_predicate_ends(data, subjects->predicate, true, out);
     } else if (auto* objects = std::get_if<compile::Target::ObjectsOf>(&target.form)) {
       add_predicate_ends(data, objects->predicate, false, out);
     } else if (advanced) {
-      auto added =
-          add_sparql_results(std::get<compile::Target::Sparql>(target.form), data, functions, out);
+      auto added = add_sparql_results(std::get<compile::Target::Sparql>(target.form), data,
+                                      functions, blank_nodes, out);
       if (!added) return fail(std::move(added.error()));
     }
   }

@@ -8,6 +8,7 @@
 #include "engine/compile/target.hpp"
 #include "engine/error.hpp"
 #include "engine/functions/functions.hpp"
+#include "engine/graph/shapes_blank_nodes.hpp"
 #include "rdf/dataset.hpp"
 #include "rdf/term.hpp"
 
@@ -20,9 +21,11 @@ struct FocusSet {
   absl::flat_hash_set<rdf::Term> others;
 };
 
-// Evaluates targets over the default graph of the data; SPARQL targets only when `advanced`.
+// Evaluates targets over the default graph of the data; SPARQL targets only when `advanced`. The
+// shapes graph's blank nodes among the targets (sh:targetNode values, a shape that is its own
+// class, parameter values of custom targets) stand for their data-side nodes.
 Result<FocusSet> collect_focus_nodes(std::span<const compile::Target> targets,
                                      const rdf::Dataset& data, const Functions& functions,
-                                     bool advanced);
+                                     bool advanced, graph::ShapesBlankNodes& blank_nodes);
 
 }  // namespace engine::execute

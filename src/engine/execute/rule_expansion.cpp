@@ -52,17 +52,23 @@ Result<void> add_combinations(const absl::flat_hash_set<rdf::Term>& subjects,
 
 Result<std::vector<std::string>> CompiledShapes::expand_rules(rdf::Dataset& data,
                                                               const Options& options) const {
-  if (data.named_graphs_size() == 0) return expand_rules_inner(data, options);
+  graph::ShapesBlankNodes blank_nodes;
+  return expand_rules(data, options, blank_nodes);
+}
+
+Result<std::vector<std::string>> CompiledShapes::expand_rules(
+    rdf::Dataset& data, const Options& options, graph::ShapesBlankNodes& blank_nodes) const {
+  if (data.named_graphs_size() == 0) return expand_rules_inner(data, options, blank_nodes);
   const rdf::Dataset union_view = graph::with_union(data);
   rdf::Dataset working = union_view;
-  auto messages = expand_rules_inner(working, options);
+  auto messages = expand_rules_inner(working, options, blank_nodes);
   if (!messages) return messages;
   graph::commit_additions(data, union_view, working);
   return messages;
 }
 
-Result<std::vector<std::string>> CompiledShapes::expand_rules_inner(rdf::Dataset& working,
-                                                                    const Options& options) const {
+Result<std::vector<std::string>> CompiledShapes::expand_rules_inner(
+    rdf::Dataset& working, const Options& options, graph::ShapesBlankNodes& blank_nodes) const {
   if (options.max_rule_iterations == 0) {
     return fail(Error::invalid("max_rule_iterations must be positive"));
   }
@@ -83,7 +89,7 @@ Result<std::vector<std::string>> CompiledShapes::expand_rules_inner(rdf::Dataset
       changed = false;
       for (const compile::Rule& rule : shape.rules) {
         if (rule.deactivated) continue;
-        auto added = run_rule(index, rule, working, options, evaluation);
+        auto added = run_rule(index, rule, working, options, evaluation, blank_nodes);
         if (!added) return fail(std::move(added.error()));
         changed = changed || *added;
       }
@@ -95,9 +101,10 @@ Result<std::vector<std::string>> CompiledShapes::expand_rules_inner(rdf::Dataset
 
 Result<bool> CompiledShapes::run_rule(std::size_t shape, const compile::Rule& rule,
                                       rdf::Dataset& working, const Options& options,
-                                      Evaluation& evaluation) const {
+                                      Evaluation& evaluation,
+                                      graph::ShapesBlankNodes& blank_nodes) const {
   // Bound afresh for every rule: the rules before it may have added triples.
-  RunData run(*this, working);
+  RunData run(*this, working, blank_nodes);
   auto focus = selected_focus_ids(shapes_[shape].targets, run, options);
   if (!focus) return fail(std::move(focus.error()));
   const auto filter = [&](std::size_t filter_shape, rdf::TermView candidate) -> Result<bool> {

@@ -18,22 +18,33 @@ std::optional<rdf::TermId> find_iri(const rdf::Dataset& data, std::string_view i
 
 // Terms are interned rather than looked up: focus nodes the data lacks are interned later in the
 // run, and must then compare equal to the constraint's terms.
-RunData::BoundConstraint bind(const Constraint& constraint, rdf::Dataset& data) {
+RunData::BoundConstraint bind(const Constraint& constraint, const rdf::Term& shape,
+                              rdf::Dataset& data, graph::ShapesBlankNodes& blank_nodes) {
   RunData::BoundConstraint bound;
   std::visit(
       [&](const auto& form) {
         using Form = std::decay_t<decltype(form)>;
         if constexpr (std::is_same_v<Form, Constraint::HasValue>) {
-          bound.term = data.intern(form.term);
+          bound.term = blank_nodes.intern(form.term, data);
         } else if constexpr (std::is_same_v<Form, Constraint::Class>) {
           bound.term = data.intern(form.class_term);
         } else if constexpr (std::is_same_v<Form, Constraint::Pair>) {
           bound.term = data.intern(form.predicate);
         } else if constexpr (std::is_same_v<Form, Constraint::In>) {
-          for (const rdf::Term& member : form.members) bound.terms.insert(data.intern(member));
+          for (const rdf::Term& member : form.members)
+            bound.terms.insert(blank_nodes.intern(member, data));
         } else if constexpr (std::is_same_v<Form, Constraint::Closed>) {
           for (const rdf::Term& predicate : form.allowed) {
             bound.terms.insert(data.intern(predicate));
+          }
+        } else if constexpr (std::is_same_v<Form, Constraint::Sparql>) {
+          bound.term = blank_nodes.intern(shape, data);
+          const sparql::Bindings& bindings = form.constraint->bindings;
+          if (std::ranges::any_of(bindings, [](const auto& b) { return b.second.is_blank(); })) {
+            bound.bindings.emplace();
+            for (const auto& [variable, value] : bindings) {
+              bound.bindings->emplace_back(variable, blank_nodes.in_data(value, data));
+            }
           }
         }
       },
@@ -43,9 +54,11 @@ RunData::BoundConstraint bind(const Constraint& constraint, rdf::Dataset& data) 
 
 }  // namespace
 
-RunData::RunData(const CompiledShapes& compiled, rdf::Dataset& data)
+RunData::RunData(const CompiledShapes& compiled, rdf::Dataset& data,
+                 graph::ShapesBlankNodes& blank_nodes)
     : compiled_(compiled),
       data_(data),
+      blank_nodes_(blank_nodes),
       rdf_type_(find_iri(data, rdf::vocab::kRdfType)),
       rdfs_subclass_of_(find_iri(data, rdf::vocab::kRdfsSubClassOf)),
       rdfs_resource_(find_iri(data, std::string(rdf::vocab::kRdfs) + "Resource")) {
@@ -60,7 +73,9 @@ RunData::RunData(const CompiledShapes& compiled, rdf::Dataset& data)
     }
     std::vector<BoundConstraint>& bound = bound_.emplace_back();
     bound.reserve(shape.constraints.size());
-    for (const Constraint& constraint : shape.constraints) bound.push_back(bind(constraint, data));
+    for (const Constraint& constraint : shape.constraints) {
+      bound.push_back(bind(constraint, shape.node, data, blank_nodes));
+    }
   }
 }
 
@@ -135,7 +150,8 @@ const sparql::SparqlRunData& RunData::sparql(bool with_shapes_graph) {
                                           .functions = compiled_.functions()});
   }
   if (with_shapes_graph && !data_with_shapes_) {
-    sparql::DataWithShapes built = sparql::with_shapes_graph(data_, compiled_.shapes_graph());
+    sparql::DataWithShapes built =
+        sparql::with_shapes_graph(data_, compiled_.shapes_graph(), blank_nodes_);
     data_with_shapes_ = std::make_shared<const rdf::Dataset>(std::move(built.dataset));
     sparql_->data_with_shapes = data_with_shapes_.get();
     sparql_->shapes_graph = std::move(built.shapes_graph);

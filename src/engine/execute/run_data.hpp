@@ -10,6 +10,7 @@
 #include <absl/container/flat_hash_set.h>
 
 #include "engine/execute/evaluation_memo.hpp"
+#include "engine/graph/shapes_blank_nodes.hpp"
 #include "engine/path/bound_path.hpp"
 #include "engine/sparql/sparql_constraint.hpp"
 #include "rdf/dataset.hpp"
@@ -29,17 +30,22 @@ class CompiledShapes;
 class RunData {
  public:
   // What one constraint needs resolved in the data: a term (sh:hasValue, sh:class, the
-  // predicate of a pair) and a set of terms (sh:in members, the predicates sh:closed allows).
-  // A term the data does not hold has no id.
+  // predicate of a pair, the shape node a SPARQL-based constraint binds to ?currentShape), a set
+  // of terms (sh:in members, the predicates sh:closed allows) and the parameter values of a
+  // SPARQL-based constraint when the shapes graph gives blank nodes among them. Blank nodes of
+  // the shapes graph are resolved to their data-side nodes.
   struct BoundConstraint {
     std::optional<rdf::TermId> term;
     absl::flat_hash_set<rdf::TermId> terms;
+    std::optional<sparql::Bindings> bindings;
   };
 
-  RunData(const CompiledShapes& compiled, rdf::Dataset& data);
+  // `blank_nodes` serves the whole call the run belongs to and outlives the run.
+  RunData(const CompiledShapes& compiled, rdf::Dataset& data, graph::ShapesBlankNodes& blank_nodes);
 
   rdf::Dataset& data() const { return data_; }
   const CompiledShapes& compiled() const { return compiled_; }
+  graph::ShapesBlankNodes& blank_nodes() const { return blank_nodes_; }
 
   // The id of any term: terms the data lacks are added to its dictionary (not to its triples),
   // so focus nodes from targets and callers work like the data's own.
@@ -91,6 +97,7 @@ class RunData {
 
   const CompiledShapes& compiled_;
   rdf::Dataset& data_;
+  graph::ShapesBlankNodes& blank_nodes_;
   std::vector<std::optional<BoundPath>> paths_;         // by shape
   std::vector<std::vector<BoundConstraint>> bound_;     // by shape, then constraint
   absl::flat_hash_map<rdf::TermId, IdSet> subclasses_;  // by class

@@ -28,7 +28,14 @@ absl::flat_hash_set<rdf::Term> term_set(const std::vector<rdf::Term>& terms) {
 
 Result<std::vector<rdf::Term>> CompiledShapes::focus_nodes_with_advanced(
     std::span<const compile::Target> targets, const rdf::Dataset& data, bool advanced) const {
-  auto set = execute::collect_focus_nodes(targets, data, functions_, advanced);
+  graph::ShapesBlankNodes blank_nodes;
+  return focus_terms(targets, data, advanced, blank_nodes);
+}
+
+Result<std::vector<rdf::Term>> CompiledShapes::focus_terms(
+    std::span<const compile::Target> targets, const rdf::Dataset& data, bool advanced,
+    graph::ShapesBlankNodes& blank_nodes) const {
+  auto set = execute::collect_focus_nodes(targets, data, functions_, advanced, blank_nodes);
   if (!set) return fail(std::move(set.error()));
   return sorted_terms(std::move(*set), data);
 }
@@ -52,7 +59,7 @@ Result<std::vector<rdf::TermId>> CompiledShapes::selected_focus_ids(
     for (const rdf::Term& node : options.focus_nodes) ids.push_back(run.intern(node));
     return ids;
   }
-  auto set = execute::collect_focus_nodes(targets, run.data(), functions_, true);
+  auto set = execute::collect_focus_nodes(targets, run.data(), functions_, true, run.blank_nodes());
   if (!set) return fail(std::move(set.error()));
   ids.assign(set->ids.begin(), set->ids.end());
   for (const rdf::Term& other : set->others) ids.push_back(run.intern(other));
@@ -81,9 +88,10 @@ Result<std::vector<rdf::Term>> CompiledShapes::shape_focus_nodes(std::string_vie
 Result<CompiledShapes::TargetingIndex> CompiledShapes::targeting_index(
     const rdf::Dataset& data, const absl::flat_hash_set<rdf::Term>& skip) const {
   TargetingIndex index;
+  graph::ShapesBlankNodes blank_nodes;
   for (const Shape& shape : shapes_) {
     if (shape.deactivated || shape.path || skip.contains(shape.node)) continue;
-    auto nodes = focus_nodes_with_advanced(shape.targets, data, true);
+    auto nodes = focus_terms(shape.targets, data, true, blank_nodes);
     if (!nodes) return fail(std::move(nodes.error()));
     for (rdf::Term& node : *nodes) index[std::move(node)].push_back(shape.node);
   }

@@ -34,7 +34,8 @@ Namespaces with_standard_prefixes(Namespaces namespaces) {
 Result<ValidationOutcome> CompiledShapes::validate(rdf::Dataset& data,
                                                    const Options& options) const {
   Evaluation evaluation(options.max_validation_depth);
-  auto rule_messages = expand_rules(data, options);
+  graph::ShapesBlankNodes blank_nodes;
+  auto rule_messages = expand_rules(data, options, blank_nodes);
   if (!rule_messages) return fail(std::move(rule_messages.error()));
   evaluation.warnings() = std::move(*rule_messages);
 
@@ -44,7 +45,7 @@ Result<ValidationOutcome> CompiledShapes::validate(rdf::Dataset& data,
     union_view = std::make_unique<rdf::Dataset>(graph::with_union(data));
   }
   rdf::Dataset& evaluated = union_view ? *union_view : data;
-  RunData run(*this, evaluated);
+  RunData run(*this, evaluated, blank_nodes);
 
   std::vector<Violation> results;
   const ShapeSelection selection(options.use_shapes);

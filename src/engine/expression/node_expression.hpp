@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include <absl/container/flat_hash_set.h>
@@ -26,10 +27,15 @@ class Functions;
 // The state of one expression read. The blank nodes whose expressions are being read form the
 // current line of descent: reaching one again is a cycle, and their number is the nesting depth.
 // Members may be shared between lists, so a small graph can stand for an exponentially large
-// expression; the count of nodes read bounds that.
+// expression. Reading every node once is linear in the graph whatever its size; only reading a
+// node again (an expression node, or the sh:path value of one) re-expands what was read before,
+// and the count of nodes read within re-expansions bounds that.
 struct ExpressionChain {
   absl::flat_hash_set<rdf::Term> under_reading;
-  std::size_t nodes_read = 0;
+  absl::flat_hash_set<rdf::Term> read_before;  // blank expression nodes and path values
+  std::size_t open_reexpansions = 0;           // re-expanded nodes on the line of descent
+  std::optional<rdf::Term> reexpanded;         // the outermost of them
+  std::size_t reexpanded_nodes = 0;
   rdf::StackGuard stack;
 };
 

@@ -22,8 +22,9 @@ namespace {
 // Deeper nesting than this is refused whatever the stack, so that whether an expression reads
 // does not depend on the thread; lowering and evaluation recurse as deep as reading allowed.
 constexpr std::size_t kMaxExpressionNesting = 256;
-// More nodes than this, path nodes included, can only come from members shared across levels.
-constexpr std::size_t kMaxExpressionNodes = 10000;
+// More nodes read again than this, path nodes included, can only come from members shared
+// across levels.
+constexpr std::size_t kMaxReexpandedNodes = 10000;
 
 constexpr std::string_view kShThis = "http://www.w3.org/ns/shacl#this";
 
@@ -37,9 +38,29 @@ constexpr std::string_view kShThis = "http://www.w3.org/ns/shacl#this";
   return Error::invalid("Cyclic SHACL node expression");
 }
 
-[[gnu::noinline]] Error too_many_nodes(rdf::TermView node) {
-  return Error::invalid("Node expression " + rdf::to_ntriples(node) + " expands to more than " +
-                        std::to_string(kMaxExpressionNodes) + " expression nodes");
+// Names the outermost shared node whose re-expansion went past the bound.
+[[gnu::noinline]] Error too_many_nodes(const ExpressionChain& chain) {
+  return Error::invalid("Shared node expression " + rdf::to_ntriples(*chain.reexpanded) +
+                        " re-expands to more than " + std::to_string(kMaxReexpandedNodes) +
+                        " expression nodes");
+}
+
+// Counts `nodes` nodes read once more, when they are read within a re-expansion.
+bool within_bound(ExpressionChain& chain, std::size_t nodes) {
+  if (chain.open_reexpansions == 0) return true;
+  chain.reexpanded_nodes += nodes;
+  return chain.reexpanded_nodes <= kMaxReexpandedNodes;
+}
+
+// Marks a blank node (an expression node or a path value) as being read, and as read again when
+// it was read before; `leave` ends that re-expansion once the node is read.
+bool enter(ExpressionChain& chain, const rdf::Term& node) {
+  const bool again = !chain.read_before.insert(node).second;
+  if (again && chain.open_reexpansions++ == 0) chain.reexpanded = node;
+  return again;
+}
+void leave(ExpressionChain& chain, bool again) {
+  if (again) --chain.open_reexpansions;
 }
 
 // sh:this, or any other IRI or literal as a constant of itself.
@@ -136,10 +157,13 @@ Result<Operator> call_of(const rdf::Dataset& shapes, rdf::TermView node,
 // Out of line for the same reason; the path parser bounds its own nesting.
 [[gnu::noinline]] Result<ExpressionKind> read_path(const rdf::Dataset& shapes, rdf::Term path_term,
                                                    ExpressionChain& chain) {
+  const bool again = path_term.is_blank() && enter(chain, path_term);
   PathChain path_chain;
   auto path = Path::parse(shapes, path_term, path_chain);
-  chain.nodes_read += path_chain.nodes_read;
+  const bool bounded = within_bound(chain, path_chain.nodes_read);
+  leave(chain, again);
   if (!path) return fail(std::move(path.error()));
+  if (!bounded) return fail(too_many_nodes(chain));
   return ExpressionKind{ExpressionKind::Path{std::move(path_term), std::move(*path), std::nullopt}};
 }
 
@@ -195,15 +219,20 @@ Result<model::NodeExpression> NodeExpression::read_inner(const rdf::Dataset& sha
                                                          rdf::TermView node,
                                                          const Functions& functions,
                                                          ExpressionChain& chain) {
-  if (++chain.nodes_read > kMaxExpressionNodes) return fail(too_many_nodes(node));
-  if (!node.is_blank()) return leaf(node);
+  if (!node.is_blank()) {
+    if (!within_bound(chain, 1)) return fail(too_many_nodes(chain));
+    return leaf(node);
+  }
   if (chain.under_reading.size() >= kMaxExpressionNesting || chain.stack.exhausted()) {
     return fail(nesting_limit());
   }
   rdf::Term blank(node);
   if (!chain.under_reading.insert(blank).second) return fail(cycle());
+  const bool again = enter(chain, blank);
+  if (!within_bound(chain, 1)) return fail(too_many_nodes(chain));
   auto kind = read_blank(shapes, node, functions, chain);
   if (!kind) return fail(std::move(kind.error()));
+  leave(chain, again);
   chain.under_reading.erase(blank);
   return model::NodeExpression{std::move(blank), std::move(*kind)};
 }

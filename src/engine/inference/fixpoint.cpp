@@ -13,6 +13,7 @@
 #include "engine/inference/rule_program.hpp"
 #include "engine/inference/rule_texts.hpp"
 #include "engine/inference/same_as_classes.hpp"
+#include "engine/inference/transitive_properties.hpp"
 #include "query/parser.hpp"
 #include "rdf/vocabulary.hpp"
 
@@ -59,16 +60,19 @@ class Additions {
 // The OWL RL rows after the first that state owl:sameAs's symmetry, transitivity and
 // replacement of equals; SameAsClasses derives what they derive.
 constexpr std::size_t kSameAsRows = 5;
+// The OWL RL row of owl:TransitiveProperty; TransitiveProperties derives what it derives.
+constexpr std::size_t kTransitiveRow = 11;
 
 Result<std::vector<RuleProgram>> prepare_rules(rdf::Dataset& dataset, RuleSet rules,
-                                               bool same_as_as_classes) {
+                                               bool dedicated) {
   std::vector<RuleText> texts;
   if (rules != RuleSet::OwlRl) texts.assign(rdfs_rules().begin(), rdfs_rules().end());
   if (rules != RuleSet::Rdfs) {
     const auto owl = owl_rl_rules();
     texts.push_back(owl.front());
-    const std::size_t rest = same_as_as_classes ? 1 + kSameAsRows : 1;
-    texts.insert(texts.end(), owl.begin() + rest, owl.end());
+    for (std::size_t row = dedicated ? 1 + kSameAsRows : 1; row < owl.size(); ++row) {
+      if (!dedicated || row != kTransitiveRow) texts.push_back(owl[row]);
+    }
   }
   std::vector<RuleProgram> programs;
   for (const RuleText& text : texts) {
@@ -99,13 +103,17 @@ void type_resources(rdf::Dataset& dataset, Additions& additions) {
 Result<void> saturate(rdf::Dataset& dataset, RuleSet rules, Strategy strategy) {
   const bool owl = rules != RuleSet::Rdfs;
   if (owl) axioms::owl(dataset, rules == RuleSet::Both);
-  // The full rounds keep every rule as written, to check the classes against.
-  const bool classes = owl && strategy == Strategy::SemiNaive;
-  auto programs = prepare_rules(dataset, rules, classes);
+  // The full rounds keep every rule as written, to check the dedicated derivers against.
+  const bool dedicated = owl && strategy == Strategy::SemiNaive;
+  auto programs = prepare_rules(dataset, rules, dedicated);
   if (!programs) return std::unexpected(std::move(programs.error()));
-  const TermId same_as =
-      dataset.intern(rdf::TermView::iri(std::string(rdf::vocab::kOwl) + "sameAs"));
+  const auto owl_term = [&](std::string_view name) {
+    return dataset.intern(rdf::TermView::iri(std::string(rdf::vocab::kOwl) + std::string(name)));
+  };
+  const TermId same_as = owl_term("sameAs");
   SameAsClasses equals(same_as);
+  TransitiveProperties transitive(dataset.intern(rdf::TermView::iri(rdf::vocab::kRdfType)),
+                                  owl_term("TransitiveProperty"));
 
   Additions additions(dataset);
   if (rules != RuleSet::OwlRl) type_resources(dataset, additions);
@@ -114,7 +122,10 @@ Result<void> saturate(rdf::Dataset& dataset, RuleSet rules, Strategy strategy) {
   while (true) {
     RuleJoin join(dataset, delta && strategy == Strategy::SemiNaive ? &*delta : nullptr);
     for (const RuleProgram& program : *programs) join.derive(program, add);
-    if (classes) equals.derive(dataset, delta ? &*delta : nullptr, add);
+    if (dedicated) {
+      equals.derive(dataset, delta ? &*delta : nullptr, add);
+      transitive.derive(dataset, delta ? &*delta : nullptr, add);
+    }
     if (owl) {
       if (auto chains = derive_property_chains(dataset, add); !chains) return chains;
       if (auto keys = derive_keys(dataset, same_as, add); !keys) return keys;

@@ -22,15 +22,16 @@ rdf::Term unused_blank_node(const rdf::Dataset& dataset) {
 
 }  // namespace
 
-DataWithShapes with_shapes_graph(const rdf::Dataset& data, const rdf::Dataset& shapes) {
+DataWithShapes with_shapes_graph(const rdf::Dataset& data, const rdf::Dataset& shapes,
+                                 graph::ShapesBlankNodes& blank_nodes) {
   rdf::Dataset dataset = data;
   std::vector<rdf::QuadIds> added;
   added.reserve(shapes.size());
   // The shapes graph's terms are interned first, so that the graph name is unused by both graphs.
   shapes.for_each({}, [&](const rdf::QuadIds& ids) {
     const rdf::QuadView quad = shapes.quad(ids);
-    added.push_back({dataset.intern(quad.subject), dataset.intern(quad.predicate),
-                     dataset.intern(quad.object), 0});
+    added.push_back({blank_nodes.intern(quad.subject, dataset), dataset.intern(quad.predicate),
+                     blank_nodes.intern(quad.object, dataset), 0});
   });
   rdf::Term name = unused_blank_node(dataset);
   const rdf::TermId graph = dataset.intern(name);

@@ -109,9 +109,11 @@ class RowBuilder {
 
 }  // namespace
 
-Result<std::vector<SparqlRow>> SparqlConstraint::evaluate(
-    const SparqlRunData& run, rdf::TermView shape, rdf::TermView focus,
-    std::span<const rdf::Term> shape_messages, std::optional<rdf::TermView> value) const {
+Result<std::vector<SparqlRow>> SparqlConstraint::evaluate(const SparqlRunData& run,
+                                                          rdf::TermView shape, rdf::TermView focus,
+                                                          std::span<const rdf::Term> shape_messages,
+                                                          std::optional<rdf::TermView> value,
+                                                          const Bindings* data_bindings) const {
   if (deactivated) return std::vector<SparqlRow>{};
   const rdf::Dataset* dataset = uses_shapes_graph ? run.data_with_shapes : &run.data;
   if (dataset == nullptr) {
@@ -121,7 +123,9 @@ Result<std::vector<SparqlRow>> SparqlConstraint::evaluate(
   bound.bind({"this"}, rdf::Term(focus));
   bound.bind({"currentShape"}, rdf::Term(shape));
   bound.bind({"shapesGraph"}, run.shapes_graph);
-  for (const auto& [name, term] : bindings) bound.bind(name, term);
+  for (const auto& [name, term] : data_bindings ? *data_bindings : bindings) {
+    bound.bind(name, term);
+  }
   if (value) bound.bind({"value"}, rdf::Term(*value));
   auto results = std::move(bound).execute();
   if (!results) return fail(std::move(results.error()));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/error.hpp"
+#include "engine/graph/shapes_blank_nodes.hpp"
 #include "engine/path/path.hpp"
 #include "engine/sparql/native_query.hpp"
 #include "query/algebra.hpp"
@@ -52,8 +53,10 @@ struct DataWithShapes {
   rdf::Term shapes_graph;  // a blank node that neither graph uses
 };
 
-// Copies the data once and adds the shapes graph to the copy; the copy serves a whole run.
-DataWithShapes with_shapes_graph(const rdf::Dataset& data, const rdf::Dataset& shapes);
+// Copies the data once and adds the shapes graph to the copy; the copy serves a whole run. The
+// shapes graph's blank nodes come in as their data-side nodes, apart from the data's own.
+DataWithShapes with_shapes_graph(const rdf::Dataset& data, const rdf::Dataset& shapes,
+                                 graph::ShapesBlankNodes& blank_nodes);
 
 // Where the variables that evaluation reads sit in a solution of a lowered query, found once at
 // lowering so that an evaluation does no lookups by name.
@@ -93,11 +96,14 @@ struct SparqlConstraint {
 
   // Runs the constraint for a focus node (and, for an ASK validator, a value node) of `shape`:
   // one row per distinct solution, in solution order. `shape_messages` are the shape's own
-  // sh:message values, which come before the constraint's.
+  // sh:message values, which come before the constraint's. The shape node and the parameter
+  // values are bound as the data sees them: a caller whose shapes graph gives blank nodes there
+  // passes their data-side nodes, `shape` and `data_bindings` in place of `bindings`.
   Result<std::vector<SparqlRow>> evaluate(const SparqlRunData& run, rdf::TermView shape,
                                           rdf::TermView focus,
                                           std::span<const rdf::Term> shape_messages,
-                                          std::optional<rdf::TermView> value) const;
+                                          std::optional<rdf::TermView> value,
+                                          const Bindings* data_bindings = nullptr) const;
 };
 
 // An sh:sparql constraint of a shape; `path` is the shape's path, none for a node shape.

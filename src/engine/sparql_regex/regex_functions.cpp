@@ -15,6 +15,7 @@ namespace {
 using Arguments = std::span<const rdf::TermView>;
 using Slot = std::shared_ptr<FunctionErrorSlot>;
 using Cache = std::shared_ptr<sparql_regex::PatternCache>;
+using Budget = std::shared_ptr<Pattern::RunBudget>;
 
 // Simple, language-tagged or xsd:string literals: the only texts, patterns and replacements.
 bool is_string_literal(rdf::TermView term) {
@@ -55,33 +56,36 @@ Error regex_matching_error(const Error& error) {
   return Error::runtime(std::move(message));
 }
 
-Result<rdf::Term> regex_match(Arguments arguments, sparql_regex::PatternCache& cache) {
+Result<rdf::Term> regex_match(Arguments arguments, sparql_regex::PatternCache& cache,
+                              Pattern::RunBudget& budget) {
   auto pattern = cache.compiled(arguments[1].value, flags_text(arguments, 2));
   if (!pattern) return fail(std::move(pattern.error()));
-  auto found = (*pattern)->is_match(arguments[0].value);
+  auto found = (*pattern)->is_match(arguments[0].value, &budget);
   if (!found) return fail(regex_matching_error(found.error()));
   return rdf::Term::typed(*found ? "true" : "false", std::string(rdf::vocab::kXsdBoolean));
 }
 
 // The flags change the matching as they do for REGEX, and every match is replaced.
-Result<rdf::Term> regex_replace(Arguments arguments, sparql_regex::PatternCache& cache) {
+Result<rdf::Term> regex_replace(Arguments arguments, sparql_regex::PatternCache& cache,
+                                Pattern::RunBudget& budget) {
   auto pattern = cache.compiled(arguments[1].value, flags_text(arguments, 3));
   if (!pattern) return fail(std::move(pattern.error()));
-  auto replaced = (*pattern)->replace(arguments[0].value, arguments[2].value, 0);
+  auto replaced = (*pattern)->replace(arguments[0].value, arguments[2].value, 0, &budget);
   if (!replaced) return fail(std::move(replaced.error()));
   return like(arguments[0], std::move(*replaced));
 }
 
 // Wraps one of the two functions for the evaluator: calls with the wrong number or kinds of
-// arguments give no value, and a failure is parked in the run's slot.
+// arguments give no value, and a failure is parked in the run's slot. The searches of the run
+// share one budget.
 template <typename Function>
 query::ExtensionFunction guarded(Function function, std::size_t texts, std::size_t most,
-                                 Cache cache, Slot slot) {
+                                 Cache cache, Slot slot, Budget budget) {
   return [=](Arguments arguments) -> std::optional<rdf::Term> {
     if (slot->holds_error()) return std::nullopt;
     if (arguments.size() < texts || arguments.size() > most) return std::nullopt;
     if (!all_string_literals(arguments.first(texts))) return std::nullopt;
-    auto result = function(arguments, *cache);
+    auto result = function(arguments, *cache, *budget);
     if (result) return std::move(*result);
     slot->store(std::move(result.error()));
     return std::nullopt;
@@ -93,10 +97,11 @@ query::ExtensionFunction guarded(Function function, std::size_t texts, std::size
 void RegexFunctions::register_functions(query::ExtensionFunctions& functions,
                                         const std::shared_ptr<FunctionErrorSlot>& slot) const {
   if (!uses_regex) return;
+  const auto budget = std::make_shared<Pattern::RunBudget>();
   functions.insert_or_assign(std::string(kInternalRegexIri),
-                             guarded(regex_match, 2, 3, cache, slot));
+                             guarded(regex_match, 2, 3, cache, slot, budget));
   functions.insert_or_assign(std::string(kInternalReplaceIri),
-                             guarded(regex_replace, 3, 4, cache, slot));
+                             guarded(regex_replace, 3, 4, cache, slot, budget));
 }
 
 }  // namespace engine

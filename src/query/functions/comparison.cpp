@@ -39,7 +39,7 @@ bool has_nonzero_digit(std::string_view lexical) {
 }  // namespace
 
 std::optional<bool> values_equal(rdf::TermView a, rdf::TermView b) {
-  if (const auto pair = functions::small_integers(a, b)) return pair->first == pair->second;
+  if (const auto order = functions::compare_small_numbers(a, b)) return *order == 0;
   if (!a.is_literal() || !b.is_literal()) return a == b;
   const Comparable left = functions::comparable(a);
   const Comparable right = functions::comparable(b);
@@ -70,7 +70,7 @@ std::optional<bool> values_equal(rdf::TermView a, rdf::TermView b) {
 }
 
 std::optional<std::partial_ordering> values_compare(rdf::TermView a, rdf::TermView b) {
-  if (const auto pair = functions::small_integers(a, b)) return pair->first <=> pair->second;
+  if (const auto order = functions::compare_small_numbers(a, b)) return *order;
   if (!a.is_literal() || !b.is_literal()) return std::nullopt;
   const Comparable left = functions::comparable(a);
   const Comparable right = functions::comparable(b);

@@ -19,6 +19,11 @@ Result call_string_function(Operator op, Arguments args);
 Result call_numeric_function(Operator op, Arguments args, FunctionContext& context);
 Result call_date_function(Operator op, Arguments args, FunctionContext& context);
 Result call_hash_function(Operator op, Arguments args, FunctionContext& context);
-Result call_comparison(Operator op, Arguments args);
+
+// The boolean-valued members of the term family and the comparisons, without building the
+// literal; call_builtin builds it.
+bool is_term_test(Operator op);
+std::optional<bool> test_term(Operator op, Arguments args);
+std::optional<bool> test_comparison(Operator op, Arguments args);
 
 }  // namespace query::functions

@@ -7,40 +7,53 @@ namespace query {
 
 namespace functions {
 
-Result call_comparison(Operator op, Arguments args) {
+std::optional<bool> test_comparison(Operator op, Arguments args) {
   if (args.size() != 2) return std::nullopt;
   if (op == Operator::Equal || op == Operator::NotEqual) {
     const auto equal = values_equal(args[0], args[1]);
     if (!equal) return std::nullopt;
-    return boolean_term(*equal == (op == Operator::Equal));
+    return *equal == (op == Operator::Equal);
   }
   const auto order = values_compare(args[0], args[1]);
   if (!order) return std::nullopt;
   switch (op) {
     case Operator::Less:
-      return boolean_term(*order < 0);
+      return *order < 0;
     case Operator::Greater:
-      return boolean_term(*order > 0);
+      return *order > 0;
     case Operator::LessOrEqual:
-      return boolean_term(*order <= 0);
+      return *order <= 0;
     default:
-      return boolean_term(*order >= 0);
+      return *order >= 0;
   }
 }
 
+namespace {
+
+bool is_comparison(Operator op) {
+  return op == Operator::Equal || op == Operator::NotEqual || op == Operator::Less ||
+         op == Operator::Greater || op == Operator::LessOrEqual || op == Operator::GreaterOrEqual;
+}
+
+}  // namespace
+
 }  // namespace functions
+
+bool is_boolean_test(Operator op) {
+  return functions::is_comparison(op) || functions::is_term_test(op);
+}
+
+std::optional<bool> call_boolean_test(Operator op, std::span<const rdf::TermView> args) {
+  if (functions::is_comparison(op)) return functions::test_comparison(op, args);
+  if (functions::is_term_test(op)) return functions::test_term(op, args);
+  return std::nullopt;
+}
 
 std::optional<rdf::Term> call_builtin(Operator op, std::span<const rdf::TermView> args,
                                       FunctionContext& context) {
   using namespace functions;
+  if (is_boolean_test(op)) return call_boolean_test(op, args).transform(boolean_term);
   switch (op) {
-    case Operator::Equal:
-    case Operator::NotEqual:
-    case Operator::Less:
-    case Operator::Greater:
-    case Operator::LessOrEqual:
-    case Operator::GreaterOrEqual:
-      return call_comparison(op, args);
     case Operator::Add:
     case Operator::Subtract:
     case Operator::Multiply:
@@ -55,16 +68,10 @@ std::optional<rdf::Term> call_builtin(Operator op, std::span<const rdf::TermView
       return call_numeric_function(op, args, context);
     case Operator::Str:
     case Operator::Lang:
-    case Operator::LangMatches:
     case Operator::Datatype:
     case Operator::Iri:
     case Operator::StrDt:
     case Operator::StrLang:
-    case Operator::SameTerm:
-    case Operator::IsIri:
-    case Operator::IsBlank:
-    case Operator::IsLiteral:
-    case Operator::IsNumeric:
       return call_term_function(op, args, context);
     case Operator::Concat:
     case Operator::SubStr:

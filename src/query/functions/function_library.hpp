@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "query/algebra.hpp"
+#include "query/regex/compiled_regex.hpp"
 #include "rdf/term.hpp"
 
 namespace query {
@@ -20,6 +21,11 @@ struct FunctionContext {
   std::optional<std::mt19937_64> generator;
   // The base IRI against which IRI() resolves relative references.
   std::optional<std::string> base_iri;
+  // The searches of REGEX and REPLACE share one budget for the whole run, so that a pattern that
+  // spends it on one row does not get it afresh on the next; the first search that fails on a
+  // bound leaves its message here, and the run ends with it.
+  regex::CompiledRegex::SearchBudget regex_budget;
+  std::optional<std::string> regex_failure;
 
   std::mt19937_64& random() {
     if (!generator) generator.emplace(std::random_device{}());
@@ -34,6 +40,18 @@ struct FunctionContext {
 std::optional<rdf::Term> call_builtin(Operator op, std::span<const rdf::TermView> args,
                                       FunctionContext& context);
 
+// The built-ins whose value is a boolean decided by their argument terms alone: the
+// comparisons, sameTerm, LANGMATCHES and the term tests. Filters take the answer without
+// building its literal. Empty for an expression error.
+bool is_boolean_test(Operator op);
+std::optional<bool> call_boolean_test(Operator op, std::span<const rdf::TermView> args);
+
+// STR, LANG and DATATYPE give a part of their argument's term, as a view that lives as long as
+// the argument's text (the datatype of a simple or tagged literal: a static string). Empty for
+// an expression error.
+bool is_term_part(Operator op);
+std::optional<rdf::TermView> term_part(Operator op, rdf::TermView term);
+
 // Functions named by IRI: the XSD constructor casts. Empty for a failed cast and for an IRI
 // that names no function here.
 std::optional<rdf::Term> call_function_iri(std::string_view iri,
@@ -41,9 +59,10 @@ std::optional<rdf::Term> call_function_iri(std::string_view iri,
 
 // REGEX(text, pattern[, flags]) and REPLACE(text, pattern, replacement[, flags]) with the XPath
 // flags s, m, i, x and q. Compiled patterns are cached by pattern text and flags, shared by
-// every thread.
-std::optional<rdf::Term> call_regex(std::span<const rdf::TermView> args);
-std::optional<rdf::Term> call_replace(std::span<const rdf::TermView> args);
+// every thread. Searches run under the context's budget and leave a failure there.
+std::optional<rdf::Term> call_regex(std::span<const rdf::TermView> args, FunctionContext& context);
+std::optional<rdf::Term> call_replace(std::span<const rdf::TermView> args,
+                                      FunctionContext& context);
 
 // The effective boolean value; empty for terms that have none (IRIs, blank nodes, literals of
 // other datatypes). Ill-typed booleans and numbers are false.

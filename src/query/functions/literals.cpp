@@ -1,7 +1,7 @@
 #include "query/functions/literals.hpp"
 
 #include <algorithm>
-#include <charconv>
+#include <array>
 
 #include "rdf/xsd/lexical.hpp"
 
@@ -58,25 +58,65 @@ double to_double(const xsd::Value& number) {
 
 namespace {
 
-std::optional<std::int64_t> small_integer(std::string_view text) {
-  std::int64_t value = 0;
-  const auto* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (error != std::errc() || stop != end || text.empty()) return std::nullopt;
-  return value;
+// unscaled × 10^-scale.
+struct SmallDecimal {
+  std::int64_t unscaled = 0;
+  int scale = 0;
+};
+
+constexpr int kSmallDigits = 18;
+
+// The lexical forms Integer::parse and Decimal::parse accept (a sign, digits, for decimals at
+// most one dot), limited to values whose digits and scale fit kSmallDigits.
+std::optional<SmallDecimal> small_decimal(rdf::TermView term) {
+  const bool integer = term.datatype == rdf::vocab::kXsdInteger;
+  if (!integer && term.datatype != rdf::vocab::kXsdDecimal) return std::nullopt;
+  const std::string_view text = term.value;
+  std::size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) i = 1;
+  // Wraps around past 19 digits, which the count of digits then refuses.
+  std::uint64_t magnitude = 0;
+  int digits = 0;
+  int scale = 0;
+  bool dot = false;
+  bool any_digit = false;
+  for (; i < text.size(); ++i) {
+    const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+    if (digit < 10) {
+      any_digit = true;
+      scale += dot;
+      digits += magnitude != 0 || digit != 0;  // leading zeros do not count
+      magnitude = magnitude * 10 + digit;
+      continue;
+    }
+    if (text[i] != '.' || integer || dot) return std::nullopt;
+    dot = true;
+  }
+  if (!any_digit || digits > kSmallDigits || scale > kSmallDigits) return std::nullopt;
+  const auto value = static_cast<std::int64_t>(magnitude);
+  return SmallDecimal{negative ? -value : value, scale};
 }
+
+constexpr std::array<std::int64_t, kSmallDigits + 1> kPowersOfTen = [] {
+  std::array<std::int64_t, kSmallDigits + 1> powers{};
+  powers[0] = 1;
+  for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
+  return powers;
+}();
 
 }  // namespace
 
-std::optional<std::pair<std::int64_t, std::int64_t>> small_integers(rdf::TermView a,
-                                                                    rdf::TermView b) {
-  if (a.datatype != rdf::vocab::kXsdInteger || b.datatype != rdf::vocab::kXsdInteger) {
-    return std::nullopt;
-  }
-  const auto x = small_integer(a.value);
-  const auto y = x ? small_integer(b.value) : std::nullopt;
+std::optional<std::strong_ordering> compare_small_numbers(rdf::TermView a, rdf::TermView b) {
+  const auto x = small_decimal(a);
+  const auto y = x ? small_decimal(b) : std::nullopt;
   if (!y) return std::nullopt;
-  return std::pair{*x, *y};
+  // Both at the larger scale: at most 36 digits, which 128 bits hold.
+  const __int128 left =
+      static_cast<__int128>(x->unscaled) * kPowersOfTen[std::max(0, y->scale - x->scale)];
+  const __int128 right =
+      static_cast<__int128>(y->unscaled) * kPowersOfTen[std::max(0, x->scale - y->scale)];
+  return left <=> right;
 }
 
 bool same_language_tag(std::string_view a, std::string_view b) {

@@ -40,10 +40,10 @@ std::optional<rdf::xsd::Value> numeric_value(rdf::TermView term);
 // A numeric value as the nearest double; 0 for values that are not numbers.
 double to_double(const rdf::xsd::Value& number);
 
-// The values of two xsd:integer literals that both fit 64 bits, read straight from their text;
-// none otherwise. The comparisons try it before building full values.
-std::optional<std::pair<std::int64_t, std::int64_t>> small_integers(rdf::TermView a,
-                                                                    rdf::TermView b);
+// The order of two literals typed xsd:integer or xsd:decimal (not their derived types, whose
+// ranges need checking) that have at most 18 digits, read straight from their text; none for
+// any other pair. The comparisons try it before building full values.
+std::optional<std::strong_ordering> compare_small_numbers(rdf::TermView a, rdf::TermView b);
 
 // Language tags are case-insensitive.
 bool same_language_tag(std::string_view a, std::string_view b);

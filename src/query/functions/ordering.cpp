@@ -103,8 +103,8 @@ std::weak_ordering compare_forms(rdf::TermView a, rdf::TermView b) {
 }
 
 std::weak_ordering compare_literals(rdf::TermView a, rdf::TermView b) {
-  if (const auto pair = functions::small_integers(a, b); pair && pair->first != pair->second) {
-    return pair->first <=> pair->second;
+  if (const auto order = functions::compare_small_numbers(a, b); order && *order != 0) {
+    return *order;
   }
   const auto value_a = functions::comparable(a);
   const auto value_b = functions::comparable(b);

@@ -33,6 +33,12 @@ std::expected<std::shared_ptr<const CompiledRegex>, std::string> compiled(std::s
   });
 }
 
+void fail(FunctionContext& context, std::string_view function, std::string_view message) {
+  if (!context.regex_failure) {
+    context.regex_failure = std::string(function) + " matching failed: " + std::string(message);
+  }
+}
+
 // A compiled pattern with match data sized for it.
 struct PreparedPattern {
   const CompiledRegex* regex;
@@ -71,11 +77,17 @@ std::optional<PreparedPattern> pattern_of(rdf::TermView pattern, const rdf::Term
   return prepare(*text, *flag_text);
 }
 
-// 1 on a match, 0 on none, negative when the match failed (limits hit). The text is checked
-// UTF-8.
-int match(const PreparedPattern& pattern, std::string_view text) {
-  const auto found = pattern.regex->search(text, 0, {.text_is_checked = true}, *pattern.data);
-  if (!found) return -1;
+// 1 on a match, 0 on none, negative when the search failed on a bound, which the context then
+// holds. The text is checked UTF-8.
+int match(const PreparedPattern& pattern, std::string_view text, std::string_view function,
+          FunctionContext& context) {
+  context.regex_budget.allow(text.size());
+  const auto found = pattern.regex->search(
+      text, 0, {.text_is_checked = true, .budget = &context.regex_budget}, *pattern.data);
+  if (!found) {
+    fail(context, function, found.error());
+    return -1;
+  }
   return *found ? 1 : 0;
 }
 
@@ -118,24 +130,25 @@ std::optional<functions::StringArgument> subject(rdf::TermView term) {
 
 }  // namespace
 
-std::optional<rdf::Term> call_regex(std::span<const rdf::TermView> args) {
+std::optional<rdf::Term> call_regex(std::span<const rdf::TermView> args, FunctionContext& context) {
   if (!functions::arity(args, 2, 3)) return std::nullopt;
   const auto text = subject(args[0]);
   const auto pattern = pattern_of(args[1], args.size() == 3 ? &args[2] : nullptr);
   if (!text || !pattern) return std::nullopt;
-  const int found = match(*pattern, text->text);
+  const int found = match(*pattern, text->text, "REGEX", context);
   if (found < 0) return std::nullopt;
   return functions::boolean_term(found == 1);
 }
 
-std::optional<rdf::Term> call_replace(std::span<const rdf::TermView> args) {
+std::optional<rdf::Term> call_replace(std::span<const rdf::TermView> args,
+                                      FunctionContext& context) {
   if (!functions::arity(args, 3, 4)) return std::nullopt;
   const auto text = subject(args[0]);
   const auto pattern = pattern_of(args[1], args.size() == 4 ? &args[3] : nullptr);
   const auto replacement = functions::plain_string(args[2]);
   if (!text || !pattern || !replacement) return std::nullopt;
   // A pattern that matches the empty text is an error.
-  if (match(*pattern, "") != 0) return std::nullopt;
+  if (match(*pattern, "", "REPLACE", context) != 0) return std::nullopt;
   const auto groups = static_cast<std::uint32_t>(pattern->regex->capture_count());
   // With the q flag the replacement is plain text as well.
   const bool literal = args.size() == 4 && args[3].value.find('q') != std::string_view::npos;
@@ -143,8 +156,12 @@ std::optional<rdf::Term> call_replace(std::span<const rdf::TermView> args) {
                          ? std::optional(std::vector<ReplacementPart>{std::string(*replacement)})
                          : parse_replacement(*replacement, groups);
   if (!parts) return std::nullopt;
-  auto replaced = regex::replace_matches(*pattern->regex, text->text, *parts, 0);
-  if (!replaced) return std::nullopt;
+  auto replaced =
+      regex::replace_matches(*pattern->regex, text->text, *parts, 0, &context.regex_budget);
+  if (!replaced) {
+    fail(context, "REPLACE", replaced.error());
+    return std::nullopt;
+  }
   return functions::string_like(*text, std::move(*replaced));
 }
 

@@ -1,6 +1,7 @@
 #include "query/functions/families.hpp"
 #include "query/functions/literals.hpp"
 #include "rdf/iri_resolver.hpp"
+#include "rdf/language_tag.hpp"
 
 namespace query::functions {
 
@@ -22,19 +23,6 @@ bool is_language_tag(std::string_view tag) {
     }
   }
   return subtag_length > 0;
-}
-
-// Basic filtering of RFC 4647: "*" matches every tag, other ranges the same tag or its
-// extensions after a hyphen, ignoring case.
-bool language_matches(std::string_view tag, std::string_view range) {
-  if (range == "*") return !tag.empty();
-  if (tag.size() < range.size() || (tag.size() > range.size() && tag[range.size()] != '-')) {
-    return false;
-  }
-  for (std::size_t i = 0; i < range.size(); ++i) {
-    if (ascii_lower(tag[i]) != ascii_lower(range[i])) return false;
-  }
-  return true;
 }
 
 Result make_iri(rdf::TermView arg, const FunctionContext& context) {
@@ -70,54 +58,69 @@ bool same_term(rdf::TermView a, rdf::TermView b) {
 }
 
 Result accessor(Operator op, rdf::TermView arg, const FunctionContext& context) {
-  switch (op) {
-    case Operator::Str:
-      if (arg.is_blank()) return std::nullopt;
-      return rdf::Term::literal(std::string(arg.value));
-    case Operator::Lang:
-      if (!arg.is_literal()) return std::nullopt;
-      return rdf::Term::literal(std::string(arg.language));
-    case Operator::Datatype:
-      if (!arg.is_literal()) return std::nullopt;
-      return rdf::Term::iri(std::string(arg.effective_datatype()));
-    case Operator::Iri:
-      return make_iri(arg, context);
-    case Operator::IsIri:
-      return boolean_term(arg.is_iri());
-    case Operator::IsBlank:
-      return boolean_term(arg.is_blank());
-    case Operator::IsLiteral:
-      return boolean_term(arg.is_literal());
-    default:
-      return boolean_term(numeric_value(arg).has_value());
-  }
+  if (op == Operator::Iri) return make_iri(arg, context);
+  const auto part = term_part(op, arg);
+  if (!part) return std::nullopt;
+  return rdf::Term(*part);
 }
 
 Result pair_function(Operator op, rdf::TermView a, rdf::TermView b) {
   switch (op) {
     case Operator::StrDt:
       return typed_literal(a, b);
-    case Operator::StrLang:
+    default:
       return tagged_literal(a, b);
-    case Operator::SameTerm:
-      return boolean_term(same_term(a, b));
-    default: {
-      const auto tag = plain_string(a);
-      const auto range = plain_string(b);
-      if (!tag || !range) return std::nullopt;
-      return boolean_term(language_matches(*tag, *range));
-    }
   }
 }
 
 }  // namespace
 
+bool is_term_test(Operator op) {
+  switch (op) {
+    case Operator::SameTerm:
+    case Operator::LangMatches:
+    case Operator::IsIri:
+    case Operator::IsBlank:
+    case Operator::IsLiteral:
+    case Operator::IsNumeric:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::optional<bool> test_term(Operator op, Arguments args) {
+  switch (op) {
+    case Operator::SameTerm:
+      if (args.size() != 2) return std::nullopt;
+      return same_term(args[0], args[1]);
+    case Operator::LangMatches: {
+      if (args.size() != 2) return std::nullopt;
+      const auto tag = plain_string(args[0]);
+      const auto range = plain_string(args[1]);
+      if (!tag || !range) return std::nullopt;
+      return rdf::language_range_matches(*tag, *range);
+    }
+    default:
+      break;
+  }
+  if (args.size() != 1) return std::nullopt;
+  switch (op) {
+    case Operator::IsIri:
+      return args[0].is_iri();
+    case Operator::IsBlank:
+      return args[0].is_blank();
+    case Operator::IsLiteral:
+      return args[0].is_literal();
+    default:
+      return numeric_value(args[0]).has_value();
+  }
+}
+
 Result call_term_function(Operator op, Arguments args, FunctionContext& context) {
   switch (op) {
     case Operator::StrDt:
     case Operator::StrLang:
-    case Operator::SameTerm:
-    case Operator::LangMatches:
       return args.size() == 2 ? pair_function(op, args[0], args[1]) : std::nullopt;
     default:
       return args.size() == 1 ? accessor(op, args[0], context) : std::nullopt;
@@ -125,3 +128,25 @@ Result call_term_function(Operator op, Arguments args, FunctionContext& context)
 }
 
 }  // namespace query::functions
+
+namespace query {
+
+bool is_term_part(Operator op) {
+  return op == Operator::Str || op == Operator::Lang || op == Operator::Datatype;
+}
+
+std::optional<rdf::TermView> term_part(Operator op, rdf::TermView term) {
+  switch (op) {
+    case Operator::Str:
+      if (term.is_blank()) return std::nullopt;
+      return rdf::TermView::literal(term.value);
+    case Operator::Lang:
+      if (!term.is_literal()) return std::nullopt;
+      return rdf::TermView::literal(term.language);
+    default:
+      if (!term.is_literal()) return std::nullopt;
+      return rdf::TermView::iri(term.effective_datatype());
+  }
+}
+
+}  // namespace query

@@ -18,11 +18,13 @@ constexpr uint32_t kHeapLimitKib = 128 * 1024;
 constexpr PCRE2_SIZE kJitStackStart = 32 * 1024;
 constexpr PCRE2_SIZE kJitStackMax = 32 * 1024 * 1024;
 
-// Processor time a search may take once it has run for a while: a fixed allowance plus one per
-// byte of the text, so that linear work over a long text always fits (an empty match at every
-// place of a megabyte costs well under a microsecond a byte, a few under the sanitizers) while
-// backtracking at every start position still ends in time linear in the text. The steady clock
-// read at each start position keeps ordinary searches from paying for the processor clock.
+// Processor time a run of searches may take once its searches have run for a while: a fixed
+// allowance plus one per byte of the texts, so that linear work over long texts always fits (an
+// empty match at every place of a megabyte costs well under a microsecond a byte, a few under the
+// sanitizers) while backtracking at every start position, or in every row of a query, still ends
+// in time linear in the text. Only the steady clock is read at each start position, so ordinary
+// searches never pay for the processor clock, which is read once a run turns slow and then only
+// when the time inside its searches says the allowance may be spent.
 constexpr auto kSlowSearch = std::chrono::milliseconds(100);
 constexpr auto kSearchCpuTime = std::chrono::seconds(2);
 constexpr auto kSearchCpuTimePerByte = std::chrono::microseconds(10);
@@ -34,7 +36,7 @@ std::chrono::nanoseconds thread_cpu_time() {
 }
 
 int check_budget(pcre2_callout_block*, void* budget) {
-  return static_cast<CompiledRegex::TimeBudget*>(budget)->exhausted() ? PCRE2_ERROR_CALLOUT : 0;
+  return static_cast<CompiledRegex::SearchBudget*>(budget)->exhausted() ? PCRE2_ERROR_CALLOUT : 0;
 }
 
 // A callout at the very start of a pattern is reached at every start position a search tries,
@@ -211,28 +213,50 @@ std::expected<bool, std::string> CompiledRegex::search(std::string_view text, st
   if (data.data_ == nullptr || context.get() == nullptr) {
     return std::unexpected(error_message(PCRE2_ERROR_NOMEMORY));
   }
-  TimeBudget own_budget(text.size());
-  pcre2_set_callout(context.get(), check_budget,
-                    options.budget != nullptr ? options.budget : &own_budget);
+  SearchBudget own_budget;
+  SearchBudget& budget = options.budget != nullptr ? *options.budget : own_budget;
+  if (options.budget == nullptr) own_budget.allow(text.size());
+  pcre2_set_callout(context.get(), check_budget, &budget);
   uint32_t flags = 0;
   if (options.not_empty_at_start) flags |= PCRE2_NOTEMPTY_ATSTART;
   if (options.text_is_checked) flags |= PCRE2_NO_UTF_CHECK;
+  budget.start_search();
   const int result = pcre2_match(code_.get(), reinterpret_cast<PCRE2_SPTR>(text.data()),
                                  text.size(), start, flags, data.data_, context.get());
+  if (options.budget != nullptr) budget.end_search();
   if (result >= 0) return true;
   if (result == PCRE2_ERROR_NOMATCH) return false;
   return std::unexpected(error_message(result));
 }
 
-CompiledRegex::TimeBudget::TimeBudget(std::size_t text_size)
-    : started_(std::chrono::steady_clock::now()),
-      allowed_(kSearchCpuTime + kSearchCpuTimePerByte * text_size) {}
+CompiledRegex::SearchBudget::SearchBudget() : allowed_(kSearchCpuTime) {}
 
-bool CompiledRegex::TimeBudget::exhausted() {
-  if (std::chrono::steady_clock::now() - started_ < kSlowSearch) return false;
-  const std::chrono::nanoseconds now = thread_cpu_time();
-  if (!slow_since_) slow_since_ = now;
-  return now - *slow_since_ >= allowed_;
+void CompiledRegex::SearchBudget::allow(std::size_t text_size) {
+  allowed_ += kSearchCpuTimePerByte * text_size;
+}
+
+void CompiledRegex::SearchBudget::start_search() {
+  search_started_ = std::chrono::steady_clock::now();
+}
+
+void CompiledRegex::SearchBudget::end_search() {
+  searched_ += std::chrono::steady_clock::now() - search_started_;
+}
+
+// Spent once the processor time since the searches turned slow reaches the allowance. That time
+// takes in whatever the thread did between searches, so the time inside the searches must have
+// reached the allowance as well; as it can only run ahead of the processor time, the processor
+// clock is read only then, and again only when enough time has passed to make up the rest.
+bool CompiledRegex::SearchBudget::exhausted() {
+  const auto now = std::chrono::steady_clock::now();
+  const std::chrono::nanoseconds searched = searched_ + (now - search_started_);
+  if (searched < kSlowSearch) return false;
+  if (!slow_since_) slow_since_ = thread_cpu_time();
+  if (searched < allowed_ || now < next_processor_check_) return false;
+  const std::chrono::nanoseconds used = thread_cpu_time() - *slow_since_;
+  if (used >= allowed_) return true;
+  next_processor_check_ = now + (allowed_ - used);
+  return false;
 }
 
 std::size_t CompiledRegex::capture_count() const {

@@ -62,25 +62,35 @@ class CompiledRegex {
     ::pcre2_real_match_data_8* data_;
   };
 
-  // The processor time that one search, or a run of searches over one text, may take. PCRE2's
-  // own budget counts the work at each start position afresh, so a pattern that backtracks
-  // heavily at each of many starts stays under it while the search runs for hours.
-  class TimeBudget {
+  // The processor time that a run of searches may take together: a fixed allowance, and one per
+  // byte of every text the run searches. PCRE2's own budget counts the work at each start
+  // position afresh, so a pattern that backtracks heavily at each of many starts stays under it
+  // while the search runs for hours; and a query that searches row after row would start each
+  // row's search afresh too. One budget serves one run on one thread.
+  class SearchBudget {
    public:
-    // For searches over a text of this many bytes.
-    explicit TimeBudget(std::size_t text_size);
+    SearchBudget();
+    // Adds the allowance for one more text of this many bytes.
+    void allow(std::size_t text_size);
+    // Called as each search starts and ends, and at every start position it tries.
+    void start_search();
+    void end_search();
     bool exhausted();
 
    private:
-    std::chrono::steady_clock::time_point started_;
-    std::optional<std::chrono::nanoseconds> slow_since_;  // thread CPU time once found slow
     std::chrono::nanoseconds allowed_;
+    // Time inside the finished searches, by the steady clock.
+    std::chrono::nanoseconds searched_{0};
+    std::chrono::steady_clock::time_point search_started_;
+    std::optional<std::chrono::nanoseconds> slow_since_;  // thread CPU time once found slow
+    std::chrono::steady_clock::time_point next_processor_check_;
   };
 
   struct SearchOptions {
     bool not_empty_at_start = false;  // refuse an empty match at `start` (later ones may be empty)
     bool text_is_checked = false;     // the text is known to be valid UTF-8
-    TimeBudget* budget = nullptr;     // shared by a run of searches; none: the search's own
+    // Shared by a run of searches, which has allowed it for the text; none: the search's own.
+    SearchBudget* budget = nullptr;
   };
 
   // The engine's message when it refuses the pattern.

@@ -20,12 +20,15 @@ void append_parts(std::string& out, std::string_view text, std::span<const Repla
 std::expected<std::string, std::string> replace_matches(const CompiledRegex& regex,
                                                         std::string_view text,
                                                         std::span<const ReplacementPart> parts,
-                                                        std::size_t maximum_count) {
+                                                        std::size_t maximum_count,
+                                                        CompiledRegex::SearchBudget* run_budget) {
   CompiledRegex::MatchData data(regex);
   std::string out;
   std::size_t last = 0;
   std::size_t count = 0;
-  CompiledRegex::TimeBudget budget(text.size());
+  CompiledRegex::SearchBudget own_budget;
+  CompiledRegex::SearchBudget& budget = run_budget != nullptr ? *run_budget : own_budget;
+  budget.allow(text.size());
   CompiledRegex::SearchOptions options{.budget = &budget};
   // Each search starts where the last match ended: a non-empty match moves on, and an empty one
   // forbids itself at the next start, so no place is searched from more than twice. Searching

@@ -40,15 +40,15 @@ Status append_canonical(std::string& out, const Value& value, const StackGuard& 
   if (stack.exhausted()) return fail(kTooDeep, "JSON literal nested too deeply");
   switch (value.kind()) {
     case Value::Kind::Object: {
-      std::vector<std::pair<std::u16string, const std::string*>> keys;
-      for (const auto& [key, member] : value.object()) keys.emplace_back(utf16(key), &key);
-      std::ranges::sort(keys);
+      std::vector<std::pair<std::u16string, const Member*>> keys;
+      for (const Member& member : value.object()) keys.emplace_back(utf16(member.key), &member);
+      std::ranges::sort(keys, {}, [](const auto& key) { return key.first; });
       out += '{';
       for (std::size_t i = 0; i < keys.size(); ++i) {
         if (i > 0) out += ',';
-        append_json_string(out, *keys[i].second);
+        append_json_string(out, keys[i].second->key);
         out += ':';
-        JSONLD_TRY(append_canonical(out, value[*keys[i].second], stack));
+        JSONLD_TRY(append_canonical(out, keys[i].second->value, stack));
       }
       out += '}';
       return {};

@@ -1,46 +1,45 @@
 #pragma once
 
-#include <functional>
-#include <map>
+#include <cstdint>
 #include <memory>
 #include <optional>
-#include <string>
 #include <string_view>
-#include <vector>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "rdf/jsonld/error.hpp"
 #include "rdf/jsonld/json_value.hpp"
+#include "rdf/jsonld/workspace.hpp"
 
 namespace rdf::jsonld {
 
-// Fetches the document behind a context IRI, or nothing when it cannot be had. The reader gives
-// none, so every remote context fails to load.
-using DocumentLoader = std::function<std::optional<std::string>(std::string_view iri)>;
-
-// The documents a run dereferenced, each parsed once.
-struct Documents {
-  DocumentLoader loader;
-  std::map<std::string, std::shared_ptr<const Value>, std::less<>> loaded;
-
-  // The document stays owned here for the rest of the run.
-  Outcome<const Value*> load(const std::string& iri);
+// The container keywords a term definition may name, as bits.
+enum Container : std::uint8_t {
+  kGraphContainer = 1 << 0,
+  kIdContainer = 1 << 1,
+  kIndexContainer = 1 << 2,
+  kLanguageContainer = 1 << 3,
+  kListContainer = 1 << 4,
+  kSetContainer = 1 << 5,
+  kTypeContainer = 1 << 6,
 };
 
+// Texts are views into the document or the workspace (Workspace).
 struct TermDefinition {
-  std::optional<std::string> iri;  // nullopt: the term is explicitly mapped to null
+  std::optional<std::string_view> iri;  // nullopt: the term is explicitly mapped to null
   bool prefix = false;
   bool is_protected = false;
   bool reverse = false;
-  std::optional<std::string> base_url;
-  std::shared_ptr<const Value> context;  // the term's scoped context, if any
-  std::vector<std::string> container;
-  std::optional<std::optional<std::string>> language;   // set, possibly to null
-  std::optional<std::optional<std::string>> direction;  // set, possibly to null
-  std::optional<std::string> index;
-  std::optional<std::string> nest;
-  std::optional<std::string> type;
+  std::optional<std::string_view> base_url;
+  std::optional<Value> context;                              // the term's scoped context, if any
+  std::uint8_t containers = 0;                               // Container bits
+  std::optional<std::optional<std::string_view>> language;   // set, possibly to null
+  std::optional<std::optional<std::string_view>> direction;  // set, possibly to null
+  std::optional<std::string_view> index;
+  std::optional<std::string_view> nest;
+  std::optional<std::string_view> type;
 
-  bool has_container(std::string_view keyword) const;
+  bool has_container(Container container) const { return (containers & container) != 0; }
   // Equal in everything but protection: a protected term may be restated unchanged.
   bool same_meaning(const TermDefinition& other) const;
 };
@@ -48,17 +47,47 @@ struct TermDefinition {
 struct Context;
 using ContextPtr = std::shared_ptr<const Context>;
 
+// An active context. A context made from another shares its terms rather than copying them, so
+// that a document with a small context in each of many nodes under one large context costs in
+// proportion to the small ones; a lookup walks the contexts made one from another, which nest no
+// deeper than the document.
 struct Context {
-  std::optional<std::string> base;  // nullopt: no base IRI
-  std::optional<std::string> original_base;
-  std::optional<std::string> vocab;
-  std::optional<std::string> default_language;
-  std::optional<std::string> default_direction;
+  std::optional<std::string_view> base;  // nullopt: no base IRI
+  std::optional<std::string_view> original_base;
+  std::optional<std::string_view> vocab;
+  std::optional<std::string_view> default_language;
+  std::optional<std::string_view> default_direction;
   ContextPtr previous;  // the context a non-propagated scoped context reverts to
-  std::map<std::string, TermDefinition, std::less<>> terms;
+  // Tells the contexts of a read apart, unlike their addresses, which a context may take over
+  // from one freed; 0 for none.
+  std::uint64_t serial = 0;
+
+  // A context with everything of `active`, to be changed without changing `active`.
+  static std::shared_ptr<Context> derived_from(const ContextPtr& active);
 
   const TermDefinition* find(std::string_view term) const;
-  bool has_protected_terms() const;
+  void define(std::string_view term, TermDefinition definition);
+  void remove(std::string_view term);
+  bool has_protected_terms() const { return protected_terms_ > 0; }
+  // The definitions this context holds itself rather than shares.
+  std::size_t own_size() const { return own_.size(); }
+
+  // Calls visit(term, definition) for each term of the context.
+  template <typename Visit>
+  void for_each_term(Visit visit) const {
+    std::unordered_set<std::string_view> seen;
+    for (const Context* context = this; context; context = context->inherited_.get()) {
+      for (const auto& [term, definition] : context->own_) {
+        if (seen.insert(term).second && definition) visit(term, *definition);
+      }
+    }
+  }
+
+ private:
+  ContextPtr inherited_;  // whose terms show through where this one has none of its own
+  // Terms defined here; nullopt marks one removed, which hides the inherited one.
+  std::unordered_map<std::string_view, std::optional<TermDefinition>> own_;
+  std::size_t protected_terms_ = 0;  // of the terms the context has, shared ones included
 };
 
 struct ProcessOptions {
@@ -69,12 +98,14 @@ struct ProcessOptions {
 
 // The context processing algorithm: the active context with a local context applied.
 Outcome<ContextPtr> process_context(const ContextPtr& active, const Value& local,
-                                    const std::optional<std::string>& base_url,
-                                    Documents& documents, ProcessOptions options = {});
+                                    std::optional<std::string_view> base_url, Workspace& workspace,
+                                    ProcessOptions options = {});
 
-// IRI expansion of a value against a finished context; nullopt stands for null.
-std::optional<std::string> expand_iri(const Context& context, std::string_view value,
-                                      bool document_relative, bool vocab);
+// IRI expansion of a value against a finished context; nullopt stands for null. The value must
+// be a text of the document or the workspace, and so is the result.
+std::optional<std::string_view> expand_iri(const Context& context, std::string_view value,
+                                           bool document_relative, bool vocab,
+                                           Workspace& workspace);
 
 bool is_keyword(std::string_view value);
 // "@" followed by letters only: reserved for future keywords and ignored.

@@ -1,26 +1,18 @@
 #include "rdf/jsonld/json_text.hpp"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "rdf/ascii.hpp"
 #include "rdf/concat.hpp"
+#include "rdf/parse_location.hpp"
 #include "rdf/utf8.hpp"
 
 namespace rdf::jsonld {
 
 namespace {
-
-std::string located(std::string_view text, std::size_t offset, std::string_view message) {
-  offset = std::min(offset, text.size());
-  const std::string_view before = text.substr(0, offset);
-  const std::size_t line = 1 + static_cast<std::size_t>(std::ranges::count(before, '\n'));
-  const std::size_t line_start = before.rfind('\n');
-  const std::size_t column = offset - (line_start == std::string_view::npos ? 0 : line_start + 1);
-  return concat("Parser error at line ", line, " column ", column + 1, ": ", message);
-}
 
 // The power of ten of a number's leading digit, for telling an overflow from an underflow.
 long decimal_magnitude(std::string_view digits, long exponent) {
@@ -36,26 +28,24 @@ long decimal_magnitude(std::string_view digits, long exponent) {
 
 class JsonParser {
  public:
-  explicit JsonParser(std::string_view text) : text_(text) {}
+  JsonParser(std::string_view text, Heap& containers, Heap& strings)
+      : text_(text), containers_(containers), strings_(strings) {}
 
-  std::expected<Value, std::string> parse() {
-    if (auto invalid = find_invalid_utf8(text_)) return error_at(*invalid, "invalid UTF-8");
-    std::vector<Open> open;
+  std::expected<Value, ParseError> parse() {
     Value value;
     while (true) {
       if (!skip_space()) return error("unexpected end of input");
       const char c = text_[pos_];
       if (c == '{' || c == '[') {
-        if (open.size() >= kMaxJsonDepth) return error("JSON nested too deeply");
+        if (open_.size() >= kMaxJsonDepth) return error("JSON nested too deeply");
         ++pos_;
-        open.push_back({c == '{' ? Value(Object()) : Value(Array()), {}});
-        const char close = c == '{' ? '}' : ']';
-        if (skip_space() && text_[pos_] == close) {
+        const bool object = c == '{';
+        open_.push_back({object, object ? members_.size() : items_.size(), {}});
+        if (skip_space() && text_[pos_] == (object ? '}' : ']')) {
           ++pos_;
-          value = std::move(open.back().container);
-          open.pop_back();
+          value = close();
         } else {
-          if (c == '{' && !read_member_name(open.back().key)) return failure();
+          if (object && !read_member_name(open_.back().key)) return failure();
           continue;
         }
       } else if (!read_scalar(value)) {
@@ -63,49 +53,68 @@ class JsonParser {
       }
       // Hand each finished value to its container, closing the containers it completes.
       while (true) {
-        if (open.empty()) {
+        if (open_.empty()) {
           if (skip_space()) return error("unexpected text after the JSON value");
           return value;
         }
-        Open& top = open.back();
-        const bool object = top.container.is_object();
-        if (object) {
-          top.container.object().insert_or_assign(std::move(top.key), std::move(value));
+        Open& top = open_.back();
+        if (top.object) {
+          members_.push_back({top.key, value});
         } else {
-          top.container.array().push_back(std::move(value));
+          items_.push_back(value);
         }
         if (!skip_space()) return error("unexpected end of input");
         const char next = text_[pos_];
         if (next == ',') {
           ++pos_;
-          if (object && !read_member_name(top.key)) return failure();
+          if (top.object && !read_member_name(top.key)) return failure();
           break;
         }
-        if (next != (object ? '}' : ']')) {
-          return error(object ? "expected ',' or '}' after an object member"
-                              : "expected ',' or ']' after an array element");
+        if (next != (top.object ? '}' : ']')) {
+          return error(top.object ? "expected ',' or '}' after an object member"
+                                  : "expected ',' or ']' after an array element");
         }
         ++pos_;
-        value = std::move(top.container);
-        open.pop_back();
+        value = close();
       }
     }
   }
 
  private:
   struct Open {
-    Value container;
-    std::string key;  // in an object, the name whose value comes next
+    bool object;
+    std::size_t start;     // where its members begin in members_ or items_
+    std::string_view key;  // in an object, the name whose value comes next
   };
 
-  std::unexpected<std::string> error(std::string_view message) { return error_at(pos_, message); }
-  std::unexpected<std::string> error_at(std::size_t offset, std::string_view message) {
-    return std::unexpected(located(text_, offset, message));
+  // Places the innermost open container, whose members are complete.
+  Value close() {
+    const Open top = open_.back();
+    open_.pop_back();
+    if (top.object) {
+      std::span<Member> members(members_.data() + top.start, members_.size() - top.start);
+      Value object = make_object(containers_, members);
+      members_.resize(top.start);
+      return object;
+    }
+    Value array = make_array(containers_, std::span(items_).subspan(top.start));
+    items_.resize(top.start);
+    return array;
   }
-  std::unexpected<std::string> failure() { return std::unexpected(std::move(message_)); }
+
+  std::unexpected<ParseError> error(std::string_view message) {
+    fail_at(pos_, message);
+    return failure();
+  }
+  std::unexpected<ParseError> failure() { return std::unexpected(std::move(error_)); }
   bool fail(std::string_view message) { return fail_at(pos_, message); }
+  // Bytes that are no UTF-8 are named as such wherever the reading stops at them.
   bool fail_at(std::size_t offset, std::string_view message) {
-    message_ = located(text_, offset, message);
+    if (offset < text_.size() && static_cast<unsigned char>(text_[offset]) >= 0x80 &&
+        !decode_utf8(text_, offset)) {
+      message = "invalid UTF-8";
+    }
+    error_ = located_error(text_, offset, offset, message);
     return false;
   }
 
@@ -119,10 +128,9 @@ class JsonParser {
     return false;
   }
 
-  bool read_member_name(std::string& key) {
+  bool read_member_name(std::string_view& key) {
     if (!skip_space()) return fail("unexpected end of input");
     if (text_[pos_] != '"') return fail("expected a member name in double quotes");
-    key.clear();
     if (!read_string(key)) return false;
     if (!skip_space()) return fail("unexpected end of input");
     if (text_[pos_] != ':') return fail("expected ':' after a member name");
@@ -133,9 +141,9 @@ class JsonParser {
   bool read_scalar(Value& value) {
     const char c = text_[pos_];
     if (c == '"') {
-      std::string text;
+      std::string_view text;
       if (!read_string(text)) return false;
-      value = Value(std::move(text));
+      value = Value::text(text);
       return true;
     }
     if (c == '-' || is_ascii_digit(c)) return read_number(value);
@@ -143,7 +151,7 @@ class JsonParser {
          {std::pair<std::string_view, Value>{"true", true}, {"false", false}, {"null", nullptr}}) {
       if (text_.substr(pos_).starts_with(word)) {
         pos_ += word.size();
-        value = std::move(literal);
+        value = literal;
         return true;
       }
     }
@@ -151,22 +159,58 @@ class JsonParser {
     return fail("expected a value");
   }
 
-  bool read_string(std::string& out) {
-    ++pos_;  // the opening quote
-    while (true) {
-      const std::size_t run = text_.find_first_of("\"\\", pos_);
-      const std::size_t end = run == std::string_view::npos ? text_.size() : run;
-      for (std::size_t i = pos_; i < end; ++i) {
-        if (static_cast<unsigned char>(text_[i]) < 0x20) {
-          return fail_at(i, "control character in a string");
-        }
+  // A string without escapes views the text; one with escapes is decoded into the heap.
+  bool read_string(std::string_view& out) {
+    const std::size_t start = ++pos_;  // after the opening quote
+    while (pos_ < text_.size()) {
+      const auto c = static_cast<unsigned char>(text_[pos_]);
+      if (c == '"') {
+        out = text_.substr(start, pos_++ - start);
+        return true;
       }
-      out.append(text_.substr(pos_, end - pos_));
-      pos_ = end;
-      if (pos_ == text_.size()) return fail("unterminated string");
-      if (text_[pos_++] == '"') return true;
-      if (!read_escape(out)) return false;
+      if (c == '\\') return read_escaped_string(start, out);
+      if (c < 0x20) return fail("control character in a string");
+      if (c < 0x80) {
+        ++pos_;
+      } else if (!skip_code_point()) {
+        return false;
+      }
     }
+    return fail("unterminated string");
+  }
+
+  // Steps over the well-formed UTF-8 sequence at the position: text outside strings is ASCII,
+  // so checking strings checks the document.
+  bool skip_code_point() {
+    const auto decoded = decode_utf8(text_, pos_);
+    if (!decoded) return fail("invalid UTF-8");
+    pos_ += decoded->length;
+    return true;
+  }
+
+  bool read_escaped_string(std::size_t start, std::string_view& out) {
+    decoded_.assign(text_.substr(start, pos_ - start));
+    while (pos_ < text_.size()) {
+      const auto c = static_cast<unsigned char>(text_[pos_]);
+      if (c == '"') {
+        ++pos_;
+        out = strings_.copy(decoded_);
+        return true;
+      }
+      if (c < 0x20) return fail("control character in a string");
+      if (c == '\\') {
+        ++pos_;
+        if (!read_escape(decoded_)) return false;
+      } else if (c < 0x80) {
+        decoded_ += static_cast<char>(c);
+        ++pos_;
+      } else {
+        const std::size_t from = pos_;
+        if (!skip_code_point()) return false;
+        decoded_.append(text_.substr(from, pos_ - from));
+      }
+    }
+    return fail("unterminated string");
   }
 
   bool read_escape(std::string& out) {
@@ -290,14 +334,22 @@ class JsonParser {
   }
 
   std::string_view text_;
+  Heap& containers_;
+  Heap& strings_;
   std::size_t pos_ = 0;
-  std::string message_;
+  // The open containers and the members they have so far, innermost last.
+  std::vector<Open> open_;
+  std::vector<Member> members_;
+  std::vector<Value> items_;
+  std::string decoded_;
+  ParseError error_;
 };
 
 }  // namespace
 
-std::expected<Value, std::string> parse_json(std::string_view text) {
-  return JsonParser(text).parse();
+std::expected<Value, ParseError> parse_json(std::string_view text, Heap& containers,
+                                            Heap& strings) {
+  return JsonParser(text, containers, strings).parse();
 }
 
 }  // namespace rdf::jsonld

@@ -1,7 +1,10 @@
 #include "rdf/jsonld/json_value.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "rdf/json_string.hpp"
 
@@ -9,7 +12,7 @@ namespace rdf::jsonld {
 
 namespace {
 
-const Value kNull;
+constexpr Value kNull;
 
 template <typename Number>
 void append_number(std::string& out, Number number) {
@@ -43,121 +46,49 @@ void append_scalar(std::string& out, const Value& value) {
   }
 }
 
-bool has_members(const Value& value) {
-  return value.is_structured() && !value.empty();
-}
-
-// The slot that a container being dismantled lends to the walk: its first member.
-Value& first_member(Value& container) {
-  return container.is_array() ? container.array().front() : container.object().begin()->second;
-}
-
-// Removes one member other than the first, moving it into `out`; false when only the first is
-// left.
-bool take_later_member(Value& container, Value& out) {
-  if (container.size() <= 1) return false;
-  if (container.is_array()) {
-    out = std::move(container.array().back());
-    container.array().pop_back();
-  } else {
-    Object& members = container.object();
-    auto last = std::prev(members.end());
-    out = std::move(last->second);
-    members.erase(last);
-  }
-  return true;
-}
-
 }  // namespace
 
-// Frees a value's members without recursion and without allocating. The containers still being
-// emptied form a chain through their own first members: each holds the one before it where its
-// first member was, which is why no stack is needed.
-void dismantle(Value& value) noexcept {
-  if (!has_members(value)) return;
-  Value pending = std::move(value);  // the innermost container still being emptied
-  Value member = std::move(first_member(pending));
-  first_member(pending) = Value();  // the end of the chain
-  while (true) {
-    if (has_members(member)) {
-      Value inner = std::move(first_member(member));
-      first_member(member) = std::move(pending);
-      pending = std::move(member);
-      member = std::move(inner);
-      continue;
-    }
-    member = Value();  // a scalar or an empty container
-    while (!take_later_member(pending, member)) {
-      Value outer = std::move(first_member(pending));
-      pending = std::move(outer);  // frees the emptied container
-      if (pending.is_null()) return;
-    }
-  }
+Value Value::array(std::span<const Value> items) {
+  Value value;
+  value.head_ = head(Kind::Array, items.size());
+  value.items_ = items.data();
+  return value;
 }
 
-Value::~Value() {
-  dismantle(*this);
+Value Value::object(std::span<const Member> members) {
+  Value value;
+  value.head_ = head(Kind::Object, members.size());
+  value.members_ = members.data();
+  return value;
 }
 
-Value::Value(const Value& other) {
-  if (!other.is_structured()) {
-    data_ = other.data_;
-    return;
-  }
-  // Containers are created empty and filled level by level; an array reserves its members
-  // first, so the addresses queued for filling stay put.
-  struct Copy {
-    const Value* from;
-    Value* to;
-  };
-  data_ = other.is_array() ? decltype(data_)(Array()) : decltype(data_)(Object());
-  std::vector<Copy> queue{{&other, this}};
-  auto shell = [](const Value& from) -> Value {
-    if (from.is_array()) return Array();
-    if (from.is_object()) return Object();
-    return Value(from);
-  };
-  while (!queue.empty()) {
-    const Copy next = queue.back();
-    queue.pop_back();
-    if (next.from->is_array()) {
-      Array& members = next.to->array();
-      members.reserve(next.from->size());
-      for (const Value& member : next.from->array()) {
-        members.push_back(shell(member));
-        if (has_members(member)) queue.push_back({&member, &members.back()});
-      }
-    } else {
-      Object& members = next.to->object();
-      for (const auto& [key, member] : next.from->object()) {
-        Value& copy = members.emplace_hint(members.end(), key, shell(member))->second;
-        if (has_members(member)) queue.push_back({&member, &copy});
-      }
-    }
-  }
-}
-
-Value& Value::operator=(const Value& other) {
-  if (this != &other) *this = Value(other);
-  return *this;
+std::span<const Member> Value::object() const {
+  return {members_, count()};
 }
 
 double Value::as_double() const {
   switch (kind()) {
     case Kind::Integer:
-      return static_cast<double>(std::get<std::int64_t>(data_));
+      return static_cast<double>(integer_);
     case Kind::Unsigned:
-      return static_cast<double>(std::get<std::uint64_t>(data_));
+      return static_cast<double>(unsigned_);
     default:
-      return std::get<double>(data_);
+      return double_;
   }
 }
 
 const Value* Value::find(std::string_view key) const {
   if (!is_object()) return nullptr;
-  const Object& members = object();
-  auto it = members.find(key);
-  return it == members.end() ? nullptr : &it->second;
+  const auto members = object();
+  // Most objects have a handful of members; a scan beats a search there.
+  if (members.size() <= 8) {
+    for (const Member& member : members) {
+      if (member.key == key) return &member.value;
+    }
+    return nullptr;
+  }
+  auto it = std::ranges::lower_bound(members, key, {}, &Member::key);
+  return it != members.end() && it->key == key ? &it->value : nullptr;
 }
 
 const Value& Value::operator[](std::string_view key) const {
@@ -165,39 +96,23 @@ const Value& Value::operator[](std::string_view key) const {
   return member ? *member : kNull;
 }
 
-Value& Value::operator[](std::string_view key) {
-  if (is_null()) data_ = Object();
-  Object& members = object();
-  auto it = members.find(key);
-  if (it == members.end()) it = members.emplace(std::string(key), Value()).first;
-  return it->second;
-}
-
 std::size_t Value::size() const {
   switch (kind()) {
     case Kind::Null:
       return 0;
     case Kind::Array:
-      return array().size();
     case Kind::Object:
-      return object().size();
+      return count();
     default:
       return 1;
   }
 }
 
-void Value::push_back(Value value) {
-  if (is_null()) data_ = Array();
-  array().push_back(std::move(value));
-}
-
 std::string Value::dump() const {
-  // Each open container with the position of its next member; members of an object are written
-  // with their names.
+  // Each open container with the position of its next member.
   struct Open {
     const Value* container;
     std::size_t index = 0;
-    Object::const_iterator member;
   };
   std::string out;
   std::vector<Open> open;
@@ -208,8 +123,7 @@ std::string Value::dump() const {
         append_scalar(out, *next);
       } else {
         out += next->is_array() ? '[' : '{';
-        open.push_back(
-            {next, 0, next->is_object() ? next->object().begin() : Object::const_iterator()});
+        open.push_back({next, 0});
       }
       next = nullptr;
     }
@@ -225,10 +139,23 @@ std::string Value::dump() const {
     if (array) {
       next = &top.container->array()[top.index - 1];
     } else {
-      append_json_string(out, top.member->first);
+      const Member& member = top.container->object()[top.index - 1];
+      append_json_string(out, member.key);
       out += ':';
-      next = &(top.member++)->second;
+      next = &member.value;
     }
+  }
+}
+
+static bool same_number(const Value& x, const Value& y) {
+  if (x.kind() != y.kind()) return x.as_double() == y.as_double();
+  switch (x.kind()) {
+    case Value::Kind::Integer:
+      return x.as_int64() == y.as_int64();
+    case Value::Kind::Unsigned:
+      return x.as_uint64() == y.as_uint64();
+    default:
+      return x.as_double() == y.as_double();
   }
 }
 
@@ -238,37 +165,82 @@ bool operator==(const Value& a, const Value& b) {
     const auto [x, y] = pending.back();
     pending.pop_back();
     if (x->is_number() && y->is_number()) {
-      const bool same =
-          x->kind() == y->kind() ? x->data_ == y->data_ : x->as_double() == y->as_double();
-      if (!same) return false;
+      if (!same_number(*x, *y)) return false;
     } else if (x->kind() != y->kind() || x->size() != y->size()) {
       return false;
     } else if (x->is_array()) {
       for (std::size_t i = 0; i < x->size(); ++i) pending.emplace_back(&(*x)[i], &(*y)[i]);
     } else if (x->is_object()) {
-      for (auto i = x->object().begin(), j = y->object().begin(); i != x->object().end();
-           ++i, ++j) {
-        if (i->first != j->first) return false;
-        pending.emplace_back(&i->second, &j->second);
+      const auto xs = x->object();
+      const auto ys = y->object();
+      for (std::size_t i = 0; i < xs.size(); ++i) {
+        if (xs[i].key != ys[i].key) return false;
+        pending.emplace_back(&xs[i].value, &ys[i].value);
       }
-    } else if (x->data_ != y->data_) {
+    } else if (x->is_string()) {
+      if (x->as_string() != y->as_string()) return false;
+    } else if (x->is_boolean() && x->as_bool() != y->as_bool()) {
       return false;
     }
   }
   return true;
 }
 
-Array as_array(Value value) {
-  if (value.is_array()) return std::move(value.array());
-  Array array;
-  array.push_back(std::move(value));
-  return array;
+std::span<const Value> as_items(const Value& value) {
+  if (value.is_array()) return value.array();
+  return {&value, 1};
 }
 
-Value object_of(std::string key, Value value) {
-  Object members;
-  members.emplace(std::move(key), std::move(value));
-  return members;
+Value make_array(Heap& heap, std::span<const Value> items) {
+  if (items.empty()) return Value::array({});
+  Value* room = heap.allocate<Value>(items.size());
+  std::ranges::copy(items, room);
+  return Value::array({room, items.size()});
+}
+
+Value make_object(Heap& heap, std::span<Member> members) {
+  stable_sort_by(members, &Member::key);
+  // Of equal names the last is kept: sorted stably, it ends each run of them.
+  std::size_t unique = 0;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (i + 1 < members.size() && members[i + 1].key == members[i].key) continue;
+    members[unique++] = members[i];
+  }
+  if (unique == 0) return Value::object({});
+  Member* room = heap.allocate<Member>(unique);
+  std::copy_n(members.begin(), unique, room);
+  return Value::object({room, unique});
+}
+
+Value make_object(Heap& heap, std::initializer_list<Member> members) {
+  Member copy[8];
+  std::vector<Member> large;
+  std::span<Member> span;
+  if (members.size() <= std::size(copy)) {
+    std::ranges::copy(members, copy);
+    span = {copy, members.size()};
+  } else {
+    large.assign(members.begin(), members.end());
+    span = large;
+  }
+  return make_object(heap, span);
+}
+
+Value with_member(Heap& heap, const Value& object, std::string_view key, Value value) {
+  const auto members = object.object();
+  Member* room = heap.allocate<Member>(members.size() + 1);
+  std::size_t n = 0;
+  bool placed = false;
+  for (const Member& member : members) {
+    if (!placed && member.key >= key) {
+      room[n++] = {key, value};
+      placed = true;
+      if (member.key == key) continue;
+    }
+    room[n++] = member;
+  }
+  if (!placed) room[n++] = {key, value};
+  return Value::object({room, n});
 }
 
 }  // namespace rdf::jsonld

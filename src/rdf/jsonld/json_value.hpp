@@ -1,27 +1,25 @@
 #pragma once
 
+#include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
-#include <variant>
-#include <vector>
+
+#include "rdf/jsonld/heap.hpp"
 
 namespace rdf::jsonld {
 
-class Value;
-using Array = std::vector<Value>;
-// Members iterate in key order, the order in which the JSON-LD algorithms visit them.
-using Object = std::map<std::string, Value, std::less<>>;
+struct Member;
 
-// A JSON value as the JSON-LD algorithms read and build it. Nothing here throws except
-// allocation failure, and destroying a value never allocates: a value is freed on the way out of
-// an allocation failure, where a destructor that needed memory would end the process. Copying,
-// comparing, writing and destroying walk a value without recursion, so its depth costs no native
-// stack.
+// A JSON value as the JSON-LD algorithms read and build it: sixteen bytes that view their text
+// and their members where they were placed (the document, a Heap, static storage), so copying
+// one copies no text and destroying one frees nothing. A value is never changed once made; the
+// algorithms build new ones. Objects hold their members sorted by name, each name once.
 class Value {
  public:
   enum class Kind : std::uint8_t {
@@ -35,28 +33,30 @@ class Value {
     Object
   };
 
-  Value() = default;
-  Value(const Value& other);
-  Value(Value&& other) noexcept = default;
-  Value& operator=(const Value& other);
-  Value& operator=(Value&& other) noexcept = default;
-  ~Value();
-
-  Value(std::nullptr_t) {}                 // NOLINT: JSON values convert implicitly
-  Value(bool boolean) : data_(boolean) {}  // NOLINT
+  constexpr Value() = default;
+  constexpr Value(std::nullptr_t) {}  // NOLINT: JSON values convert implicitly
+  constexpr Value(bool boolean) : head_(head(Kind::Boolean, 0)), boolean_(boolean) {}  // NOLINT
   template <std::signed_integral Number>
-  Value(Number number) : data_(static_cast<std::int64_t>(number)) {}  // NOLINT
+  constexpr Value(Number number)  // NOLINT
+      : head_(head(Kind::Integer, 0)), integer_(static_cast<std::int64_t>(number)) {}
   template <std::unsigned_integral Number>
-  requires(!std::same_as<Number, bool>) Value(Number number)
-      : data_(static_cast<std::uint64_t>(number)) {}          // NOLINT
-  Value(double number) : data_(number) {}                     // NOLINT
-  Value(std::string text) : data_(std::move(text)) {}         // NOLINT
-  Value(std::string_view text) : data_(std::string(text)) {}  // NOLINT
-  Value(const char* text) : data_(std::string(text)) {}       // NOLINT
-  Value(Array array) : data_(std::move(array)) {}             // NOLINT
-  Value(Object object) : data_(std::move(object)) {}          // NOLINT
+  requires(!std::same_as<Number, bool>) constexpr Value(Number number)  // NOLINT
+      : head_(head(Kind::Unsigned, 0)), unsigned_(static_cast<std::uint64_t>(number)) {}
+  constexpr Value(double number) : head_(head(Kind::Double, 0)), double_(number) {}  // NOLINT
 
-  Kind kind() const { return static_cast<Kind>(data_.index()); }
+  // A string viewing `text`, which must outlive the value.
+  static constexpr Value text(std::string_view text) {
+    Value value;
+    value.head_ = head(Kind::String, text.size());
+    value.text_ = text.data();
+    return value;
+  }
+  // An array or object viewing members placed elsewhere; object members must be sorted by
+  // name, each name once.
+  static Value array(std::span<const Value> items);
+  static Value object(std::span<const Member> members);
+
+  Kind kind() const { return static_cast<Kind>(head_ & 0xFF); }
   bool is_null() const { return kind() == Kind::Null; }
   bool is_boolean() const { return kind() == Kind::Boolean; }
   bool is_number() const {
@@ -70,31 +70,28 @@ class Value {
   bool is_structured() const { return is_array() || is_object(); }
 
   // Each accessor expects the value to be of its kind.
-  bool as_bool() const { return std::get<bool>(data_); }
+  bool as_bool() const { return boolean_; }
   double as_double() const;
-  std::int64_t as_int64() const { return std::get<std::int64_t>(data_); }
-  std::uint64_t as_uint64() const { return std::get<std::uint64_t>(data_); }
-  const std::string& as_string() const { return std::get<std::string>(data_); }
-  const Array& array() const { return std::get<Array>(data_); }
-  Array& array() { return std::get<Array>(data_); }
-  const Object& object() const { return std::get<Object>(data_); }
-  Object& object() { return std::get<Object>(data_); }
+  std::int64_t as_int64() const { return integer_; }
+  std::uint64_t as_uint64() const { return unsigned_; }
+  std::string_view as_string() const { return {text_, count()}; }
+  std::span<const Value> array() const { return {items_, count()}; }
+  std::span<const Member> object() const;
 
   // Objects: whether a member is there; false for any other kind.
   bool contains(std::string_view key) const { return find(key) != nullptr; }
   const Value* find(std::string_view key) const;
   // The member under `key`, or null when there is none (or this is no object).
   const Value& operator[](std::string_view key) const;
-  // The member under `key`, added as null when missing; a null value becomes an object first.
-  Value& operator[](std::string_view key);
   // Array members; the index must be in range.
-  const Value& operator[](std::size_t index) const { return array()[index]; }
+  const Value& operator[](std::size_t index) const { return items_[index]; }
 
   // Members of an array or object; zero for null, one for any other value.
   std::size_t size() const;
   bool empty() const { return size() == 0; }
-  // Appends to an array; a null value becomes an array first.
-  void push_back(Value value);
+
+  // Where an array or object keeps its members: the same for every copy of the value.
+  const void* identity() const { return items_; }
 
   // Compact JSON text, for messages.
   std::string dump() const;
@@ -108,18 +105,58 @@ class Value {
   }
 
  private:
-  friend void dismantle(Value& value) noexcept;
+  static constexpr std::uint64_t head(Kind kind, std::size_t count) {
+    return static_cast<std::uint64_t>(kind) | (static_cast<std::uint64_t>(count) << 8);
+  }
+  std::size_t count() const { return static_cast<std::size_t>(head_ >> 8); }
 
-  std::variant<std::monostate, bool, std::int64_t, std::uint64_t, double, std::string, Array,
-               Object>
-      data_;
+  std::uint64_t head_ = 0;  // the kind in the low byte, the text or member count above it
+  union {
+    bool boolean_;
+    std::int64_t integer_;
+    std::uint64_t unsigned_;
+    double double_;
+    const char* text_ = nullptr;
+    const Value* items_;
+    const Member* members_;
+  };
 };
 
-// A value that is not an array as the one member of an array; an array as it is.
-Array as_array(Value value);
+struct Member {
+  std::string_view key;
+  Value value;
+};
 
-// An object of one member. Unlike an initializer list, which copies, it moves the value in.
-Value object_of(std::string key, Value value);
+// The members of an array, or a value that is not one as its only member.
+std::span<const Value> as_items(const Value& value);
+
+// An array of copies of the items, placed in the heap.
+Value make_array(Heap& heap, std::span<const Value> items);
+
+// An object of the members, placed in the heap and sorted by name; of members with the same
+// name the last counts. The members themselves are reordered.
+Value make_object(Heap& heap, std::span<Member> members);
+Value make_object(Heap& heap, std::initializer_list<Member> members);
+
+// The object with the member `key` added, or replaced when it is there.
+Value with_member(Heap& heap, const Value& object, std::string_view key, Value value);
+
+// Sorts stably by a text key; the few members most objects have are sorted without allocating.
+template <typename T, typename Key>
+void stable_sort_by(std::span<T> items, Key key) {
+  if (items.size() > 32) {
+    std::ranges::stable_sort(items, {}, key);
+    return;
+  }
+  for (std::size_t i = 1; i < items.size(); ++i) {
+    T moving = items[i];
+    std::size_t j = i;
+    for (; j > 0 && std::invoke(key, moving) < std::invoke(key, items[j - 1]); --j) {
+      items[j] = items[j - 1];
+    }
+    items[j] = moving;
+  }
+}
 
 // Calls `visit` with each member of an array, or with a value that is not one.
 template <typename Visit>

@@ -4,12 +4,14 @@ namespace rdf::jsonld {
 
 Outcome<ContextPtr> ScopedContexts::apply(const ContextPtr& active, const TermDefinition& term,
                                           ProcessOptions options) {
-  const Key key{active.get(), term.context.get(), options.override_protected, options.propagate};
+  const Value& scoped = *term.context;
+  const Key key{active.get(), scoped.identity(), scoped.kind(), options.override_protected,
+                options.propagate};
   auto found = kept_.find(key);
   if (found != kept_.end() && found->second.active.lock() == active) return found->second.result;
   JSONLD_ASSIGN(ContextPtr result,
-                process_context(active, *term.context, term.base_url, documents_, options));
-  const std::size_t size = result->terms.size();
+                process_context(active, scoped, term.base_url, workspace_, options));
+  const std::size_t size = result->own_size();
   if (size > budget_) return result;
   if (held_ + size > budget_) {
     kept_.clear();
@@ -17,10 +19,10 @@ Outcome<ContextPtr> ScopedContexts::apply(const ContextPtr& active, const TermDe
     found = kept_.end();
   }
   if (found != kept_.end()) {
-    held_ -= found->second.result->terms.size();
+    held_ -= found->second.result->own_size();
     kept_.erase(found);
   }
-  kept_.emplace(key, Kept{active, term.context, result});
+  kept_.emplace(key, Kept{active, result});
   held_ += size;
   return result;
 }

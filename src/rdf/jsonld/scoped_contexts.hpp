@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <memory>
-
 #include <unordered_map>
 
 #include <absl/hash/hash.h>
@@ -12,14 +11,14 @@
 namespace rdf::jsonld {
 
 // The property-, type- and nesting-scoped contexts of one document run, each processed once per
-// active context it applies to. Processing copies the active context, so doing it afresh at
-// every use made a large scoped context used often cost their product.
+// active context it applies to. Processing defines every term of the scoped context, so doing it
+// afresh at every use made a large scoped context used often cost their product.
 class ScopedContexts {
  public:
   // `budget` bounds the term definitions the kept results hold together; past it they are
   // dropped and processed again as needed, so memory stays in proportion to the document.
-  ScopedContexts(Documents& documents, std::size_t budget)
-      : documents_(documents), budget_(budget) {}
+  ScopedContexts(Workspace& workspace, std::size_t budget)
+      : workspace_(workspace), budget_(budget) {}
 
   // The active context with the term's scoped context applied; the term must have one.
   Outcome<ContextPtr> apply(const ContextPtr& active, const TermDefinition& term,
@@ -28,26 +27,26 @@ class ScopedContexts {
  private:
   struct Key {
     const Context* active;
-    const Value* scoped;
+    const void* scoped;  // where the scoped context's JSON lies, which is the same for a term's
+                         // every copy
+    Value::Kind kind;
     bool override_protected;
     bool propagate;
 
     friend bool operator==(const Key&, const Key&) = default;
     template <typename H>
     friend H AbslHashValue(H state, const Key& key) {
-      return H::combine(std::move(state), key.active, key.scoped, key.override_protected,
+      return H::combine(std::move(state), key.active, key.scoped, key.kind, key.override_protected,
                         key.propagate);
     }
   };
   struct Kept {
-    // The key's addresses stay theirs: the scoped context is held, and an active context that
-    // has been freed (its address free for another) no longer matches.
+    // An active context that has been freed (its address free for another) no longer matches.
     std::weak_ptr<const Context> active;
-    std::shared_ptr<const Value> scoped;
     ContextPtr result;
   };
 
-  Documents& documents_;
+  Workspace& workspace_;
   std::size_t budget_;
   std::size_t held_ = 0;
   // Not absl's map: it does not survive a failed growth, and this one must, on the way out.

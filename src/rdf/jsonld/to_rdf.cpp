@@ -1,15 +1,13 @@
 #include "rdf/jsonld/to_rdf.hpp"
 
-#include <charconv>
-#include <cmath>
-#include <map>
+#include <algorithm>
+#include <numeric>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
-#include <unordered_set>
-
-#include "rdf/iri.hpp"
-#include "rdf/jsonld/canonical_json.hpp"
+#include "rdf/jsonld/context.hpp"
 #include "rdf/stack_guard.hpp"
 #include "rdf/term_lexer.hpp"
 #include "rdf/vocabulary.hpp"
@@ -18,213 +16,8 @@ namespace rdf::jsonld {
 
 namespace {
 
-using vocab::kRdfFirst;
-using vocab::kRdfNil;
-using vocab::kRdfRest;
-using vocab::kRdfType;
-using vocab::kXsdBoolean;
-using vocab::kXsdDouble;
-using vocab::kXsdInteger;
-
-constexpr std::string_view kRdfJson = "http://www.w3.org/1999/02/22-rdf-syntax-ns#JSON";
-
-// graph name -> node identifier -> node object
-using NodeMap = std::map<std::string, std::map<std::string, Value>>;
-
-// Hands out blank-node labels that the document does not use.
-class FreshLabels {
- public:
-  explicit FreshLabels(const Value& expanded) { collect(expanded); }
-
-  std::string next() {
-    std::string label;
-    do {
-      label = "b" + std::to_string(count_++);
-    } while (used_.contains(label));
-    return label;
-  }
-
- private:
-  void collect(const Value& expanded) {
-    std::vector<const Value*> pending{&expanded};
-    while (!pending.empty()) {
-      const Value& value = *pending.back();
-      pending.pop_back();
-      if (value.is_string()) {
-        use(value.as_string());
-      } else if (value.is_array()) {
-        for (const Value& member : value.array()) pending.push_back(&member);
-      } else if (value.is_object()) {
-        for (const auto& [key, member] : value.object()) {
-          use(key);
-          pending.push_back(&member);
-        }
-      }
-    }
-  }
-
-  void use(const std::string& text) {
-    if (text.starts_with("_:")) used_.insert(text.substr(2));
-  }
-
-  std::unordered_set<std::string> used_;  // absl's sets do not survive a failed growth
-  std::uint64_t count_ = 0;
-};
-
-void add_unique(Value& node, const std::string& property, Value value) {
-  Value& values = node[property];
-  if (values.is_null()) values = Array();
-  for (const Value& existing : values.array()) {
-    if (existing == value) return;
-  }
-  values.push_back(std::move(value));
-}
-
-// The node map generation algorithm.
-class NodeMapBuilder {
- public:
-  NodeMapBuilder(NodeMap& map, FreshLabels& labels) : map_(map), labels_(labels) {}
-
-  // The node whose property is being filled; the node map keeps both alive and in place.
-  struct Subject {
-    std::string_view id;
-    Value* node = nullptr;
-    bool reverse = false;  // the element is the subject of a reverse property of `id`
-  };
-
-  // Moves the values of the expanded element into the node map. Recurses once per level of the
-  // expanded document.
-  Status add(Value& element, const std::string& graph, const Subject* subject,
-             const std::string* property, Value* list) {
-    if (stack_.exhausted()) return fail(kTooDeep, "document nested too deeply");
-    if (element.is_array()) {
-      for (Value& item : element.array()) JSONLD_TRY(add(item, graph, subject, property, list));
-      return {};
-    }
-    if (!element.is_object()) return {};
-    if (element.contains("@value")) {
-      if (list) {
-        (*list)["@list"].push_back(std::move(element));
-      } else if (subject && property) {
-        add_unique(*subject->node, *property, std::move(element));
-      }
-      return {};
-    }
-    if (element.contains("@list")) {
-      Value result = Object{{"@list", Array()}};
-      JSONLD_TRY(add(element["@list"], graph, subject, property, &result));
-      if (list) {
-        (*list)["@list"].push_back(std::move(result));
-      } else if (subject && property) {
-        Value& values = (*subject->node)[*property];
-        if (values.is_null()) values = Array();
-        values.push_back(std::move(result));
-      }
-      return {};
-    }
-    return add_node(element, graph, subject, property, list);
-  }
-
- private:
-  Status add_node(Value& element, const std::string& graph, const Subject* subject,
-                  const std::string* property, Value* list) {
-    const Value* given_id = element.find("@id");
-    if (given_id && !given_id->is_string()) return {};
-    auto [entry, created] =
-        map_[graph].try_emplace(given_id ? given_id->as_string() : "_:" + labels_.next());
-    const std::string& id = entry->first;
-    Value& node = entry->second;
-    if (created) node = Object{{"@id", id}};
-    if (subject && subject->reverse && property) {
-      add_unique(node, *property, Object{{"@id", subject->id}});
-    } else if (property) {
-      Value reference = Object{{"@id", id}};
-      if (list) {
-        (*list)["@list"].push_back(std::move(reference));
-      } else if (subject) {
-        add_unique(*subject->node, *property, std::move(reference));
-      }
-    }
-    if (element.contains("@type")) {
-      for (Value& type : element["@type"].array()) add_unique(node, "@type", std::move(type));
-    }
-    if (element.contains("@index")) {
-      if (node.contains("@index") && node["@index"] != element["@index"]) {
-        return fail("conflicting indexes", id);
-      }
-      node["@index"] = element["@index"];
-    }
-    if (element.contains("@reverse")) {
-      const Subject referenced{id, &node, true};
-      for (auto& [reverse_property, values] : element["@reverse"].object()) {
-        JSONLD_TRY(add(values, graph, &referenced, &reverse_property, nullptr));
-      }
-    }
-    if (element.contains("@graph")) {
-      JSONLD_TRY(add(element["@graph"], id, nullptr, nullptr, nullptr));
-    }
-    if (element.contains("@included")) {
-      JSONLD_TRY(add(element["@included"], graph, nullptr, nullptr, nullptr));
-    }
-    const Subject self{id, &node, false};
-    for (auto& [key, value] : element.object()) {
-      if (key == "@id" || key == "@type" || key == "@index" || key == "@reverse" ||
-          key == "@graph" || key == "@included") {
-        continue;
-      }
-      if (!node.contains(key)) node[key] = Array();
-      JSONLD_TRY(add(value, graph, &self, &key, nullptr));
-    }
-    return {};
-  }
-
-  NodeMap& map_;
-  FreshLabels& labels_;
-  StackGuard stack_;
-};
-
-bool well_formed_iri(std::string_view text) {
-  return parse_iri(text).has_value();
-}
-
-bool well_formed_language(std::string_view tag) {
-  std::size_t run = 0;
-  bool first = true;
-  for (std::size_t i = 0; i <= tag.size(); ++i) {
-    if (i == tag.size() || tag[i] == '-') {
-      if (run == 0 || run > 8) return false;
-      run = 0;
-      first = false;
-      continue;
-    }
-    const char c = tag[i];
-    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    if (!letter && !(!first && c >= '0' && c <= '9')) return false;
-    ++run;
-  }
-  return true;
-}
-
-// The canonical xsd:double form: one digit before the point, at least one after, "E" and the
-// exponent without padding ("1.1E1").
-std::string xsd_double(double value) {
-  char buffer[32];
-  const auto end =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
-  std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
-  const auto e = text.find('e');
-  std::string out(text.substr(0, e));
-  if (out.find('.') == std::string::npos) out += ".0";
-  out += 'E';
-  std::string_view exponent = text.substr(e + 1);
-  if (exponent.starts_with('-')) {
-    out += '-';
-  }
-  exponent.remove_prefix(1);
-  while (exponent.size() > 1 && exponent.front() == '0') exponent.remove_prefix(1);
-  out += exponent;
-  return out;
-}
+using Id = NodeMap::Id;
+using Object = NodeMap::Object;
 
 // Whether a blank-node identifier's label can be written in N-Triples as it stands.
 bool writable_blank_label(std::string_view id) {
@@ -233,79 +26,239 @@ bool writable_blank_label(std::string_view id) {
   return lexer.read_blank_label(label) && lexer.at_end();
 }
 
+bool same_term(const Object& a, const Object& b) {
+  return a.kind == b.kind && a.kind != Object::Kind::List && a.id == b.id &&
+         a.language == b.language && a.lexical == b.lexical;
+}
+
+struct ObjectHash {
+  std::size_t operator()(const Object& object) const {
+    return std::hash<std::string_view>()(object.lexical) ^ (std::size_t{object.id} << 1) ^
+           (std::size_t{object.language} << 33);
+  }
+};
+struct SameTerm {
+  bool operator()(const Object& a, const Object& b) const { return same_term(a, b); }
+};
+
+struct NodeKey {
+  std::string_view graph;
+  std::string_view id;
+  std::uint64_t digit;  // of the text the sort is at
+  std::uint32_t index;
+};
+
+// Seven bytes of the text from `depth` on, big-endian, above how many of them there are: digits
+// compare as the texts do, and a digit of seven bytes needs the next one to settle a tie.
+std::uint64_t digit_at(std::string_view text, std::size_t depth) {
+  std::uint64_t digit = 0;
+  std::size_t count = 0;
+  for (; count < 7 && depth + count < text.size(); ++count) {
+    digit = (digit << 8) | static_cast<unsigned char>(text[depth + count]);
+  }
+  digit <<= 8 * (7 - count);
+  return (digit << 8) | count;
+}
+
+// Sorts by graph name, then by identifier, in byte order: a radix sort on seven bytes at a time,
+// so that identifiers sharing a long namespace cost a few passes rather than a full comparison
+// of that namespace at every step of a comparison sort.
+void sort_node_keys(std::vector<NodeKey>& keys) {
+  struct Range {
+    std::size_t begin;
+    std::size_t end;
+    std::size_t depth;
+    bool by_graph;
+  };
+  std::vector<Range> pending{{0, keys.size(), 0, true}};
+  while (!pending.empty()) {
+    const Range range = pending.back();
+    pending.pop_back();
+    if (range.end - range.begin < 2) continue;
+    const auto first = keys.begin() + static_cast<std::ptrdiff_t>(range.begin);
+    const auto last = keys.begin() + static_cast<std::ptrdiff_t>(range.end);
+    for (auto it = first; it != last; ++it) {
+      it->digit = digit_at(range.by_graph ? it->graph : it->id, range.depth);
+    }
+    std::sort(first, last, [](const NodeKey& a, const NodeKey& b) { return a.digit < b.digit; });
+    for (std::size_t begin = range.begin; begin < range.end;) {
+      std::size_t end = begin + 1;
+      while (end < range.end && keys[end].digit == keys[begin].digit) ++end;
+      if ((keys[begin].digit & 0xFF) == 7) {
+        pending.push_back({begin, end, range.depth + 7, range.by_graph});
+      } else if (range.by_graph) {
+        pending.push_back({begin, end, 0, false});  // one graph: its nodes by identifier
+      }
+      begin = end;
+    }
+  }
+}
+
 struct Triple {
-  Term subject;
-  Term predicate;
-  Term object;
+  TermView subject;
+  TermView predicate;
+  TermView object;
 };
 
-// Holds the text of an object term that the node map does not hold itself.
-struct ObjectText {
-  std::string lexical;
-  Term list_head;
-};
-
-// Writes the statements of a node map; terms view the node map's text wherever they can.
 class RdfWriter {
  public:
-  RdfWriter(const ReaderOptions& options, QuadSink& sink, FreshLabels& labels)
-      : options_(options), sink_(sink), labels_(labels) {}
+  RdfWriter(NodeMap& map, Workspace& workspace, const ReaderOptions& options, QuadSink& sink)
+      : map_(map),
+        strings_(workspace.strings()),
+        texts_(workspace.texts()),
+        options_(options),
+        sink_(sink) {}
 
-  Status write(const NodeMap& map) {
-    for (const auto& [graph_name, nodes] : map) {
-      std::optional<TermView> graph;
-      if (graph_name != "@default") {
-        graph = id_term(graph_name);
-        if (!graph) continue;
-      }
-      for (const auto& [subject_id, node] : nodes) {
-        if (const auto subject = id_term(subject_id)) {
-          JSONLD_TRY(write_node(*subject, node, graph));
+  Status write() {
+    fresh_.reserve(map_.fresh_count());
+    for (std::uint32_t i = 0; i < map_.fresh_count(); ++i) fresh_.push_back(next_label());
+    const std::vector<std::uint32_t> order = node_order();
+    std::optional<Id> graph_id;
+    std::optional<TermView> graph;
+    bool graph_written = true;
+    for (const std::uint32_t index : order) {
+      const NodeMap::Node& node = map_.node(index);
+      if (graph_id != node.graph) {
+        graph_id = node.graph;
+        graph.reset();
+        graph_written = true;
+        if (node.graph != map_.default_graph()) {
+          graph = id_term(node.graph);
+          graph_written = graph.has_value();
         }
       }
+      if (!graph_written) continue;
+      if (const auto subject = id_term(node.id)) JSONLD_TRY(write_node(*subject, node, graph));
     }
     return {};
   }
 
  private:
-  Status write_node(TermView subject, const Value& node, std::optional<TermView> graph) {
-    for (const auto& [property, values] : node.object()) {
-      if (property == "@type") {
-        for (const Value& type : values.array()) {
-          if (auto object = id_term(type.as_string())) {
-            JSONLD_TRY(emit(subject, TermView::iri(kRdfType), *object, graph));
-          }
+  enum class IdForm : std::uint8_t { kUnknown, kIri, kBlank, kRelabelled, kNone };
+
+  std::string_view text_of(Id id) const {
+    return id >= NodeMap::kFresh ? fresh_[id - NodeMap::kFresh] : strings_.text(id);
+  }
+
+  // Graphs by name, and nodes by identifier within a graph.
+  std::vector<std::uint32_t> node_order() const {
+    std::vector<NodeKey> keys;
+    keys.reserve(map_.node_count());
+    for (std::uint32_t i = 0; i < map_.node_count(); ++i) {
+      const NodeMap::Node& node = map_.node(i);
+      keys.push_back({text_of(node.graph), text_of(node.id), 0, i});
+    }
+    sort_node_keys(keys);
+    std::vector<std::uint32_t> order;
+    order.reserve(keys.size());
+    for (const NodeKey& key : keys) order.push_back(key.index);
+    return order;
+  }
+
+  // "_:bN" for the first N the document does not use.
+  std::string_view next_label() {
+    std::string label;
+    do {
+      label = "_:b" + std::to_string(label_count_++);
+    } while (strings_.find(label));
+    return texts_.copy(label);
+  }
+
+  // The RDF term of a node identifier. JSON-LD allows any text after "_:"; a label N-Triples
+  // cannot write gets a fresh one, the same at every use.
+  std::optional<TermView> id_term(Id id) {
+    if (id >= NodeMap::kFresh) return TermView::blank(text_of(id).substr(2));
+    if (id >= id_forms_.size()) {
+      id_forms_.resize(std::max<std::size_t>(id + 1, strings_.size()), IdForm::kUnknown);
+    }
+    const std::string_view text = strings_.text(id);
+    if (id_forms_[id] == IdForm::kUnknown) {
+      if (text.starts_with("_:")) {
+        if (writable_blank_label(text)) {
+          id_forms_[id] = IdForm::kBlank;
+        } else {
+          relabelled_.emplace(id, next_label());
+          id_forms_[id] = IdForm::kRelabelled;
         }
-        continue;
+      } else {
+        id_forms_[id] = map_.checks().iri(id) ? IdForm::kIri : IdForm::kNone;
       }
-      if (is_keyword(property) || property.starts_with("_:") || !well_formed_iri(property)) {
-        continue;
+    }
+    switch (id_forms_[id]) {
+      case IdForm::kIri:
+        return TermView::iri(text);
+      case IdForm::kBlank:
+        return TermView::blank(text.substr(2));
+      case IdForm::kRelabelled:
+        return TermView::blank(relabelled_.at(id).substr(2));
+      default:
+        return std::nullopt;
+    }
+  }
+
+  std::optional<TermView> predicate(Id property) {
+    if (property == map_.type_property()) return TermView::iri(vocab::kRdfType);
+    const std::string_view text = strings_.text(property);
+    if (is_keyword(text) || text.starts_with("_:") || !map_.checks().iri(property)) {
+      return std::nullopt;
+    }
+    return TermView::iri(text);
+  }
+
+  Status write_node(TermView subject, const NodeMap::Node& node, std::optional<TermView> graph) {
+    statements_.clear();
+    for (std::uint32_t i = node.first; i != NodeMap::kNone; i = map_.statement(i).next) {
+      statements_.push_back(i);
+    }
+    // A node's statements mostly come in property order already, the members of an expanded
+    // object being sorted; a property compares equal to itself without its text.
+    const auto in_order = [&](std::uint32_t a, std::uint32_t b) {
+      const Id first = map_.statement(a).property;
+      const Id second = map_.statement(b).property;
+      return first != second && strings_.text(first) < strings_.text(second);
+    };
+    if (!std::ranges::is_sorted(statements_, in_order)) {
+      stable_sort_by(std::span(statements_),
+                     [&](std::uint32_t i) { return strings_.text(map_.statement(i).property); });
+    }
+    for (std::size_t begin = 0; begin < statements_.size();) {
+      const Id property = map_.statement(statements_[begin]).property;
+      std::size_t end = begin + 1;
+      while (end < statements_.size() && map_.statement(statements_[end]).property == property) {
+        ++end;
       }
-      const TermView predicate = TermView::iri(property);
-      for (const Value& item : values.array()) {
-        std::vector<Triple> list_triples;
-        ObjectText text;
-        JSONLD_ASSIGN(const auto object, object_to_rdf(item, text, list_triples));
-        if (object) JSONLD_TRY(emit(subject, predicate, *object, graph));
-        for (const auto& triple : list_triples) {
-          JSONLD_TRY(emit(triple.subject, triple.predicate, triple.object, graph));
-        }
+      if (const auto p = predicate(property)) {
+        JSONLD_TRY(
+            write_values(subject, *p, std::span(statements_).subspan(begin, end - begin), graph));
       }
+      begin = end;
     }
     return {};
   }
 
-  // The RDF term of a node identifier, viewing the identifier's own text. JSON-LD allows any
-  // text after "_:"; a label N-Triples cannot write gets a fresh one, the same at every use.
-  std::optional<TermView> id_term(std::string_view id) {
-    if (id.starts_with("_:")) {
-      if (writable_blank_label(id)) return TermView::blank(id.substr(2));
-      auto [entry, added] = relabelled_.try_emplace(std::string(id));
-      if (added) entry->second = labels_.next();
-      return TermView::blank(entry->second);
+  // The values of one property, each once.
+  Status write_values(TermView subject, TermView predicate, std::span<const std::uint32_t> group,
+                      std::optional<TermView> graph) {
+    constexpr std::size_t kScanned = 16;
+    std::unordered_set<Object, ObjectHash, SameTerm> seen;
+    for (std::size_t k = 0; k < group.size(); ++k) {
+      const Object& object = map_.statement(group[k]).object;
+      if (group.size() <= kScanned) {
+        const bool repeated = std::any_of(group.begin(), group.begin() + k, [&](std::uint32_t i) {
+          return same_term(map_.statement(i).object, object);
+        });
+        if (repeated) continue;
+      } else if (object.kind != Object::Kind::List && !seen.insert(object).second) {
+        continue;
+      }
+      list_triples_.clear();
+      JSONLD_ASSIGN(const auto term, object_term(object, list_triples_));
+      if (term) JSONLD_TRY(emit(subject, predicate, *term, graph));
+      for (const Triple& triple : list_triples_) {
+        JSONLD_TRY(emit(triple.subject, triple.predicate, triple.object, graph));
+      }
     }
-    if (!well_formed_iri(id)) return std::nullopt;
-    return TermView::iri(id);
+    return {};
   }
 
   Status emit(TermView s, TermView p, TermView o, std::optional<TermView> graph) {
@@ -314,95 +267,66 @@ class RdfWriter {
     return {};
   }
 
-  Outcome<std::optional<TermView>> object_to_rdf(const Value& item, ObjectText& text,
-                                                 std::vector<Triple>& list_triples) {
-    if (item.contains("@list")) {
-      JSONLD_ASSIGN(text.list_head, list_to_rdf(item["@list"], list_triples));
-      return text.list_head.view();
-    }
-    if (!item.contains("@value")) return id_term(item["@id"].as_string());
-    const Value& value = item["@value"];
-    std::string_view datatype;
-    if (item.contains("@type")) datatype = item["@type"].as_string();
-    if (!datatype.empty() && datatype != "@json" && !well_formed_iri(datatype)) {
-      return std::nullopt;
-    }
-    const std::string* language =
-        item.contains("@language") ? &item["@language"].as_string() : nullptr;
-    if (language && !well_formed_language(*language)) return std::nullopt;
-    std::string_view lexical;
-    if (datatype == "@json") {
-      JSONLD_ASSIGN(text.lexical, canonical_json(value));
-      lexical = text.lexical;
-      datatype = kRdfJson;
-    } else if (value.is_boolean()) {
-      lexical = value.as_bool() ? "true" : "false";
-      if (datatype.empty()) datatype = kXsdBoolean;
-    } else if (value.is_number()) {
-      text.lexical = number_lexical(value, datatype);
-      lexical = text.lexical;
-    } else if (value.is_string()) {
-      lexical = value.as_string();
-    } else {
-      return std::nullopt;
-    }
-    if (!datatype.empty() && datatype != kXsdString) return TermView::typed(lexical, datatype);
-    if (language) return TermView::tagged(lexical, *language);
-    return TermView::literal(lexical);
-  }
-
-  static std::string number_lexical(const Value& value, std::string_view& datatype) {
-    const double number = value.as_double();
-    const bool fractional = value.is_number_float() && number != std::trunc(number);
-    if (fractional || datatype == kXsdDouble || std::fabs(number) >= 1e21) {
-      if (datatype.empty()) datatype = kXsdDouble;
-      return xsd_double(number);
-    }
-    if (datatype.empty()) datatype = kXsdInteger;
-    if (value.is_number_integer()) return value.dump();
-    if (number == 0) return "0";  // no "-0" for a negative zero
-    char buffer[32];
-    const auto end =
-        std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed, 0).ptr;
-    return std::string(buffer, end);
-  }
-
-  // Lists nest in lists, one call per level.
-  Outcome<Term> list_to_rdf(const Value& items, std::vector<Triple>& list_triples) {
-    if (stack_.exhausted()) return fail(kTooDeep, "lists nested too deeply");
-    if (items.empty()) return Term::iri(std::string(kRdfNil));
-    const Array& members = items.array();
-    std::vector<Term> cells;
-    cells.reserve(members.size());
-    for (std::size_t i = 0; i < members.size(); ++i) cells.push_back(Term::blank(labels_.next()));
-    for (std::size_t i = 0; i < members.size(); ++i) {
-      ObjectText text;
-      JSONLD_ASSIGN(const auto object, object_to_rdf(members[i], text, list_triples));
-      if (object) {
-        list_triples.push_back({cells[i], Term::iri(std::string(kRdfFirst)), Term(*object)});
+  Outcome<std::optional<TermView>> object_term(const Object& object,
+                                               std::vector<Triple>& list_triples) {
+    switch (object.kind) {
+      case Object::Kind::Node:
+        return id_term(object.id);
+      case Object::Kind::List: {
+        JSONLD_ASSIGN(const TermView head, list_term(object.id, list_triples));
+        return head;
       }
-      list_triples.push_back(
-          {cells[i], Term::iri(std::string(kRdfRest)),
-           i + 1 < cells.size() ? cells[i + 1] : Term::iri(std::string(kRdfNil))});
+      case Object::Kind::Literal:
+        break;
+    }
+    if (object.id != NodeMap::kNone) {
+      return TermView::typed(object.lexical, strings_.text(object.id));
+    }
+    if (object.language != NodeMap::kNone) {
+      return TermView::tagged(object.lexical, strings_.text(object.language));
+    }
+    return TermView::literal(object.lexical);
+  }
+
+  // Lists nest in lists, one call per level; the statements of inner lists come first.
+  Outcome<TermView> list_term(std::uint32_t list, std::vector<Triple>& list_triples) {
+    if (stack_.exhausted()) return fail(kTooDeep, "lists nested too deeply");
+    const auto items = map_.list(list);
+    if (items.empty()) return TermView::iri(vocab::kRdfNil);
+    std::vector<TermView> cells;
+    cells.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      cells.push_back(TermView::blank(next_label().substr(2)));
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (items[i].term) {
+        JSONLD_ASSIGN(const auto object, object_term(items[i].object, list_triples));
+        if (object) list_triples.push_back({cells[i], TermView::iri(vocab::kRdfFirst), *object});
+      }
+      list_triples.push_back({cells[i], TermView::iri(vocab::kRdfRest),
+                              i + 1 < cells.size() ? cells[i + 1] : TermView::iri(vocab::kRdfNil)});
     }
     return cells.front();
   }
 
+  NodeMap& map_;
+  StringPool& strings_;
+  Heap& texts_;
   const ReaderOptions& options_;
   QuadSink& sink_;
-  FreshLabels& labels_;
-  std::map<std::string, std::string, std::less<>> relabelled_;  // node-based: views stay valid
+  std::vector<std::string_view> fresh_;  // "_:bN" of each node without a label, by number
+  std::vector<IdForm> id_forms_;         // by identifier
+  std::unordered_map<Id, std::string_view> relabelled_;
+  std::uint64_t label_count_ = 0;
+  std::vector<std::uint32_t> statements_;  // of the node being written
+  std::vector<Triple> list_triples_;
   StackGuard stack_;
 };
 
 }  // namespace
 
-Status to_rdf(Value expanded, const ReaderOptions& options, QuadSink& sink) {
-  FreshLabels labels(expanded);
-  NodeMap map;
-  JSONLD_TRY(NodeMapBuilder(map, labels).add(expanded, "@default", nullptr, nullptr, nullptr));
-  expanded = Value();  // the node map holds all it needs
-  return RdfWriter(options, sink, labels).write(map);
+Status write_rdf(NodeMap& map, Workspace& workspace, const ReaderOptions& options, QuadSink& sink) {
+  return RdfWriter(map, workspace, options, sink).write();
 }
 
 }  // namespace rdf::jsonld

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <string>
+#include <cstdint>
 
 namespace rdf::xsd {
 namespace {
@@ -67,14 +67,34 @@ constexpr bool entries_follow_enum() {
 }
 static_assert(entries_follow_enum());
 
-constexpr std::array<Entry, kEntries.size()> sorted_by_iri() {
-  auto sorted = kEntries;
-  std::sort(sorted.begin(), sorted.end(),
-            [](const Entry& a, const Entry& b) { return a.iri < b.iri; });
-  return sorted;
-}
+struct Named {
+  std::string_view name;
+  Datatype datatype;
+};
 
-constexpr auto kByIri = sorted_by_iri();
+// Lookups by name compare only the few names of the same length, never the shared namespace.
+constexpr auto kByLength = [] {
+  std::array<Named, kEntries.size()> named;
+  for (std::size_t i = 0; i < kEntries.size(); ++i) {
+    named[i] = {kEntries[i].iri.substr(kNamespace.size()), kEntries[i].datatype};
+  }
+  std::sort(named.begin(), named.end(),
+            [](const Named& a, const Named& b) { return a.name.size() < b.name.size(); });
+  return named;
+}();
+
+constexpr std::size_t kLongestName = kByLength.back().name.size();
+
+// Where the names of each length start in kByLength; one past the longest marks the end.
+constexpr auto kLengthStarts = [] {
+  std::array<std::uint8_t, kLongestName + 2> starts{};
+  std::size_t entry = 0;
+  for (std::size_t length = 0; length < starts.size(); ++length) {
+    while (entry < kByLength.size() && kByLength[entry].name.size() < length) ++entry;
+    starts[length] = static_cast<std::uint8_t>(entry);
+  }
+  return starts;
+}();
 
 }  // namespace
 
@@ -86,18 +106,17 @@ std::string_view local_name(Datatype d) {
   return iri(d).substr(kNamespace.size());
 }
 
-std::optional<Datatype> from_iri(std::string_view text) {
-  auto it = std::lower_bound(kByIri.begin(), kByIri.end(), text,
-                             [](const Entry& e, std::string_view t) { return e.iri < t; });
-  if (it == kByIri.end() || it->iri != text) return std::nullopt;
-  return it->datatype;
+std::optional<Datatype> from_local_name(std::string_view name) {
+  if (name.size() > kLongestName) return std::nullopt;
+  for (std::size_t i = kLengthStarts[name.size()]; i < kLengthStarts[name.size() + 1]; ++i) {
+    if (kByLength[i].name == name) return kByLength[i].datatype;
+  }
+  return std::nullopt;
 }
 
-std::optional<Datatype> from_local_name(std::string_view name) {
-  if (name.size() > 64) return std::nullopt;
-  std::string full(kNamespace);
-  full.append(name);
-  return from_iri(full);
+std::optional<Datatype> from_iri(std::string_view text) {
+  if (!text.starts_with(kNamespace)) return std::nullopt;
+  return from_local_name(text.substr(kNamespace.size()));
 }
 
 }  // namespace rdf::xsd

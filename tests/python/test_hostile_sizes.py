@@ -225,13 +225,15 @@ def test_equals_and_disjoint_over_many_values_of_one_focus_node():
 
 
 def test_use_shapes_naming_every_one_of_many_shapes():
+    # Compiling the shapes takes most of the time; the sanitized build compiles fewer.
+    n = 80000 if SANITIZED else 320000
     result = run_isolated(VALIDATE + f"""
-        n = 320000
+        n = {n}
         shapes = {SH!r} + "".join(f"<{EX}S{{i}}> sh:targetNode <{EX}f{{i}}> ; sh:nodeKind sh:BlankNode .\\n"
                                   for i in range(n))
         print(json.dumps(validate(shapes, "", [f"{EX}S{{i}}" for i in range(0, n, 2)])))
     """)
-    assert result == {"conforms": False, "results": 160000, "warnings": 0}
+    assert result == {"conforms": False, "results": n // 2, "warnings": 0}
 
 
 def test_a_constraint_component_with_many_parameters():

@@ -15,11 +15,13 @@ Engines:
            (validation_peers/JenaShacl.java) is compiled here against Debian's jars
 
 --threads runs the thread-scaling figures of our engine instead: one CompiledShapes, 1, 2, 4 and
-8 Python threads each validating data of its own at once.
+8 Python threads each validating data of its own at once (parse included; the fastest of --repeat
+runs of each count, with the process's CPU time beside the wall time).
 
 Usage: validation_bench.py [--sizes 100k,1.2M] [--variants core,sparql]
                            [--engines ours,pyrudof,jena] [--share 0.01] [--work DIR] [--json FILE]
-       validation_bench.py --threads [--sizes 100k] [--thread-counts 1,2,4,8]
+                           [--cpu N]
+       validation_bench.py --threads [--sizes 100k] [--thread-counts 1,2,4,8] [--repeat 3]
 """
 import argparse
 import json
@@ -228,11 +230,13 @@ class Jena:
 
 # --- running and comparing --------------------------------------------------------------------------
 
-def run_child(command, timeout):
-    """Runs one engine process; its JSON line plus the process's peak resident memory and wall time."""
+def run_child(command, timeout, cpu=None):
+    """Runs one engine process, on one processor when `cpu` is given; its JSON line plus the
+    process's peak resident memory and wall time."""
+    pin = (lambda: os.sched_setaffinity(0, {cpu})) if cpu is not None else None
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
         start = time.perf_counter()
-        process = subprocess.Popen(command, stdout=out, stderr=err)
+        process = subprocess.Popen(command, stdout=out, stderr=err, preexec_fn=pin)
         while True:
             pid, status, usage = os.wait4(process.pid, os.WNOHANG)
             if pid:
@@ -340,8 +344,9 @@ def benchmark(args):
     everything = []
     for size_text in args.sizes.split(","):
         directory, expected = prepare(size_text, args)
+        pinned = f"; every engine on processor {args.cpu} alone" if args.cpu is not None else ""
         print(f"\n== {size_text}: {expected['triples']} triples, share {args.share}, seed {args.seed}; "
-              f"load average {os.getloadavg()[0]:.1f}")
+              f"load average {os.getloadavg()[0]:.1f}{pinned}")
         print(f"  {'engine':8} {'shapes':6} {'shapes s':>8} {'load s':>8} {'valid. s':>8} "
               f"{'load+val':>8} {'load cpu':>8} {'val. cpu':>8} {'peak MiB':>9} {'proc. s':>8} {'cpu s':>8} {'results':>8} "
               f"{'expected':>8}")
@@ -354,7 +359,8 @@ def benchmark(args):
                     run = {"skipped": jena.problem}
                 else:
                     run = normalise(run_child(
-                        engine_command(engine, shapes, data, args.format, args, jena), args.timeout))
+                        engine_command(engine, shapes, data, args.format, args, jena), args.timeout,
+                        args.cpu))
                 run["expected"] = expected[variant]["total"]
                 ignored = sparql_ignored(run, expected[variant]) if "results" in run else []
                 if variant == "sparql" and "sh:SPARQLConstraintComponent" in ignored:
@@ -385,7 +391,7 @@ def threads_child(argv):
     """One CompiledShapes; for each thread count n, n threads each validate a data text of its own
     at once. Prints wall times and speed-ups of throughput over one thread."""
     import threading
-    shapes, counts, advanced, *datas = argv
+    shapes, counts, advanced, repeat, *datas = argv
     try:
         from vexilo_brakka import _native
         compiled = _native.CompiledShapes(Path(shapes).read_text(encoding="utf-8"), "ttl", None,
@@ -406,13 +412,18 @@ def threads_child(argv):
             except Exception as error:  # reported, not raised in a thread
                 errors.append(repr(error))
 
-        threads = [threading.Thread(target=work, args=(texts[i % len(texts)],)) for i in range(n)]
-        start = time.perf_counter()
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
-        out[n] = {"wall_s": time.perf_counter() - start, "errors": errors}
+        best = None
+        for _ in range(int(repeat)):
+            threads = [threading.Thread(target=work, args=(texts[i % len(texts)],)) for i in range(n)]
+            clock = Clock()
+            for t in threads:
+                t.start()
+            for t in threads:
+                t.join()
+            wall, cpu = clock.lap()
+            if best is None or wall < best["wall_s"]:
+                best = {"wall_s": wall, "cpu_s": cpu, "errors": errors}
+        out[n] = best
     print(json.dumps({"runs": out}))
 
 
@@ -423,7 +434,7 @@ def thread_scaling(args):
         shapes = dirs[0] / VARIANT_SHAPES[args.variants.split(",")[0]]
         run = run_child([sys.executable, str(Path(__file__).resolve()), "--threads-child",
                          str(shapes), args.thread_counts, "1" if args.advanced else "0",
-                         *[str(d / "data.nt") for d in dirs]], args.timeout)
+                         str(args.repeat), *[str(d / "data.nt") for d in dirs]], args.timeout)
         print(f"\n== thread scaling, {size_text} triples per thread, load average "
               f"{os.getloadavg()[0]:.1f}")
         if "runs" not in run:
@@ -433,7 +444,8 @@ def thread_scaling(args):
         for n in counts:
             r = run["runs"][str(n)]
             speedup = n * base / r["wall_s"]
-            print(f"  {n} threads: {r['wall_s']:7.2f} s wall, throughput {speedup:4.2f}x one thread"
+            print(f"  {n} threads: {r['wall_s']:7.2f} s wall, {r['cpu_s']:7.2f} s cpu, "
+                  f"throughput {speedup:4.2f}x one thread"
                   + (f"; errors: {r['errors'][:2]}" if r["errors"] else ""))
         print(f"  peak memory {run['peak_mib']:.0f} MiB")
 
@@ -455,8 +467,12 @@ def main():
     parser.add_argument("--jena-heap", default="16g")
     parser.add_argument("--advanced", action="store_true", help="compile our shapes with advanced=True")
     parser.add_argument("--json", help="also write every figure to this file")
+    parser.add_argument("--cpu", type=int, help="run each engine on this one processor alone "
+                        "(one-core figures; not with --threads)")
     parser.add_argument("--threads", action="store_true", help="thread scaling of our engine")
     parser.add_argument("--thread-counts", default="1,2,4,8")
+    parser.add_argument("--repeat", type=int, default=3,
+                        help="with --threads: runs of each thread count; the fastest is shown")
     args = parser.parse_args()
     if args.threads:
         thread_scaling(args)

@@ -1,7 +1,6 @@
 # Every dependency is a Debian package (scripts/install-deps.sh installs them); nothing is downloaded.
 find_package(PkgConfig REQUIRED)
 find_package(absl REQUIRED)
-find_package(Threads REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n)
 find_package(EXPAT REQUIRED)
 find_package(nlohmann_json REQUIRED)

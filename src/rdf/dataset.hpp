@@ -91,8 +91,14 @@ class Dataset {
   // The number of quads matching a pattern (a range scan; no quad is materialised).
   std::size_t count(const QuadPattern& pattern) const;
 
+  // Calls f on every quad that matches, in the order match() gives them. Default-graph lookups,
+  // the most frequent by far, walk their index directly rather than through a cursor.
   template <typename F>
   void for_each(const QuadPattern& pattern, F&& f) const {
+    if (pattern.g == kDefaultGraph) {
+      for_each_default(pattern, f);
+      return;
+    }
     QuadCursor c = match(pattern);
     QuadIds q;
     while (c.next(q)) f(q);
@@ -112,6 +118,49 @@ class Dataset {
  private:
   using Triple = QuadCursor::Triple;
   using Key = QuadCursor::Key;
+
+  // The index choice of match() for a default-graph pattern, each index walked with its key
+  // order known here.
+  template <typename F>
+  void for_each_default(const QuadPattern& p, F& f) const {
+    const bool s = p.s != kAny, pr = p.p != kAny, o = p.o != kAny;
+    if (s && (pr || !o)) {
+      const std::size_t bound = pr ? (o ? 3 : 2) : 1;
+      scan(default_spo_, {p.s, pr ? p.p : 0, o ? p.o : 0}, bound, [&](const Triple& k) {
+        f(QuadIds{k[0], k[1], k[2], kDefaultGraph});
+      });
+    } else if (s) {
+      scan(default_osp_, {p.o, p.s, 0}, 2, [&](const Triple& k) {
+        f(QuadIds{k[1], k[2], k[0], kDefaultGraph});
+      });
+    } else if (pr) {
+      scan(default_pos_, {p.p, o ? p.o : 0, 0}, o ? 2 : 1, [&](const Triple& k) {
+        f(QuadIds{k[2], k[0], k[1], kDefaultGraph});
+      });
+    } else if (o) {
+      scan(default_osp_, {p.o, 0, 0}, 1, [&](const Triple& k) {
+        f(QuadIds{k[1], k[2], k[0], kDefaultGraph});
+      });
+    } else {
+      scan(default_spo_, {0, 0, 0}, 0, [&](const Triple& k) {
+        f(QuadIds{k[0], k[1], k[2], kDefaultGraph});
+      });
+    }
+  }
+
+  // The keys of an index that begin with the first `bound` positions of `low`, in key order.
+  template <typename Emit>
+  static void scan(const QuadCursor::TripleIndex& index, const Triple& low, std::size_t bound,
+                   Emit&& emit) {
+    for (auto it = index.lower_bound(low); it != index.end(); ++it) {
+      const Triple& key = *it;
+      if ((bound > 0 && key[0] != low[0]) || (bound > 1 && key[1] != low[1]) ||
+          (bound > 2 && key[2] != low[2])) {
+        return;
+      }
+      emit(key);
+    }
+  }
 
   TermDictionary terms_;
   QuadCursor::TripleIndex default_spo_, default_pos_, default_osp_;

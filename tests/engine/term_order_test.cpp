@@ -76,4 +76,28 @@ TEST(TermOrder, SortsListsOfEverySizeAsTheirTexts) {
   }
 }
 
+// Long lists of IRIs only, as focus nodes are: a long shared start, then texts that differ in
+// their first few bytes or only far behind them, escaped characters, and repeats.
+TEST(TermOrder, SortsManyIrisAsTheirTexts) {
+  std::mt19937 random(13);
+  for (const std::string start : {"", "http://example.org/registry/entity/"}) {
+    for (std::size_t size : {17, 300, 2000}) {
+      std::vector<rdf::Term> terms;
+      for (std::size_t i = 0; i < size; ++i) {
+        std::string text = start + random_text(random);
+        if (i % 3 == 0) text += std::string(12, 'x') + random_text(random);
+        terms.push_back(rdf::Term::iri(std::move(text)));
+        if (i % 7 == 0) terms.push_back(terms[random() % terms.size()]);
+      }
+      std::vector<std::pair<std::string, rdf::Term>> expected;
+      for (const rdf::Term& term : terms) expected.emplace_back(engine::ordering_text(term), term);
+      std::ranges::stable_sort(expected, {}, &std::pair<std::string, rdf::Term>::first);
+      engine::sort_by_text(terms);
+      for (std::size_t i = 0; i < terms.size(); ++i) {
+        ASSERT_EQ(terms[i], expected[i].second) << size << " at " << i;
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <set>
 #include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,12 @@ TEST(Dataset, EveryPatternIsAnsweredExactly) {
       }
       ASSERT_EQ(rows(d, p), expected) << "mask " << mask;
       ASSERT_EQ(d.count(p), expected.size());
+      // Default-graph lookups skip the cursor; they keep its order.
+      std::vector<Row> walked, cursor;
+      d.for_each(p, [&](const QuadIds& q) { walked.emplace_back(q.s, q.p, q.o, q.g); });
+      QuadCursor c = d.match(p);
+      for (QuadIds q; c.next(q);) cursor.emplace_back(q.s, q.p, q.o, q.g);
+      ASSERT_EQ(walked, cursor) << "mask " << mask;
     }
   }
   std::set<Row> named;

@@ -107,12 +107,6 @@ class CompiledShapes {
   // qualified value shape and two or more focus nodes.
   std::optional<BatchHint> batch_hint(std::size_t shape, std::span<const rdf::TermId> focus,
                                       RunData& run, const Evaluation& evaluation) const;
-  // evaluate_batch for the top level of a validation, spread over several threads when there are
-  // many focus nodes and the shape's evaluation only reads the data; the results, warnings and
-  // error are those of one thread.
-  Result<void> evaluate_focus_nodes(std::size_t shape, std::span<const rdf::TermId> focus,
-                                    RunData& run, std::vector<Violation>& out,
-                                    Evaluation& evaluation) const;
 
   // Validation, the report, and rule expansion.
 

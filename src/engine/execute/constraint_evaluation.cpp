@@ -104,7 +104,8 @@ class ShapeRun {
     violation.focus = run_.term(focus_);
     if (value) violation.value = run_.term(*value);
     violation.path = shape_.path_term;
-    violation.component = std::string(rdf::vocab::kSh) + std::string(component);
+    violation.component.reserve(rdf::vocab::kSh.size() + component.size());
+    violation.component.append(rdf::vocab::kSh).append(component);
     violation.shape = index_;
     return violation;
   }

@@ -1,5 +1,8 @@
 #include "engine/execute/evaluation.hpp"
 
+#include <algorithm>
+#include <bit>
+
 #include "engine/compile/compiled_shapes.hpp"
 #include "rdf/ntriples_writer.hpp"
 
@@ -27,14 +30,21 @@ std::size_t repetition_threshold(std::string_view last, std::string_view next) {
   return node_then_property || property_then_node ? 6 : 3;
 }
 
+// The budget is rounded down to a multiple of this much, or of an eighth of the room when that is
+// larger: a caller's frames moving by a few hundred bytes rarely cross a step.
+constexpr std::size_t kStackStep = 16 * 1024;
+
 }  // namespace
 
-Result<void> Evaluation::check_depth(std::span<const Shape> shapes) {
-  if (steps_.size() >= max_depth_ || stack_.exhausted()) {
-    return fail(Error::runtime("Validation path too deep!\n" + describe_path(shapes)));
-  }
-  deepest_ = std::max(deepest_, steps_.size());
-  return {};
+Evaluation::Evaluation(std::uint64_t max_depth)
+    : max_depth_(max_depth), entry_(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0))) {
+  const std::size_t room = rdf::StackGuard().remaining();
+  const std::size_t step = std::bit_floor(std::max(room / 8, kStackStep));
+  stack_budget_ = room / step * step;
+}
+
+Result<void> Evaluation::too_deep(std::span<const Shape> shapes) const {
+  return fail(Error::runtime("Validation path too deep!\n" + describe_path(shapes)));
 }
 
 bool Evaluation::skip_recursive(std::size_t from, std::string_view component, std::size_t to,

@@ -35,7 +35,7 @@ struct BatchHint {
 // descent path, the recursion warnings, the batch hint and the depth limit.
 class Evaluation {
  public:
-  explicit Evaluation(std::uint64_t max_depth) : max_depth_(max_depth) {}
+  explicit Evaluation(std::uint64_t max_depth);
 
   std::size_t depth() const { return steps_.size(); }
   std::uint64_t max_depth() const { return max_depth_; }
@@ -50,7 +50,11 @@ class Evaluation {
   // Fails with "Validation path too deep!" when the descent has reached the depth limit, or when
   // the calling thread's stack has: the limit may be any count, and the stack is what a host
   // thread really has.
-  Result<void> check_depth(std::span<const Shape> shapes);
+  Result<void> check_depth(std::span<const Shape> shapes) {
+    if (steps_.size() >= max_depth_ || stack_spent()) return too_deep(shapes);
+    deepest_ = std::max(deepest_, steps_.size());
+    return {};
+  }
 
   // Runs `body`, an evaluation at the current depth, and sets `height` to how many steps below
   // the current depth the shapes evaluated within it lay.
@@ -98,12 +102,24 @@ class Evaluation {
   }
 
  private:
+  Result<void> too_deep(std::span<const Shape> shapes) const;
+
   std::vector<EvaluationStep> steps_;
   std::vector<std::string> warnings_;
   std::optional<BatchHint> batch_;
   std::size_t deepest_ = 0;  // the most steps on the path when a shape was evaluated
   std::uint64_t max_depth_;
-  rdf::StackGuard stack_;
+  // Whether the descent has used up its stack budget (stacks grow downwards).
+  bool stack_spent() const {
+    return entry_ - reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) > stack_budget_;
+  }
+
+  // The stack below the frame that began the evaluation, and how much of it the descent may use:
+  // what the thread has left there, rounded down to a coarse step. The same input on the same
+  // thread then stops at the same depth although the caller's own frames may take a little more
+  // or less stack from one call to the next, as an interpreter's do once it has warmed up.
+  std::uintptr_t entry_;
+  std::size_t stack_budget_;
 };
 
 }  // namespace engine

@@ -33,12 +33,6 @@ class EvaluationMemo {
     std::span<const Violation> results;
   };
 
-  EvaluationMemo() = default;
-  // A copy serves another thread of the same run and starts empty: finding an outcome again
-  // costs that thread less than copying all the others.
-  EvaluationMemo(const EvaluationMemo&) {}
-  EvaluationMemo& operator=(const EvaluationMemo&) = delete;
-
   std::optional<Remembered> find(const Key& key) const;
   void remember(const Key& key, std::size_t height, std::span<const Violation> results);
 

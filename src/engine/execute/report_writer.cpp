@@ -5,6 +5,8 @@
 
 #include "engine/compile/compiled_shapes.hpp"
 #include "engine/execute/default_message.hpp"
+#include "engine/execute/result_blocks.hpp"
+#include "engine/execute/result_writer.hpp"
 #include "engine/graph/lookups.hpp"
 #include "engine/graph/term_order.hpp"
 #include "rdf/ntriples_writer.hpp"
@@ -36,135 +38,157 @@ std::string message_text(const rdf::Term& message) {
   return message.is_literal() ? message.value() : rdf::to_ntriples(message);
 }
 
-// Appends every line of a detail's block indented by two tabs.
-void append_indented(std::string& text, std::string_view block) {
-  while (!block.empty()) {
-    const std::size_t end = block.find('\n');
-    std::string_view line = block.substr(0, end);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    text += "\t\t";
-    text += line;
-    text += '\n';
-    if (end == std::string_view::npos) break;
-    block.remove_prefix(end + 1);
-  }
+}  // namespace
+
+namespace execute {
+
+ResultWriter::ResultWriter(const CompiledShapes& compiled, rdf::Dataset& report,
+                           const rdf::Dataset& data, graph::ReportClones& clones,
+                           const Display& display)
+    : compiled_(compiled), report_(report), data_(data), clones_(clones), display_(display) {
+  vocabulary_ = {.detail = sh("detail"),
+                 .type = report_.intern(rdf::TermView::iri(rdf::vocab::kRdfType)),
+                 .validation_result = sh("ValidationResult"),
+                 .source_constraint_component = sh("sourceConstraintComponent"),
+                 .source_shape = sh("sourceShape"),
+                 .result_severity = sh("resultSeverity"),
+                 .focus_node = sh("focusNode"),
+                 .result_path = sh("resultPath"),
+                 .value = sh("value"),
+                 .source_constraint = sh("sourceConstraint"),
+                 .result_message = sh("resultMessage")};
 }
 
-// Writes the result's own triples and block lines, without its details, and returns its node.
-// Kept out of line so that the frames of the recursion over details stay small: details nest as
-// deep as the evaluation descended.
-[[gnu::noinline]] Result<rdf::Term> write_own_result(
-    const CompiledShapes& compiled, rdf::Dataset& report, const rdf::Term& parent,
-    std::string_view link, const Violation& violation, const rdf::Dataset& data, std::string& text,
-    graph::ReportClones& clones, const Display& display) {
-  const rdf::Dataset& shapes_graph = compiled.shapes_graph();
-  const Shape& shape = compiled.shapes()[violation.shape];
-  const rdf::Term result(report.term(report.fresh_blank_node()));
+rdf::TermId ResultWriter::sh(std::string_view local_name) {
+  return report_.intern(rdf::TermView::iri(engine::sh(local_name)));
+}
+
+Result<rdf::TermId> ResultWriter::copied(const rdf::Dataset& source, const rdf::Term& term) {
+  if (!term.is_blank()) return report_.intern(term.view());
+  auto copy = clones_.copy(source, report_, term.view());
+  if (!copy) return fail(std::move(copy.error()));
+  return report_.intern(copy->view());
+}
+
+Result<void> ResultWriter::write(const rdf::Term& parent, std::string_view link,
+                                 const Violation& violation, std::string& text) {
+  auto subject = graph::subject(parent);
+  if (!subject) return fail(std::move(subject.error()));
+  ResultBlocks blocks;
+  auto block = write_with_details(report_.intern(parent.view()), sh(link), violation, blocks);
+  if (!block) return fail(std::move(block.error()));
+  blocks.render(*block, text);
+  return {};
+}
+
+// Depth first; the blocks of the details go into the tree below the result's own.
+Result<ResultBlocks::Index> ResultWriter::write_with_details(rdf::TermId parent, rdf::TermId link,
+                                                             const Violation& violation,
+                                                             ResultBlocks& blocks) {
+  // A level here may take more stack than a level of the evaluation that nested the details did.
+  if (rdf::StackGuard().exhausted()) {
+    return fail(Error::runtime(
+        "Validation path too deep!\nResult details nest deeper than the thread's stack allows"));
+  }
+  std::string own_text;
+  auto written_own = write_own(parent, link, violation, own_text);
+  if (!written_own) return fail(std::move(written_own.error()));
+  const rdf::TermId result = *written_own;
+  const ResultBlocks::Index block = blocks.add(std::move(own_text));
+  std::vector<ResultBlocks::Index> details;
+  details.reserve(violation.details.size());
+  for (const Violation& detail : violation.details) {
+    auto written = write_with_details(result, vocabulary_.detail, detail, blocks);
+    if (!written) return fail(std::move(written.error()));
+    details.push_back(*written);
+  }
+  blocks.set_details(block, std::move(details));
+  return block;
+}
+
+// The result's own triples and block lines, without its details. Kept out of line so that the
+// frames of the recursion over details stay small: details nest as deep as the evaluation
+// descended.
+[[gnu::noinline]] Result<rdf::TermId> ResultWriter::write_own(rdf::TermId parent, rdf::TermId link,
+                                                              const Violation& violation,
+                                                              std::string& text) {
+  const rdf::Dataset& shapes_graph = compiled_.shapes_graph();
+  const Shape& shape = compiled_.shapes()[violation.shape];
+  const rdf::TermId result = report_.fresh_blank_node();
   // Blank nodes of the shapes graph and of the data are copied into the report before they are
   // written, and written as the copies stand: two documents may use the same label for
   // unrelated nodes.
-  auto source_shape = clones.copy(shapes_graph, report, shape.node);
+  const auto source_shape = copied(shapes_graph, shape.node);
   if (!source_shape) return fail(std::move(source_shape.error()));
-  auto focus = clones.copy(data, report, violation.focus);
+  const auto focus = copied(data_, violation.focus);
   if (!focus) return fail(std::move(focus.error()));
-  struct Triple {
-    const rdf::Term& subject;
-    std::string predicate;
-    rdf::Term object;
-  };
-  std::vector<Triple> triples;
-  triples.push_back({parent, sh(link), result});
-  triples.push_back(
-      {result, std::string(rdf::vocab::kRdfType), rdf::Term::iri(sh("ValidationResult"))});
-  triples.push_back({result, sh("sourceConstraintComponent"), rdf::Term::iri(violation.component)});
-  triples.push_back({result, sh("sourceShape"), std::move(*source_shape)});
-  triples.push_back({result, sh("resultSeverity"), rdf::Term::iri(shape.severity)});
-  triples.push_back({result, sh("focusNode"), std::move(*focus)});
+  add(parent, link, result);
+  add(result, vocabulary_.type, vocabulary_.validation_result);
+  add(result, vocabulary_.source_constraint_component,
+      report_.intern(rdf::TermView::iri(violation.component)));
+  add(result, vocabulary_.source_shape, *source_shape);
+  add(result, vocabulary_.result_severity, report_.intern(rdf::TermView::iri(shape.severity)));
+  add(result, vocabulary_.focus_node, *focus);
   // The optional terms, each copied from the graph it belongs to.
   const struct {
-    std::string_view predicate;
+    rdf::TermId predicate;
     const std::optional<rdf::Term>& term;
     const rdf::Dataset& source;
-  } optional_terms[] = {{"resultPath", violation.path, shapes_graph},
-                        {"value", violation.value, data},
-                        {"sourceConstraint", violation.source_constraint, shapes_graph}};
+  } optional_terms[] = {{vocabulary_.result_path, violation.path, shapes_graph},
+                        {vocabulary_.value, violation.value, data_},
+                        {vocabulary_.source_constraint, violation.source_constraint, shapes_graph}};
   for (const auto& [predicate, term, source] : optional_terms) {
     if (!term) continue;
-    auto copied = clones.copy(source, report, *term);
-    if (!copied) return fail(std::move(copied.error()));
-    triples.push_back({result, sh(predicate), std::move(*copied)});
+    const auto copy = copied(source, *term);
+    if (!copy) return fail(std::move(copy.error()));
+    add(result, predicate, *copy);
   }
-  const std::string focus_text = display.term(violation.focus, Display::Side::Data);
+  const std::string focus_text = display_.term(violation.focus, Display::Side::Data);
   std::vector<rdf::Term> messages;
   if (violation.messages) {
     messages = *violation.messages;
   } else if (!shape.messages.empty()) {
     messages = shape.messages;
   } else {
-    messages.push_back(
-        rdf::Term::literal(violation.message.empty()
-                               ? execute::default_message(compiled, violation, focus_text, display)
-                               : violation.message));
+    messages.push_back(rdf::Term::literal(
+        violation.message.empty()
+            ? execute::default_message(compiled_, violation, focus_text, display_)
+            : violation.message));
   }
   sort_by_text(messages);
-  for (const rdf::Term& message : messages)
-    triples.push_back({result, sh("resultMessage"), message});
-  for (Triple& triple : triples) {
-    auto added =
-        graph::add(report, triple.subject, std::move(triple.predicate), std::move(triple.object));
-    if (!added) return fail(std::move(added.error()));
+  for (const rdf::Term& message : messages) {
+    add(result, vocabulary_.result_message, report_.intern(message.view()));
   }
 
-  const bool is_violation = shape.severity == sh("Violation");
+  const bool is_violation = shape.severity == engine::sh("Violation");
   text += is_violation ? "Constraint Violation" : "Validation Result";
   text += " in " + short_name(violation.component) + " (" + violation.component + "):\n";
-  text += "\tSeverity: " + Display::iri_in(shape.severity, display.shapes_namespaces) + "\n";
-  text += "\tSource Shape: " + display.term(shape.node, Display::Side::Shapes) + "\n";
+  text += "\tSeverity: " + Display::iri_in(shape.severity, display_.shapes_namespaces) + "\n";
+  text += "\tSource Shape: " + display_.term(shape.node, Display::Side::Shapes) + "\n";
   text += "\tFocus Node: " + focus_text + "\n";
   if (violation.value) {
-    text += "\tValue Node: " + display.term(*violation.value, Display::Side::Data) + "\n";
+    text += "\tValue Node: " + display_.term(*violation.value, Display::Side::Data) + "\n";
   }
   if (violation.path) {
-    text += "\tResult Path: " + display.term(*violation.path, Display::Side::Shapes) + "\n";
+    text += "\tResult Path: " + display_.term(*violation.path, Display::Side::Shapes) + "\n";
   }
   if (violation.source_constraint) {
     text += "\tSource Constraint: " +
-            display.term(*violation.source_constraint, Display::Side::Shapes) + "\n";
+            display_.term(*violation.source_constraint, Display::Side::Shapes) + "\n";
   }
   for (const rdf::Term& message : messages) text += "\tMessage: " + message_text(message) + "\n";
-
   return result;
 }
 
-}  // namespace
+}  // namespace execute
 
 Result<void> CompiledShapes::write_result(rdf::Dataset& report, const rdf::Term& parent,
                                           std::string_view link, const Violation& violation,
                                           const rdf::Dataset& data, std::string& text,
                                           graph::ReportClones& clones,
                                           const Display& display) const {
-  // A level here may take more stack than a level of the evaluation that nested the details did.
-  if (rdf::StackGuard().exhausted()) {
-    return fail(Error::runtime(
-        "Validation path too deep!\nResult details nest deeper than the thread's stack allows"));
-  }
-  auto result =
-      write_own_result(*this, report, parent, link, violation, data, text, clones, display);
-  if (!result) return fail(std::move(result.error()));
-  std::vector<std::string> details;
-  details.reserve(violation.details.size());
-  for (const Violation& detail : violation.details) {
-    std::string& block = details.emplace_back();
-    if (auto written =
-            write_result(report, *result, "detail", detail, data, block, clones, display);
-        !written) {
-      return written;
-    }
-  }
-  std::ranges::stable_sort(details);
-  if (!details.empty()) text += "\tDetails:\n";
-  for (const std::string& block : details) append_indented(text, block);
-  return {};
+  return execute::ResultWriter(*this, report, data, clones, display)
+      .write(parent, link, violation, text);
 }
 
 }  // namespace engine

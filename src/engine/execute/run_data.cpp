@@ -152,7 +152,7 @@ const sparql::SparqlRunData& RunData::sparql(bool with_shapes_graph) {
   if (with_shapes_graph && !data_with_shapes_) {
     sparql::DataWithShapes built =
         sparql::with_shapes_graph(data_, compiled_.shapes_graph(), blank_nodes_);
-    data_with_shapes_ = std::make_shared<const rdf::Dataset>(std::move(built.dataset));
+    data_with_shapes_ = std::make_unique<rdf::Dataset>(std::move(built.dataset));
     sparql_->data_with_shapes = data_with_shapes_.get();
     sparql_->shapes_graph = std::move(built.shapes_graph);
   }

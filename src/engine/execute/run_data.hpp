@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -24,9 +23,7 @@ class CompiledShapes;
 // their predicates resolved to the data's ids, the terms of every constraint looked up once, and
 // caches the run fills as it goes (subclass closures, the data with the shapes graph added, the
 // outcomes of reused evaluations). Evaluation then works on term ids and index range scans. It
-// serves one thread and must be rebuilt when the data's triples change. A copy serves another
-// thread of the same run: it shares the data (and the data with the shapes graph) and keeps caches
-// of its own, so no thread may add to the data while copies are in use.
+// serves one thread and must be rebuilt when the data's triples change.
 class RunData {
  public:
   // What one constraint needs resolved in the data: a term (sh:hasValue, sh:class, the
@@ -60,8 +57,10 @@ class RunData {
   // A buffer for the value nodes of the evaluation at one depth of the descent: only one
   // evaluation is under way at each depth, so their buffers are reused instead of allocated.
   std::vector<rdf::TermId>& value_buffer(std::size_t depth) {
-    while (value_buffers_.size() <= depth) value_buffers_.emplace_back();
-    return value_buffers_[depth];
+    while (value_buffers_.size() <= depth) {
+      value_buffers_.push_back(std::make_unique<std::vector<rdf::TermId>>());
+    }
+    return *value_buffers_[depth];
   }
 
   const BoundConstraint& bound(std::size_t shape, std::size_t constraint) const {
@@ -104,10 +103,11 @@ class RunData {
   std::optional<rdf::TermId> rdf_type_;
   std::optional<rdf::TermId> rdfs_subclass_of_;
   std::optional<rdf::TermId> rdfs_resource_;
-  std::shared_ptr<const rdf::Dataset> data_with_shapes_;
+  std::unique_ptr<rdf::Dataset> data_with_shapes_;
   std::optional<sparql::SparqlRunData> sparql_;
   mutable SubjectTriples last_subject_;
-  std::deque<std::vector<rdf::TermId>> value_buffers_;  // stable while more are added
+  // Each buffer stays where it is while more are added.
+  std::vector<std::unique_ptr<std::vector<rdf::TermId>>> value_buffers_;
   EvaluationMemo memo_;
 };
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/compile/compiled_shapes.hpp"
+#include "engine/execute/result_writer.hpp"
 #include "engine/execute/run_data.hpp"
 #include "engine/execute/shape_selection.hpp"
 #include "engine/graph/lookups.hpp"
@@ -55,7 +56,7 @@ Result<ValidationOutcome> CompiledShapes::validate(rdf::Dataset& data,
     auto focus = selected_focus_ids(shape.targets, run, options);
     if (!focus) return fail(std::move(focus.error()));
     const std::size_t before = results.size();
-    if (auto evaluated_shape = evaluate_focus_nodes(index, *focus, run, results, evaluation);
+    if (auto evaluated_shape = evaluate_batch(index, *focus, run, results, evaluation);
         !evaluated_shape) {
       return fail(std::move(evaluated_shape.error()));
     }
@@ -91,13 +92,12 @@ Result<ValidationOutcome> CompiledShapes::validate(rdf::Dataset& data,
                         .data = data,
                         .shapes = shapes_graph_};
   graph::ReportClones clones(evaluated.size() + shapes_graph_.size());
+  execute::ResultWriter writer(*this, outcome.report, evaluated, clones, display);
   std::vector<std::string> blocks;
   blocks.reserve(results.size());
   for (const Violation& violation : results) {
     std::string& block = blocks.emplace_back();
-    if (auto written = write_result(outcome.report, report_node, "result", violation, evaluated,
-                                    block, clones, display);
-        !written) {
+    if (auto written = writer.write(report_node, "result", violation, block); !written) {
       return fail(std::move(written.error()));
     }
   }

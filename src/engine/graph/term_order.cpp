@@ -190,6 +190,93 @@ bool iri_less_after(std::string_view a, std::string_view b, std::size_t common) 
   return x < y;
 }
 
+// Up to eight bytes of the N-Triples text of an IRI, from character `from` of the IRI on and the
+// closing '>' included, as a big-endian number padded with zero bytes: the numbers of two IRIs
+// that share their first `from` characters compare as the texts' next bytes do, and equal
+// numbers leave the rest of the texts to decide.
+std::uint64_t iri_key(std::string_view iri, std::size_t from) {
+  std::uint64_t key = 0;
+  int bytes = 0;
+  const auto push = [&](unsigned char byte) {
+    if (bytes == 8) return;
+    key = key << 8 | byte;
+    ++bytes;
+  };
+  for (std::size_t i = from; i < iri.size() && bytes < 8; ++i) {
+    const auto c = static_cast<unsigned char>(iri[i]);
+    if (!escaped_in_iri(c)) {
+      push(c);
+      continue;
+    }
+    constexpr char kHex[] = "0123456789ABCDEF";
+    for (const char byte : {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]}) {
+      push(static_cast<unsigned char>(byte));
+    }
+  }
+  push('>');
+  return bytes == 8 ? key : key << (8 * (8 - bytes));
+}
+
+// Sorts many IRIs, such as the focus nodes of a class, which share long starts and then differ
+// within a few bytes. A range of IRIs that all share their first characters is ordered by the
+// next eight bytes of their texts taken as numbers, and each run of equal numbers is a range of
+// its own, with a longer shared start; short ranges are ordered by comparing texts. Equal texts
+// keep their first order. Returns false, leaving `keyed` as it is, unless every view is an IRI.
+bool sort_iris(std::vector<std::pair<rdf::TermView, std::size_t>>& keyed) {
+  using Keyed = std::pair<rdf::TermView, std::size_t>;
+  if (!std::ranges::all_of(keyed, [](const Keyed& k) { return k.first.is_iri(); })) return false;
+  constexpr std::size_t kFew = 16;
+  struct Range {
+    std::size_t begin, end, shared;  // every IRI of the range starts with `shared` common bytes
+  };
+  struct Key {
+    std::uint64_t bytes;
+    std::size_t first_order;
+    std::size_t at;  // in keyed
+  };
+  std::vector<Range> pending{{0, keyed.size(), 0}};
+  std::vector<Key> keys;
+  std::vector<Keyed> ordered;
+  while (!pending.empty()) {
+    const Range range = pending.back();
+    pending.pop_back();
+    const auto first = keyed.begin() + static_cast<std::ptrdiff_t>(range.begin);
+    const auto last = keyed.begin() + static_cast<std::ptrdiff_t>(range.end);
+    if (range.end - range.begin <= kFew) {
+      std::stable_sort(first, last,
+                       [](const Keyed& a, const Keyed& b) { return text_less(a.first, b.first); });
+      continue;
+    }
+    const std::string_view head = first->first.value;
+    std::size_t shared = head.size();
+    bool all_equal = true;
+    for (auto it = first; it != last; ++it) {
+      const std::string_view iri = it->first.value;
+      shared = range.shared + common_prefix(head.substr(range.shared, shared - range.shared),
+                                            iri.substr(range.shared));
+      all_equal = all_equal && iri.size() == head.size();
+    }
+    if (all_equal && shared == head.size()) continue;  // one text throughout, already in order
+    keys.clear();
+    for (std::size_t i = range.begin; i < range.end; ++i) {
+      keys.push_back({iri_key(keyed[i].first.value, shared), keyed[i].second, i});
+    }
+    std::ranges::sort(keys, [](const Key& a, const Key& b) {
+      return a.bytes != b.bytes ? a.bytes < b.bytes : a.first_order < b.first_order;
+    });
+    ordered.clear();
+    for (const Key& key : keys) ordered.push_back(keyed[key.at]);
+    std::ranges::copy(ordered, first);
+    for (std::size_t run = 0; run < keys.size();) {
+      std::size_t next = run + 1;
+      while (next < keys.size() && keys[next].bytes == keys[run].bytes) ++next;
+      if (next - run > 1) pending.push_back({range.begin + run, range.begin + next, shared});
+      run = next;
+    }
+  }
+  return true;
+}
+
 // Sorts items by the order of their texts without building the texts. Value lists are mostly
 // a handful of items, sorted in place; longer ones (focus nodes) look each item's view up once
 // rather than at every comparison.
@@ -208,8 +295,10 @@ void sort_by_view(std::vector<Item>& items, ViewOf view_of) {
   std::vector<std::pair<rdf::TermView, std::size_t>> keyed;
   keyed.reserve(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) keyed.emplace_back(view_of(items[i]), i);
-  std::stable_sort(keyed.begin(), keyed.end(),
-                   [](const auto& a, const auto& b) { return text_less(a.first, b.first); });
+  if (!sort_iris(keyed)) {
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return text_less(a.first, b.first); });
+  }
   std::vector<Item> sorted;
   sorted.reserve(items.size());
   for (const auto& [view, index] : keyed) sorted.push_back(std::move(items[index]));

@@ -1,5 +1,6 @@
 // A shape that several references reach is evaluated once per focus node and its outcome reused;
 // the outcomes must be those of evaluating it every time it is reached.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,24 +92,39 @@ TEST(ReusedEvaluation, AnEvaluationThatWarnedIsRepeatedWithItsWarning) {
 }
 
 TEST(ReusedEvaluation, AnOutcomeIsNotReusedWhereTheDepthLimitWouldEndIt) {
-  // R descends two steps below itself: fine from depth 1 under a limit of 5, too deep from 3.
-  const CompiledShapes shapes = compiled(R"(
-    ex:T a sh:NodeShape ; sh:and ( ex:R ex:X ) .
+  // R is reached at depth 1 through sh:and and at depth 3 through X and Y; below it, A and B, or
+  // Q, A and B, where Q is reused within R and counts towards R's depth all the same.
+  constexpr std::string_view kReached = R"(
     ex:X sh:node ex:Y .
     ex:Y sh:node ex:R .
-    ex:R sh:node ex:A .
     ex:A sh:node ex:B .
     ex:B sh:nodeKind sh:IRI .
-  )");
-  rdf::Dataset data = trig("");
-  const auto too_deep = run_batch(shapes, "ex:T", {"ex:f"}, data, 5);
-  ASSERT_TRUE(too_deep.error);
-  EXPECT_EQ(too_deep.error->display(),
-            "Validation path too deep!\n<http://example.org/T> -> AndConstraintComponent -> "
-            "<http://example.org/X> -> NodeConstraintComponent -> <http://example.org/Y> -> "
-            "NodeConstraintComponent -> <http://example.org/R> -> NodeConstraintComponent -> "
-            "<http://example.org/A> -> NodeConstraintComponent");
-  EXPECT_FALSE(run_batch(shapes, "ex:T", {"ex:f"}, data, 6).error);
+  )";
+  const std::string path =
+      "Validation path too deep!\n<http://example.org/T> -> AndConstraintComponent -> "
+      "<http://example.org/X> -> NodeConstraintComponent -> <http://example.org/Y> -> "
+      "NodeConstraintComponent -> <http://example.org/R> -> NodeConstraintComponent -> ";
+  const struct {
+    std::string_view shapes;
+    std::uint64_t limit;  // too deep from depth 3, not from depth 1
+    std::string error;
+  } cases[] = {
+      {"ex:T a sh:NodeShape ; sh:and ( ex:R ex:X ) . ex:R sh:node ex:A .", 5,
+       path + "<http://example.org/A> -> NodeConstraintComponent"},
+      {"ex:T a sh:NodeShape ; sh:and ( ex:Q ex:R ex:X ) . ex:R sh:node ex:Q . ex:Q sh:node ex:A .",
+       6,
+       path + "<http://example.org/Q> -> NodeConstraintComponent -> <http://example.org/A> -> "
+              "NodeConstraintComponent"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.shapes);
+    const CompiledShapes shapes = compiled(std::string(test.shapes) + std::string(kReached));
+    rdf::Dataset data = trig("");
+    const auto too_deep = run_batch(shapes, "ex:T", {"ex:f"}, data, test.limit);
+    ASSERT_TRUE(too_deep.error);
+    EXPECT_EQ(too_deep.error->display(), test.error);
+    EXPECT_FALSE(run_batch(shapes, "ex:T", {"ex:f"}, data, test.limit + 1).error);
+  }
 }
 
 TEST(ReusedEvaluation, TheBatchHintsEvaluationIsNeitherReusedNorRemembered) {

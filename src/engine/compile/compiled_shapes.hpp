@@ -131,12 +131,6 @@ class CompiledShapes {
                                                 graph::ShapesBlankNodes& blank_nodes) const;
   Result<std::vector<std::string>> expand_rules_inner(rdf::Dataset& working, const Options& options,
                                                       graph::ShapesBlankNodes& blank_nodes) const;
-  // evaluate_inner past the deactivation and depth tests: the evaluation itself, and the same
-  // through the run's memo for a reused shape.
-  Result<void> evaluate_shape(std::size_t shape, rdf::TermId focus, RunData& run,
-                              std::vector<Violation>& out, Evaluation& evaluation) const;
-  Result<void> evaluate_reused(std::size_t shape, rdf::TermId focus, RunData& run,
-                               std::vector<Violation>& out, Evaluation& evaluation) const;
 
   // One rule of a shape over every focus node; true when it added a triple the data lacked.
   Result<bool> run_rule(std::size_t shape, const compile::Rule& rule, rdf::Dataset& working,

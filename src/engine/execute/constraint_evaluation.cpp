@@ -440,32 +440,29 @@ Result<void> CompiledShapes::evaluate_inner(std::size_t index, rdf::TermId focus
   if (auto deep = evaluation.check_depth(shapes_); !deep) return deep;
   // The batch hint can change what a shape's evaluation gives, so an evaluation it is meant for
   // is neither reused nor remembered.
-  if (shape.reused && !evaluation.batch_applies_to(index)) {
-    return evaluate_reused(index, focus, run, out, evaluation);
+  std::optional<ReusedEvaluation> reused;
+  if (shape.reused && !evaluation.batch_applies_to(index)) [[unlikely]] {
+    const auto key = EvaluationMemo::key(index, focus, evaluation.depth(), shape.reaches_recursion);
+    if (reused.emplace(run.memo(), key, out, evaluation).reused()) return {};
   }
-  return evaluate_shape(index, focus, run, out, evaluation);
-}
-
-Result<void> CompiledShapes::evaluate_shape(std::size_t index, rdf::TermId focus, RunData& run,
-                                            std::vector<Violation>& out,
-                                            Evaluation& evaluation) const {
-  const Shape& shape = shapes_[index];
   std::vector<rdf::TermId>& values = run.value_buffer(evaluation.depth());
   run.values(index, focus, values);
   ShapeRun shape_run(*this, index, focus, values, run, out, evaluation);
   for (std::size_t i = 0; i < shape.constraints.size(); ++i) {
     if (auto tested = shape_run.run_constraint(i); !tested) return tested;
   }
-  if (shape.properties.empty() || values.empty()) return {};
-  for (std::size_t property : shape.properties) {
-    if (evaluation.skip_recursive(index, kPropertyComponent, property, shapes_)) continue;
-    for (rdf::TermId value : values) {
-      auto evaluated = evaluation.descend({kPropertyComponent, index}, [&] {
-        return evaluate_inner(property, value, run, out, evaluation);
-      });
-      if (!evaluated) return evaluated;
+  if (!shape.properties.empty() && !values.empty()) {
+    for (std::size_t property : shape.properties) {
+      if (evaluation.skip_recursive(index, kPropertyComponent, property, shapes_)) continue;
+      for (rdf::TermId value : values) {
+        auto evaluated = evaluation.descend({kPropertyComponent, index}, [&] {
+          return evaluate_inner(property, value, run, out, evaluation);
+        });
+        if (!evaluated) return evaluated;
+      }
     }
   }
+  if (reused) reused->remember(out, evaluation);
   return {};
 }
 

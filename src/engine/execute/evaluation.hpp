@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/error.hpp"
@@ -56,16 +57,13 @@ class Evaluation {
     return {};
   }
 
-  // Runs `body`, an evaluation at the current depth, and sets `height` to how many steps below
-  // the current depth the shapes evaluated within it lay.
-  template <typename Body>
-  Result<void> measured(std::size_t& height, Body&& body) {
-    const std::size_t outer = deepest_;
-    deepest_ = steps_.size();
-    Result<void> result = body();
-    height = deepest_ - steps_.size();
+  // How many steps below the current depth the shapes evaluated since start_height() lay:
+  // start_height() begins the count and returns what height_since() needs to end it.
+  std::size_t start_height() { return std::exchange(deepest_, steps_.size()); }
+  std::size_t height_since(std::size_t outer) {
+    const std::size_t height = deepest_ - steps_.size();
     deepest_ = std::max(outer, deepest_);
-    return result;
+    return height;
   }
   // Counts an evaluation reused in place of evaluating shapes down to this depth.
   void reached(std::size_t depth) { deepest_ = std::max(deepest_, depth); }

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/compile/compiled_shapes.hpp"
-#include "engine/execute/run_data.hpp"
-
 namespace engine {
 
 std::optional<EvaluationMemo::Remembered> EvaluationMemo::find(const Key& key) const {
@@ -26,34 +23,36 @@ void EvaluationMemo::remember(const Key& key, std::size_t height,
   entries_.insert_or_assign(key, Entry{height, stored});
 }
 
-Result<void> CompiledShapes::evaluate_reused(std::size_t index, rdf::TermId focus, RunData& run,
-                                             std::vector<Violation>& out,
-                                             Evaluation& evaluation) const {
+EvaluationMemo::Key EvaluationMemo::key(std::size_t shape, rdf::TermId focus, std::size_t depth,
+                                        bool reaches_recursion) {
+  const std::size_t depth_class = reaches_recursion ? std::min<std::size_t>(depth, 3) : 0;
+  return Key{static_cast<std::uint32_t>(shape), focus, static_cast<std::uint32_t>(depth_class)};
+}
+
+ReusedEvaluation::ReusedEvaluation(EvaluationMemo& memo, const EvaluationMemo::Key& key,
+                                   std::vector<Violation>& out, Evaluation& evaluation)
+    : memo_(memo), key_(key) {
   const std::size_t depth = evaluation.depth();
-  const std::uint32_t depth_class =
-      shapes_[index].reaches_recursion ? static_cast<std::uint32_t>(std::min<std::size_t>(depth, 3))
-                                       : 0;
-  const EvaluationMemo::Key key{static_cast<std::uint32_t>(index), focus, depth_class};
-  EvaluationMemo& memo = run.memo();
   // An outcome is reused where every evaluation below it passes the depth limit too; elsewhere
   // the shape is evaluated again and meets the limit with its own path in the error.
   if (const auto remembered = memo.find(key);
       remembered && depth + remembered->height < evaluation.max_depth()) {
     out.insert(out.end(), remembered->results.begin(), remembered->results.end());
     evaluation.reached(depth + remembered->height);
-    return {};
+    reused_ = true;
+    return;
   }
-  const std::size_t first_result = out.size();
-  const std::size_t warnings = evaluation.warnings().size();
-  std::size_t height = 0;
-  auto evaluated = evaluation.measured(
-      height, [&] { return evaluate_shape(index, focus, run, out, evaluation); });
+  first_result_ = out.size();
+  warnings_ = evaluation.warnings().size();
+  outer_deepest_ = evaluation.start_height();
+}
+
+void ReusedEvaluation::remember(const std::vector<Violation>& out, Evaluation& evaluation) {
+  const std::size_t height = evaluation.height_since(outer_deepest_);
   // A warning names the path the evaluation was reached by, so an evaluation that skipped a
   // repetition is not reused.
-  if (evaluated && evaluation.warnings().size() == warnings) {
-    memo.remember(key, height, std::span(out).subspan(first_result));
-  }
-  return evaluated;
+  if (evaluation.warnings().size() != warnings_) return;
+  memo_.remember(key_, height, std::span(out).subspan(first_result_));
 }
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 
+#include "engine/execute/evaluation_memo.hpp"
 #include "engine/graph/shapes_blank_nodes.hpp"
 #include "engine/path/bound_path.hpp"
 #include "engine/sparql/sparql_constraint.hpp"
@@ -20,9 +21,9 @@ class CompiledShapes;
 
 // The compiled shapes bound to the data of one validation run (or of one rule run): paths with
 // their predicates resolved to the data's ids, the terms of every constraint looked up once, and
-// caches the run fills as it goes (subclass closures, the data with the shapes graph added).
-// Evaluation then works on term ids and index range scans. It serves one thread and must be
-// rebuilt when the data's triples change.
+// caches the run fills as it goes (subclass closures, the data with the shapes graph added, the
+// outcomes of reused evaluations). Evaluation then works on term ids and index range scans. It
+// serves one thread and must be rebuilt when the data's triples change.
 class RunData {
  public:
   // What one constraint needs resolved in the data: a term (sh:hasValue, sh:class, the
@@ -77,6 +78,8 @@ class RunData {
   // request.
   const sparql::SparqlRunData& sparql(bool with_shapes_graph);
 
+  EvaluationMemo& memo() { return memo_; }
+
  private:
   using IdSet = absl::flat_hash_set<rdf::TermId>;
 
@@ -105,6 +108,7 @@ class RunData {
   mutable SubjectTriples last_subject_;
   // Each buffer stays where it is while more are added.
   std::vector<std::unique_ptr<std::vector<rdf::TermId>>> value_buffers_;
+  EvaluationMemo memo_;
 };
 
 }  // namespace engine

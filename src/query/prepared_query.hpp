@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -47,8 +49,14 @@ class PreparedQuery {
       std::shared_ptr<const ExtensionFunctions> functions = nullptr) const;
 
  private:
+  using Binding = std::pair<std::uint32_t, rdf::Term>;  // a slot and its term
+  static constexpr std::uint32_t kUnbound = std::numeric_limits<std::uint32_t>::max();
+
   std::shared_ptr<const plan::Plan> plan_;
-  std::vector<std::pair<std::uint32_t, rdf::Term>> bindings_;
+  std::vector<Binding> bindings_;
+  // Where each slot's binding sits in bindings_, so that a copy given many bindings finds the one
+  // it replaces without a search; built once there are too many to search.
+  std::vector<std::uint32_t> binding_of_slot_;
 };
 
 }  // namespace query

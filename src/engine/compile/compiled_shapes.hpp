@@ -41,6 +41,14 @@ struct Shape {
   std::vector<rdf::Term> messages;
   std::string severity;  // the full severity IRI
   bool deactivated = false;
+  // Whether a run evaluates this shape once for a focus node and reuses the outcome wherever
+  // else it reaches the shape with that node (compile/reused_evaluations).
+  bool reused = false;
+  // Whether its evaluation can reach a shape that refers back to itself. A repetition skipped
+  // below this shape then depends on how deep the descent already is, but only up to three
+  // steps: a repetition within the evaluation lies at least two steps below where it began, and
+  // no repetition needs more than six steps on the path to be seen.
+  bool reaches_recursion = false;
 };
 
 // The executable form of one shapes graph, built once and then only read, by any number of
@@ -121,6 +129,7 @@ class CompiledShapes {
                                                 graph::ShapesBlankNodes& blank_nodes) const;
   Result<std::vector<std::string>> expand_rules_inner(rdf::Dataset& working, const Options& options,
                                                       graph::ShapesBlankNodes& blank_nodes) const;
+
   // One rule of a shape over every focus node; true when it added a triple the data lacked.
   Result<bool> run_rule(std::size_t shape, const compile::Rule& rule, rdf::Dataset& working,
                         const Options& options, Evaluation& evaluation,

@@ -5,6 +5,7 @@
 
 #include "engine/compile/compiled_shapes.hpp"
 #include "engine/execute/run_data.hpp"
+#include "engine/execute/shape_selection.hpp"
 #include "engine/graph/union_view.hpp"
 #include "engine/structural/value_checks.hpp"
 #include "rdf/hash_table.hpp"
@@ -71,13 +72,10 @@ Result<std::vector<std::string>> CompiledShapes::expand_rules_inner(
     return fail(Error::invalid("max_rule_iterations must be positive"));
   }
   Evaluation evaluation(options.max_validation_depth);
+  const ShapeSelection selection(options.use_shapes);
   for (std::size_t index : order_) {
     const Shape& shape = shapes_[index];
-    if (shape.rules.empty()) continue;
-    if (!options.use_shapes.empty() &&
-        std::ranges::find(options.use_shapes, shape.node) == options.use_shapes.end()) {
-      continue;
-    }
+    if (shape.rules.empty() || !selection.walks(shape.node)) continue;
     std::uint64_t passes = 0;
     bool changed = true;
     while (changed) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/execute/evaluation_memo.hpp"
 #include "engine/graph/shapes_blank_nodes.hpp"
 #include "engine/path/bound_path.hpp"
 #include "engine/sparql/sparql_constraint.hpp"
@@ -18,9 +19,9 @@ class CompiledShapes;
 
 // The compiled shapes bound to the data of one validation run (or of one rule run): paths with
 // their predicates resolved to the data's ids, the terms of every constraint looked up once, and
-// caches the run fills as it goes (subclass closures, the data with the shapes graph added).
-// Evaluation then works on term ids and index range scans. It serves one thread and must be
-// rebuilt when the data's triples change.
+// caches the run fills as it goes (subclass closures, the data with the shapes graph added, the
+// outcomes of reused evaluations). Evaluation then works on term ids and index range scans. It
+// serves one thread and must be rebuilt when the data's triples change.
 class RunData {
  public:
   // What one constraint needs resolved in the data: a term (sh:hasValue, sh:class, the
@@ -75,6 +76,8 @@ class RunData {
   // request.
   const sparql::SparqlRunData& sparql(bool with_shapes_graph);
 
+  EvaluationMemo& memo() { return memo_; }
+
  private:
   using IdSet = rdf::HashSet<rdf::TermId>;
 
@@ -103,6 +106,7 @@ class RunData {
   mutable SubjectTriples last_subject_;
   // Each buffer stays where it is while more are added.
   std::vector<std::unique_ptr<std::vector<rdf::TermId>>> value_buffers_;
+  EvaluationMemo memo_;
 };
 
 }  // namespace engine

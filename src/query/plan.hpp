@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-#include <absl/container/flat_hash_map.h>
-
 #include "query/algebra.hpp"
 #include "query/box.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/term.hpp"
 
 // The executable form of a query: the algebra with every variable turned into a slot of a
@@ -208,7 +207,7 @@ struct Plan {
   Pattern pattern;
   std::vector<std::string> slot_names;  // names of every slot; generated ones start with '.'
   // slot_names inverted, for the queries with too many slots to search (PreparedQuery::bind)
-  absl::flat_hash_map<std::string, Slot> slot_of_name;
+  rdf::HashMap<std::string, Slot> slot_of_name;
   std::vector<rdf::Term> constants;
   std::vector<Slot> projection;         // the SELECT's variables, in order
   std::optional<std::string> base_iri;  // what IRI() resolves against

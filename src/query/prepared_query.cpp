@@ -4,10 +4,9 @@
 #include <optional>
 #include <string>
 
-#include <absl/container/flat_hash_set.h>
-
 #include "query/evaluation.hpp"
 #include "query/planner.hpp"
+#include "rdf/hash_table.hpp"
 
 namespace query {
 
@@ -77,7 +76,7 @@ Triples construct_results(std::shared_ptr<RunState> state) {
   struct Pending {
     std::vector<TripleIds> triples;
     std::size_t next = 0;
-    absl::flat_hash_set<TripleIds> seen;
+    rdf::HashSet<TripleIds> seen;
   };
   auto pending = std::make_shared<Pending>();
   return Triples([state, pending]() -> Item<rdf::QuadView> {
@@ -111,7 +110,7 @@ Triples construct_results(std::shared_ptr<RunState> state) {
 std::expected<Triples, EvaluationError> describe_results(std::shared_ptr<RunState> state) {
   Evaluation& evaluation = state->evaluation;
   std::vector<TermId> resources;
-  absl::flat_hash_set<TermId> seen;
+  rdf::HashSet<TermId> seen;
   const auto add = [&](TermId id) {
     if (id != kUnbound && seen.insert(id).second) resources.push_back(id);
   };

@@ -11,12 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include <absl/container/flat_hash_map.h>
-
 #include "query/algebra.hpp"
 #include "query/error.hpp"
 #include "query/results.hpp"
 #include "rdf/dataset.hpp"
+#include "rdf/hash_table.hpp"
 
 namespace query {
 
@@ -28,7 +27,7 @@ struct Plan;
 // counts as an expression error.
 using ExtensionFunction =
     std::function<std::optional<rdf::Term>(std::span<const rdf::TermView> arguments)>;
-using ExtensionFunctions = absl::flat_hash_map<std::string, ExtensionFunction>;
+using ExtensionFunctions = rdf::HashMap<std::string, ExtensionFunction>;
 
 // A query parsed and optimised once. The plan is immutable and shared by every copy, so a copy
 // is cheap and copies may run on several threads at once; each copy carries its own

@@ -244,7 +244,7 @@ TEST(PathWalk, ValueNodesSortedByText) {
     EXPECT_EQ(path.values(data, c.focus), c.values)
         << c.path << " from " << rdf::to_ntriples(c.focus);
     auto walked = path.walk(data, c.focus, false);
-    EXPECT_EQ(walked, absl::flat_hash_set<rdf::Term>(c.values.begin(), c.values.end())) << c.path;
+    EXPECT_EQ(walked, rdf::HashSet<rdf::Term>(c.values.begin(), c.values.end())) << c.path;
   }
 }
 
@@ -253,7 +253,7 @@ TEST(PathWalk, InverseFlagWalksBackwards) {
   auto parsed = parse_path("(ex:p ex:q)");
   ASSERT_TRUE(parsed);
   Path path = Path::from(std::move(*parsed));
-  EXPECT_EQ(path.walk(data, term("ex:d"), true), (absl::flat_hash_set<rdf::Term>{term("ex:b")}));
+  EXPECT_EQ(path.walk(data, term("ex:d"), true), (rdf::HashSet<rdf::Term>{term("ex:b")}));
 }
 
 TEST(PathWalk, ExplicitStringLiteralSortsAsThePlainText) {

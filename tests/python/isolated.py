@@ -43,17 +43,35 @@ def limited(call, budget):
 """
 
 
-def run_isolated(body, **inputs):
-    """Runs `body` after the prelude in a fresh interpreter, with `inputs` as JSON-read globals;
-    returns what it printed, one outcome a line."""
+def _run(body, inputs):
     code = PRELUDE + IN_THREAD + "import json, sys\nglobals().update(json.loads(sys.stdin.read()))\n"
     code += textwrap.dedent(body)
-    result = subprocess.run(
+    return subprocess.run(
         [sys.executable, "-c", code],
         input=json.dumps(inputs),
         capture_output=True,
         text=True,
         timeout=600,
     )
+
+
+def run_isolated(body, **inputs):
+    """Runs `body` after the prelude in a fresh interpreter, with `inputs` as JSON-read globals;
+    returns what it printed, one outcome a line."""
+    result = _run(body, inputs)
     assert result.returncode == 0, f"exit status {result.returncode}\n{result.stderr[-3000:]}"
     return result.stdout.splitlines()
+
+
+def outcome_under_memory_limit(setup, call, budget, **inputs):
+    """Runs `setup`, then the expression `call` with the address space limited to the budget
+    beyond what the process holds then, in a fresh interpreter (so that no earlier failure can
+    have left anything behind); returns the outcome of the call, or how the process ended:
+    "signal 11", "exit status 127"."""
+    body = textwrap.dedent(setup) + f"\nprint(limited(lambda: {call}, {budget}))\n"
+    result = _run(body, inputs)
+    if result.returncode < 0:
+        return f"signal {-result.returncode}"
+    if result.returncode > 0:
+        return f"exit status {result.returncode}: {result.stderr[-300:]}"
+    return result.stdout.splitlines()[-1]

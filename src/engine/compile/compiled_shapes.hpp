@@ -8,9 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include <absl/container/flat_hash_map.h>
-#include <absl/container/flat_hash_set.h>
-
 #include "engine/compile/rule.hpp"
 #include "engine/compile/target.hpp"
 #include "engine/constraints/constraint.hpp"
@@ -24,6 +21,7 @@
 #include "engine/graph/shapes_blank_nodes.hpp"
 #include "engine/path/path.hpp"
 #include "rdf/dataset.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/term.hpp"
 
 namespace engine {
@@ -91,9 +89,9 @@ class CompiledShapes {
   Result<std::vector<rdf::Term>> shape_focus_nodes(std::string_view shape, const rdf::Dataset& data,
                                                    bool advanced) const;
   // Which active node shapes target which data nodes; the shapes of each node sorted by text.
-  using TargetingIndex = absl::flat_hash_map<rdf::Term, std::vector<rdf::Term>>;
+  using TargetingIndex = rdf::HashMap<rdf::Term, std::vector<rdf::Term>>;
   Result<TargetingIndex> targeting_index(const rdf::Dataset& data,
-                                         const absl::flat_hash_set<rdf::Term>& skip) const;
+                                         const rdf::HashSet<rdf::Term>& skip) const;
 
   // Evaluation of shapes for focus nodes.
 

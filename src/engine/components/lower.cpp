@@ -6,11 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include <absl/container/flat_hash_map.h>
-
 #include "engine/components/component.hpp"
 #include "engine/graph/lookups.hpp"
 #include "engine/structural/sparql_declarations.hpp"
+#include "rdf/hash_table.hpp"
 
 namespace engine::components {
 
@@ -36,7 +35,7 @@ Result<std::vector<BoundParameter>> bound_parameters(const std::string& componen
                                                      const model::CustomConstraint& application) {
   // A component may declare any number of parameters, so their values are found by path through
   // a map rather than by a scan for each; the first entry of a path is the one that counts.
-  absl::flat_hash_map<std::string_view, const model::ParameterValues*> by_path;
+  rdf::HashMap<std::string_view, const model::ParameterValues*> by_path;
   by_path.reserve(application.values.size());
   for (const model::ParameterValues& values : application.values) {
     by_path.try_emplace(values.path.str(), &values);

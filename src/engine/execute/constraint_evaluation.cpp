@@ -5,12 +5,11 @@
 #include <utility>
 #include <variant>
 
-#include <absl/container/flat_hash_set.h>
-
 #include "engine/compile/compiled_shapes.hpp"
 #include "engine/execute/run_data.hpp"
 #include "engine/value/comparison.hpp"
 #include "engine/value/datatype.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/language_tag.hpp"
 #include "rdf/vocabulary.hpp"
 
@@ -69,10 +68,10 @@ class IdMembership {
  private:
   static constexpr std::size_t kScanLimit = 16;
   std::span<const rdf::TermId> ids_;
-  std::optional<absl::flat_hash_set<rdf::TermId>> set_;
+  std::optional<rdf::HashSet<rdf::TermId>> set_;
 };
 
-bool is_true_literal(const absl::flat_hash_set<rdf::Term>& values) {
+bool is_true_literal(const rdf::HashSet<rdf::Term>& values) {
   return values.size() == 1 &&
          values.contains(rdf::Term::typed("true", std::string(rdf::vocab::kXsdBoolean)));
 }
@@ -261,7 +260,7 @@ class ShapeRun {
   }
 
   Result<void> test(const Constraint::UniqueLang&, const RunData::BoundConstraint&) {
-    absl::flat_hash_set<std::string> seen, repeated;
+    rdf::HashSet<std::string> seen, repeated;
     for (rdf::TermId value : values_) {
       const rdf::TermView term = run_.view(value);
       if (!term.is_literal() || term.language.empty()) continue;

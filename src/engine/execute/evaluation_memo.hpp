@@ -7,10 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include <absl/container/flat_hash_map.h>
-
 #include "engine/execute/evaluation.hpp"
 #include "engine/execute/violation.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/term_dictionary.hpp"
 
 namespace engine {
@@ -48,7 +47,7 @@ class EvaluationMemo {
     std::uint32_t results;  // one more than the index into results_; kNoResults for none
   };
 
-  absl::flat_hash_map<Key, Entry> entries_;
+  rdf::HashMap<Key, Entry> entries_;
   std::vector<std::vector<Violation>> results_;
 };
 

@@ -3,13 +3,12 @@
 #include <utility>
 #include <variant>
 
-#include <absl/container/flat_hash_set.h>
-
 #include "engine/compile/compiled_shapes.hpp"
 #include "engine/execute/run_data.hpp"
 #include "engine/execute/shape_selection.hpp"
 #include "engine/graph/union_view.hpp"
 #include "engine/structural/value_checks.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/ntriples_writer.hpp"
 
 namespace engine {
@@ -24,13 +23,13 @@ struct TripleKey {
     return H::combine(std::move(h), t.subject, t.predicate, t.object);
   }
 };
-using NewTriples = absl::flat_hash_set<TripleKey>;
+using NewTriples = rdf::HashSet<TripleKey>;
 
 // Every combination of a subject, a predicate and an object of the three outputs, subjects
 // outermost; the first term that cannot stand in its place fails the expansion.
-Result<void> add_combinations(const absl::flat_hash_set<rdf::Term>& subjects,
-                              const absl::flat_hash_set<rdf::Term>& predicates,
-                              const absl::flat_hash_set<rdf::Term>& objects, NewTriples& out) {
+Result<void> add_combinations(const rdf::HashSet<rdf::Term>& subjects,
+                              const rdf::HashSet<rdf::Term>& predicates,
+                              const rdf::HashSet<rdf::Term>& objects, NewTriples& out) {
   for (const rdf::Term& subject : subjects) {
     for (const rdf::Term& predicate : predicates) {
       for (const rdf::Term& object : objects) {

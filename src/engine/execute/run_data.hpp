@@ -5,14 +5,12 @@
 #include <optional>
 #include <vector>
 
-#include <absl/container/flat_hash_map.h>
-#include <absl/container/flat_hash_set.h>
-
 #include "engine/execute/evaluation_memo.hpp"
 #include "engine/graph/shapes_blank_nodes.hpp"
 #include "engine/path/bound_path.hpp"
 #include "engine/sparql/sparql_constraint.hpp"
 #include "rdf/dataset.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/term.hpp"
 
 namespace engine {
@@ -33,7 +31,7 @@ class RunData {
   // the shapes graph are resolved to their data-side nodes.
   struct BoundConstraint {
     std::optional<rdf::TermId> term;
-    absl::flat_hash_set<rdf::TermId> terms;
+    rdf::HashSet<rdf::TermId> terms;
     std::optional<sparql::Bindings> bindings;
   };
 
@@ -81,7 +79,7 @@ class RunData {
   EvaluationMemo& memo() { return memo_; }
 
  private:
-  using IdSet = absl::flat_hash_set<rdf::TermId>;
+  using IdSet = rdf::HashSet<rdf::TermId>;
 
   const IdSet& subclasses(rdf::TermId class_id);
 
@@ -97,9 +95,9 @@ class RunData {
   const CompiledShapes& compiled_;
   rdf::Dataset& data_;
   graph::ShapesBlankNodes& blank_nodes_;
-  std::vector<std::optional<BoundPath>> paths_;         // by shape
-  std::vector<std::vector<BoundConstraint>> bound_;     // by shape, then constraint
-  absl::flat_hash_map<rdf::TermId, IdSet> subclasses_;  // by class
+  std::vector<std::optional<BoundPath>> paths_;      // by shape
+  std::vector<std::vector<BoundConstraint>> bound_;  // by shape, then constraint
+  rdf::HashMap<rdf::TermId, IdSet> subclasses_;      // by class
   std::optional<rdf::TermId> rdf_type_;
   std::optional<rdf::TermId> rdfs_subclass_of_;
   std::optional<rdf::TermId> rdfs_resource_;

@@ -2,8 +2,7 @@
 
 #include <vector>
 
-#include <absl/container/flat_hash_set.h>
-
+#include "rdf/hash_table.hpp"
 #include "rdf/term.hpp"
 
 namespace engine {
@@ -18,7 +17,7 @@ class ShapeSelection {
   bool walks(const rdf::Term& shape) const { return named_.empty() || named_.contains(shape); }
 
  private:
-  absl::flat_hash_set<rdf::Term> named_;
+  rdf::HashSet<rdf::Term> named_;
 };
 
 }  // namespace engine

@@ -20,8 +20,8 @@ std::vector<rdf::Term> sorted_terms(execute::FocusSet set, const rdf::Dataset& d
   return terms;
 }
 
-absl::flat_hash_set<rdf::Term> term_set(const std::vector<rdf::Term>& terms) {
-  return absl::flat_hash_set<rdf::Term>(terms.begin(), terms.end());
+rdf::HashSet<rdf::Term> term_set(const std::vector<rdf::Term>& terms) {
+  return rdf::HashSet<rdf::Term>(terms.begin(), terms.end());
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ Result<std::vector<rdf::Term>> CompiledShapes::selected_focus_nodes(
   if (!options.use_shapes.empty() && !options.focus_nodes.empty()) return options.focus_nodes;
   auto nodes = focus_nodes_with_advanced(targets, data, true);
   if (!nodes || options.focus_nodes.empty()) return nodes;
-  const absl::flat_hash_set<rdf::Term> wanted = term_set(options.focus_nodes);
+  const rdf::HashSet<rdf::Term> wanted = term_set(options.focus_nodes);
   std::erase_if(*nodes, [&](const rdf::Term& node) { return !wanted.contains(node); });
   return nodes;
 }
@@ -65,7 +65,7 @@ Result<std::vector<rdf::TermId>> CompiledShapes::selected_focus_ids(
   for (const rdf::Term& other : set->others) ids.push_back(run.intern(other));
   sort_by_text(ids, run.data());
   if (!options.focus_nodes.empty()) {
-    absl::flat_hash_set<rdf::TermId> wanted;
+    rdf::HashSet<rdf::TermId> wanted;
     for (const rdf::Term& node : options.focus_nodes) {
       if (auto id = run.data().find(node)) wanted.insert(*id);
     }
@@ -86,7 +86,7 @@ Result<std::vector<rdf::Term>> CompiledShapes::shape_focus_nodes(std::string_vie
 }
 
 Result<CompiledShapes::TargetingIndex> CompiledShapes::targeting_index(
-    const rdf::Dataset& data, const absl::flat_hash_set<rdf::Term>& skip) const {
+    const rdf::Dataset& data, const rdf::HashSet<rdf::Term>& skip) const {
   TargetingIndex index;
   graph::ShapesBlankNodes blank_nodes;
   for (const Shape& shape : shapes_) {

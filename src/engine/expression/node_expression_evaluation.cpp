@@ -12,7 +12,7 @@ namespace engine {
 
 namespace {
 
-using TermSet = absl::flat_hash_set<rdf::Term>;
+using TermSet = rdf::HashSet<rdf::Term>;
 
 // Calls the function once for every combination of one term from each argument's output, the
 // first argument varying slowest, and adds the values to `result`. The combinations are counted
@@ -95,7 +95,7 @@ Result<TermSet> NodeExpression::evaluate(rdf::TermView focus, const rdf::Dataset
           if (outputs->empty()) return TermSet{};
           TermSet result = std::move(outputs->front());
           for (std::size_t i = 1; i < outputs->size(); ++i) {
-            absl::erase_if(result, [&](const rdf::Term& t) { return !(*outputs)[i].contains(t); });
+            erase_if(result, [&](const rdf::Term& t) { return !(*outputs)[i].contains(t); });
           }
           return result;
         } else if constexpr (std::is_same_v<Form, FilterShape>) {

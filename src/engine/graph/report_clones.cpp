@@ -1,12 +1,11 @@
 #include "engine/graph/report_clones.hpp"
+#include "rdf/hash_table.hpp"
 
 #include <algorithm>
 #include <deque>
 #include <span>
 #include <string>
 #include <vector>
-
-#include <absl/container/flat_hash_set.h>
 
 namespace engine::graph {
 
@@ -15,7 +14,7 @@ namespace {
 // The triples of `root` and of every blank node it reaches, each node described once, breadth
 // first from the root.
 std::vector<rdf::QuadIds> description(const rdf::Dataset& source, rdf::TermId root) {
-  absl::flat_hash_set<rdf::TermId> described;
+  rdf::HashSet<rdf::TermId> described;
   std::deque<rdf::TermId> queue{root};
   std::vector<rdf::QuadIds> triples;
   while (!queue.empty()) {
@@ -35,7 +34,7 @@ std::vector<rdf::QuadIds> description(const rdf::Dataset& source, rdf::TermId ro
 // ids.
 void write_description(const rdf::Dataset& source, std::span<const rdf::QuadIds> triples,
                        rdf::TermId root, rdf::Dataset& report, rdf::TermId root_label) {
-  absl::flat_hash_map<rdf::TermId, rdf::TermId> in_report{{root, root_label}};
+  rdf::HashMap<rdf::TermId, rdf::TermId> in_report{{root, root_label}};
   auto report_id = [&](rdf::TermId id) {
     auto [it, added] = in_report.try_emplace(id);
     if (added) {

@@ -4,10 +4,9 @@
 #include <cstdint>
 #include <utility>
 
-#include <absl/container/flat_hash_map.h>
-
 #include "engine/error.hpp"
 #include "rdf/dataset.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/term.hpp"
 
 namespace engine::graph {
@@ -45,7 +44,7 @@ class ReportClones {
 
   rdf::Term report_node(rdf::Dataset& report, rdf::TermView node);
 
-  absl::flat_hash_map<SourceNode, rdf::Term> copied_;
+  rdf::HashMap<SourceNode, rdf::Term> copied_;
   std::size_t limit_;
   std::size_t copied_triples_ = 0;
 };

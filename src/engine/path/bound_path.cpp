@@ -162,8 +162,8 @@ std::vector<rdf::Term> BoundPath::values(rdf::TermView focus) const {
   return terms;
 }
 
-absl::flat_hash_set<rdf::Term> BoundPath::walk(rdf::TermView focus, bool inverse) const {
-  absl::flat_hash_set<rdf::Term> terms;
+rdf::HashSet<rdf::Term> BoundPath::walk(rdf::TermView focus, bool inverse) const {
+  rdf::HashSet<rdf::Term> terms;
   auto id = dataset_.find(focus);
   if (!id) {
     if (nullable_) terms.emplace(focus);

@@ -78,8 +78,8 @@ bool Path::nullable() const {
       form_);
 }
 
-absl::flat_hash_set<rdf::Term> Path::walk(const rdf::Dataset& dataset, rdf::TermView focus,
-                                          bool inverse) const {
+rdf::HashSet<rdf::Term> Path::walk(const rdf::Dataset& dataset, rdf::TermView focus,
+                                   bool inverse) const {
   return BoundPath(*this, dataset).walk(focus, inverse);
 }
 

@@ -1,9 +1,8 @@
 #include "engine/sparql/projection.hpp"
+#include "rdf/hash_table.hpp"
 
 #include <string>
 #include <variant>
-
-#include <absl/container/flat_hash_set.h>
 
 namespace engine::sparql {
 
@@ -27,7 +26,7 @@ query::GraphPattern& under_solution_modifiers(query::GraphPattern& pattern, bool
 void append_missing(std::vector<query::Variable>& projection,
                     std::span<const query::Variable> variables) {
   // Both lists may be long (a component's parameters are all pre-bound), so names are hashed.
-  absl::flat_hash_set<std::string> present;
+  rdf::HashSet<std::string> present;
   present.reserve(projection.size() + variables.size());
   for (const query::Variable& variable : projection) present.insert(variable.name);
   for (const query::Variable& variable : variables) {

@@ -1,16 +1,15 @@
 #include <algorithm>
 #include <string_view>
 
-#include <absl/container/flat_hash_set.h>
-
 #include "engine/sparql/sparql_constraint.hpp"
+#include "rdf/hash_table.hpp"
 
 namespace engine::sparql {
 
 SolutionLayout SolutionLayout::of(std::span<const query::Variable> projection) {
   SolutionLayout layout;
   layout.width = projection.size();
-  absl::flat_hash_set<std::string_view> seen;
+  rdf::HashSet<std::string_view> seen;
   seen.reserve(projection.size());
   for (std::size_t column = 0; column < projection.size(); ++column) {
     const std::string& name = projection[column].name;

@@ -27,14 +27,29 @@
   for milliseconds while staying under PCRE2's backtracking bound (N = 1,000 and 4,000); the
   query ends in "time limit exceeded" once the run's budget is spent.
 
-Each run is a process of its own, stopped after --timeout seconds. Prints seconds per run and the
-time per unit of output, which stays flat where the work is linear.
+Validation inputs, at N and 4N:
+- equals-disjoint: one focus node with N values of ex:p, the same N of ex:q and N others of ex:r,
+  under sh:equals ex:q and sh:disjoint ex:r.
+- use-shapes: N node shapes, every one named in use_shapes.
+- component-parameters: a SPARQL-based constraint component with N parameters, one value each,
+  applied by one shape (compilation timed too).
+- shape-dag: N levels of shapes, each reaching the next twice (sh:node and sh:and), one focus
+  node: 2^N evaluations unless each shape is evaluated once for it.
+- function-arguments: a SHACL function called by a node expression with three path arguments of
+  N values each: N^3 calls, whose arguments need not all be held at once (see the peak memory).
+- report-blank-chain: a chain of N blank nodes, each a failing focus node whose report result
+  copies the rest of the chain (timed to the error of the report's bound, where it applies).
+
+Each run is a process of its own, stopped after --timeout seconds. Prints seconds per run, the
+time per unit of output, which stays flat where the work is linear, and the peak memory.
 
 --divide K divides every size by K, to see the growth of a build too slow for the full sizes.
 
 Usage: hostile_sizes_bench.py [--module-path build/release/python] [--timeout 600]
        [--only xml-literal,sameas-chain,minus,jsonld-values,jsonld-types,jsonld-node-contexts,
-               jsonld-term-chain,bgp-plan,turtle-base-chain,transitive-chain,regex-rows]
+               jsonld-term-chain,bgp-plan,turtle-base-chain,transitive-chain,regex-rows,
+               equals-disjoint,use-shapes,component-parameters,shape-dag,function-arguments,
+               report-blank-chain]
        [--divide 1]
 """
 import argparse
@@ -159,6 +174,90 @@ except RuntimeError as error:
     out = str(error)
 """
 
+# The validation inputs: what `start` leaves out (compilation, mostly) is said with each row.
+VALIDATE = """
+def validate(compiled, text, use_shapes=(), depth=50):
+    return compiled.validate(text, "nt", None, False, 10, depth, False, False, False, False, [],
+                             list(use_shapes), [])[2]
+SH = "@prefix sh: <http://www.w3.org/ns/shacl#> .\\n"
+"""
+
+EQUALS_DISJOINT = VALIDATE + """
+n = {n}
+text = "".join(f'<http://e/f> <http://e/p> "{{i}}" .\\n<http://e/f> <http://e/q> "{{i}}" .\\n'
+               f'<http://e/f> <http://e/r> "r{{i}}" .\\n' for i in range(n))
+size = len(text)
+compiled = _native.CompiledShapes(SH + "<http://e/S> sh:targetNode <http://e/f> ; sh:property [ "
+    "sh:path <http://e/p> ; sh:equals <http://e/q> ; sh:disjoint <http://e/r> ] .",
+    "ttl", None, False, False, [])
+start = time.perf_counter()
+out = validate(compiled, text)
+"""
+
+USE_SHAPES = VALIDATE + """
+n = {n}
+shapes = SH + "".join(f"<http://e/S{{i}}> a sh:NodeShape ; sh:targetNode <http://e/f{{i}}> ; "
+                      "sh:nodeKind sh:IRI .\\n" for i in range(n))
+size = len(shapes)
+compiled = _native.CompiledShapes(shapes, "ttl", None, False, False, [])
+start = time.perf_counter()
+out = validate(compiled, "", [f"http://e/S{{i}}" for i in range(n)])
+"""
+
+# Compilation is timed too: that is where the parameters' values are lowered.
+COMPONENT_PARAMETERS = VALIDATE + """
+n = {n}
+shapes = SH + ("<http://e/C> a sh:ConstraintComponent ; sh:parameter "
+               + ", ".join(f"[ sh:path <http://e/p{{i}}> ]" for i in range(n))
+               + ' ; sh:validator [ a sh:SPARQLAskValidator ; '
+               + 'sh:ask "ASK {{ FILTER (?p0 != ?value) }}" ] .\\n'
+               + "<http://e/S> sh:targetNode <http://e/f> ; "
+               + " ; ".join(f"<http://e/p{{i}}> {{i}}" for i in range(n)) + " .\\n")
+size = len(shapes)
+start = time.perf_counter()
+compiled = _native.CompiledShapes(shapes, "ttl", None, False, False, [])
+out = validate(compiled, "")
+"""
+
+SHAPE_DAG = VALIDATE + """
+n = {n}
+shapes = SH + "<http://e/L0> sh:targetNode <http://e/f> .\\n" + "".join(
+    f"<http://e/L{{k}}> sh:node <http://e/L{{k + 1}}> ; sh:and ( <http://e/L{{k + 1}}> ) .\\n"
+    for k in range(n)) + f"<http://e/L{{n}}> sh:nodeKind sh:IRI .\\n"
+size = len(shapes)
+compiled = _native.CompiledShapes(shapes, "ttl", None, False, False, [])
+start = time.perf_counter()
+out = validate(compiled, "", depth=10 * n)
+"""
+
+FUNCTION_ARGUMENTS = VALIDATE + """
+n = {n}
+text = "".join(f'<http://e/f> <http://e/{{p}}> "{{i}}" .\\n' for p in "pqr" for i in range(n))
+size = len(text)
+compiled = _native.CompiledShapes(SH + (
+    "<http://e/fn> a sh:SPARQLFunction ; sh:parameter [ sh:path <http://e/a> ; sh:order 0 ], "
+    "[ sh:path <http://e/b> ; sh:order 1 ], [ sh:path <http://e/c> ; sh:order 2 ] ; "
+    'sh:ask "ASK {{ FILTER (BOUND(?a) && BOUND(?b) && BOUND(?c)) }}" .\\n'
+    "<http://e/S> sh:targetNode <http://e/f> ; sh:expression [ <http://e/fn> ( "
+    "[ sh:path <http://e/p> ] [ sh:path <http://e/q> ] [ sh:path <http://e/r> ] ) ] ."),
+    "ttl", None, True, False, [])
+start = time.perf_counter()
+out = validate(compiled, text)
+"""
+
+REPORT_BLANK_CHAIN = VALIDATE + """
+n = {n}
+text = "".join(f"_:b{{i}} <http://e/next> _:b{{i + 1}} .\\n" for i in range(n))
+size = len(text)
+compiled = _native.CompiledShapes(SH + "<http://e/S> sh:targetSubjectsOf <http://e/next> ; "
+    "sh:property [ sh:path <http://e/next> ; sh:nodeKind sh:IRI ] .", "ttl", None, False, False, [])
+start = time.perf_counter()
+try:
+    out = validate(compiled, text)
+except RuntimeError as error:  # the bound on the report's copies
+    out = str(error)
+"""
+
 MINUS_FORMS = {
     "minus": "MINUS { ?n <http://e/mark> ?m }",
     "not-exists": "FILTER NOT EXISTS { ?n <http://e/mark> ?m }",
@@ -176,6 +275,12 @@ CASES = {
     "turtle-base-chain": [(TURTLE_BASE_CHAIN, n, "bases") for n in (20_000, 80_000)],
     "transitive-chain": [(TRANSITIVE_CHAIN, n, "links") for n in (500, 2_000)],
     "regex-rows": [(REGEX_ROWS, n, "rows") for n in (1_000, 4_000)],
+    "equals-disjoint": [(EQUALS_DISJOINT, 80_000 * k, "values") for k in (1, 4)],
+    "use-shapes": [(USE_SHAPES, 10_000 * k, "shapes") for k in (1, 4)],
+    "component-parameters": [(COMPONENT_PARAMETERS, 3_200 * k, "params") for k in (1, 4)],
+    "shape-dag": [(SHAPE_DAG, 20 * k, "levels") for k in (1, 4)],
+    "function-arguments": [(FUNCTION_ARGUMENTS, 50 * k, "values") for k in (1, 4)],
+    "report-blank-chain": [(REPORT_BLANK_CHAIN, 1_000 * k, "nodes") for k in (1, 4)],
 }
 
 

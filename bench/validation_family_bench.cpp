@@ -17,11 +17,11 @@
 #include <string_view>
 #include <vector>
 
-#include <absl/container/flat_hash_set.h>
 #include <benchmark/benchmark.h>
 
 #include "engine/compile/compiled_shapes.hpp"
 #include "engine/graph/parse.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/vocabulary.hpp"
 
 namespace {
@@ -56,8 +56,8 @@ const std::vector<Family>& families() {
 }
 
 // Every parameter that some family owns: the ones a family run may drop.
-absl::flat_hash_set<std::string> constraint_parameters() {
-  absl::flat_hash_set<std::string> out;
+rdf::HashSet<std::string> constraint_parameters() {
+  rdf::HashSet<std::string> out;
   for (const Family& family : families()) {
     for (std::string_view name : family.parameters) {
       out.insert(std::string(rdf::vocab::kSh) + std::string(name));
@@ -90,7 +90,7 @@ std::optional<rdf::Dataset> shapes_of(const Family* family) {
   rdf::Dataset shapes =
       engine::graph::parse_dataset(*text, rdf::Syntax::Turtle, std::nullopt).value();
   if (family == nullptr) return shapes;
-  absl::flat_hash_set<std::string> dropped = constraint_parameters();
+  rdf::HashSet<std::string> dropped = constraint_parameters();
   for (std::string_view kept : family->parameters) {
     dropped.erase(std::string(rdf::vocab::kSh) + std::string(kept));
   }

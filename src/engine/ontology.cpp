@@ -7,17 +7,15 @@
 #include <utility>
 #include <vector>
 
-#include <absl/container/flat_hash_map.h>
-#include <absl/container/flat_hash_set.h>
-
 #include "engine/graph/union_view.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/vocabulary.hpp"
 
 namespace engine::ontology {
 
 namespace {
 
-using IdSet = absl::flat_hash_set<rdf::TermId>;
+using IdSet = rdf::HashSet<rdf::TermId>;
 
 // rdf:type objects that make a triple part of the schema.
 constexpr std::array<std::string_view, 6> kRdfsSchemaClasses = {
@@ -143,7 +141,7 @@ class Copies {
 
   void commit() { data_.insert_all(written_); }
 
-  absl::flat_hash_map<rdf::TermId, rdf::TermId> labels;
+  rdf::HashMap<rdf::TermId, rdf::TermId> labels;
   std::deque<std::pair<rdf::TermId, bool>> pending;
 
  private:
@@ -155,7 +153,7 @@ class Copies {
 
   const rdf::Dataset& ontology_;
   rdf::Dataset& data_;
-  absl::flat_hash_map<rdf::TermId, rdf::TermId> translated_;
+  rdf::HashMap<rdf::TermId, rdf::TermId> translated_;
   std::vector<rdf::QuadIds> written_;
 };
 
@@ -191,7 +189,7 @@ void select_schema_triples(const rdf::Dataset& ontology, const Schema& schema, C
 
 // Describes every queued node once per follow flag; named individuals follow IRI objects.
 void copy_closure(const rdf::Dataset& ontology, Copies& copies) {
-  absl::flat_hash_set<std::pair<rdf::TermId, bool>> visited;
+  rdf::HashSet<std::pair<rdf::TermId, bool>> visited;
   while (!copies.pending.empty()) {
     const auto [node, follow] = copies.pending.front();
     copies.pending.pop_front();

@@ -203,8 +203,8 @@ PyObject* expand(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObje
 
 engine::Result<std::string> targeting_graph(const engine::CompiledShapes& compiled,
                                             const rdf::Dataset& data, const Texts& skip) {
-  const absl::flat_hash_set<std::string> skip_texts(skip.begin(), skip.end());
-  absl::flat_hash_set<rdf::Term> skipped;
+  const rdf::HashSet<std::string> skip_texts(skip.begin(), skip.end());
+  rdf::HashSet<rdf::Term> skipped;
   for (const engine::Shape& shape : compiled.shapes()) {
     if (skip_texts.contains(rdf::to_ntriples(shape.node))) skipped.insert(shape.node);
   }

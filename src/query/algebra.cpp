@@ -1,9 +1,8 @@
 #include "query/algebra.hpp"
+#include "rdf/hash_table.hpp"
 
 #include <string_view>
 #include <type_traits>
-
-#include <absl/container/flat_hash_set.h>
 
 namespace query {
 
@@ -96,7 +95,7 @@ class ScopeCollector {
 
   std::vector<Step> todo_;
   std::vector<Variable> variables_;
-  absl::flat_hash_set<std::string_view> seen_;  // views of names in the walked tree
+  rdf::HashSet<std::string_view> seen_;  // views of names in the walked tree
 };
 
 }  // namespace

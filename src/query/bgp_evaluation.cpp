@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <queue>
 #include <span>
 #include <vector>
@@ -153,8 +154,8 @@ const std::vector<std::size_t>& Evaluation::triple_order(const plan::Bgp& node, 
       ++bit;
     }
   }
-  const auto [it, inserted] = orders_.try_emplace(std::pair(&node, mask));
-  if (!inserted) return it->second;
+  const auto key = std::pair(&node, mask);
+  if (auto found = orders_.find(key); found != orders_.end()) return *found->second;
 
   std::vector<double> sizes;
   for (const auto& triple : node.triples) {
@@ -172,9 +173,9 @@ const std::vector<std::size_t>& Evaluation::triple_order(const plan::Bgp& node, 
     sizes.push_back(static_cast<double>(count == kCountCap ? count * (1 + open) : count));
   }
 
-  std::vector<std::size_t>& order = it->second;
-  order = greedy_order(node.triples, sizes, input);
-  return order;
+  auto order =
+      std::make_unique<const std::vector<std::size_t>>(greedy_order(node.triples, sizes, input));
+  return *orders_.try_emplace(key, std::move(order)).first->second;
 }
 
 Generator<const Row*> Evaluation::bgp(const plan::Bgp& node, const Row& input, Scope scope) {

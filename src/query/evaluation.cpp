@@ -1,11 +1,10 @@
 #include "query/evaluation.hpp"
 #include "query/row.hpp"
 #include "rdf/concat.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/vocabulary.hpp"
 
 #include <random>
-
-#include <absl/container/flat_hash_set.h>
 
 namespace query {
 
@@ -64,7 +63,7 @@ TermId Evaluation::count_term(std::size_t count) {
 }
 
 std::vector<TermId> Evaluation::graph_nodes(std::span<const TermId> graphs) const {
-  absl::flat_hash_set<TermId> seen;
+  rdf::HashSet<TermId> seen;
   std::vector<TermId> nodes;
   const auto add = [&](TermId id) {
     if (seen.insert(id).second) nodes.push_back(id);

@@ -8,15 +8,13 @@
 #include <string>
 #include <vector>
 
-#include <absl/container/flat_hash_map.h>
-#include <absl/container/node_hash_map.h>
-
 #include "query/error.hpp"
 #include "query/functions/function_library.hpp"
 #include "query/generator.hpp"
 #include "query/plan.hpp"
 #include "query/prepared_query.hpp"
 #include "rdf/dataset.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/stack_guard.hpp"
 #include "rdf/term_dictionary.hpp"
 
@@ -166,8 +164,8 @@ class Evaluation {
   std::vector<TermId> default_graphs_;
   std::optional<std::vector<TermId>> named_graphs_;
   FunctionContext function_context_;
-  absl::flat_hash_map<std::string, TermId> blank_labels_;
-  absl::flat_hash_map<std::size_t, TermId> count_terms_;
+  rdf::HashMap<std::string, TermId> blank_labels_;
+  rdf::HashMap<std::size_t, TermId> count_terms_;
   // Path patterns with both ends bound, answered in one graph; at most kPathCountsKept of them,
   // so a run over millions of distinct pairs keeps its memory bounded.
   struct PathQuestion {
@@ -180,9 +178,11 @@ class Evaluation {
     }
   };
   static constexpr std::size_t kPathCountsKept = 1 << 16;
-  absl::flat_hash_map<PathQuestion, std::size_t> path_counts_;
-  // Node-based: orders are referenced while nested patterns add their own.
-  absl::node_hash_map<std::pair<const plan::Bgp*, std::uint64_t>, std::vector<std::size_t>> orders_;
+  rdf::HashMap<PathQuestion, std::size_t> path_counts_;
+  // Held apart from the table: orders are referenced while nested patterns add their own.
+  rdf::HashMap<std::pair<const plan::Bgp*, std::uint64_t>,
+               std::unique_ptr<const std::vector<std::size_t>>>
+      orders_;
   std::uint64_t fresh_counter_ = 0;
   std::uint64_t fresh_prefix_ = 0;
   rdf::StackGuard stack_;

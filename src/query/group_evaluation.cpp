@@ -1,9 +1,7 @@
 // GROUP BY and the aggregates.
 
-#include <absl/container/flat_hash_map.h>
-#include <absl/container/flat_hash_set.h>
-
 #include "query/evaluation.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/vocabulary.hpp"
 
 namespace query {
@@ -56,7 +54,7 @@ class AggregateEvaluation {
     if (!keeps_values(aggregate)) return evaluation_.count_term(argument.bound);
     const bool failed = argument.failed;
     std::vector<TermId> values;
-    absl::flat_hash_set<TermId> seen;
+    rdf::HashSet<TermId> seen;
     for (TermId value : argument.values) {
       if (aggregate.distinct && !seen.insert(value).second) continue;
       values.push_back(value);
@@ -88,7 +86,7 @@ class AggregateEvaluation {
   std::optional<TermId> count_rows(const plan::AggregateBinding& aggregate,
                                    const SolutionGroup& group) {
     if (!aggregate.distinct) return evaluation_.count_term(group.size);
-    const absl::flat_hash_set<Row> distinct(group.rows.begin(), group.rows.end());
+    const rdf::HashSet<Row> distinct(group.rows.begin(), group.rows.end());
     return evaluation_.count_term(distinct.size());
   }
 
@@ -150,7 +148,7 @@ class AggregateEvaluation {
 Generator<const Row*> Evaluation::group(const plan::Group& node, const Row& input, Scope scope) {
   const bool keep_rows = counts_distinct_rows(node);
   std::vector<SolutionGroup> groups;
-  absl::flat_hash_map<std::vector<TermId>, std::size_t> index;
+  rdf::HashMap<std::vector<TermId>, std::size_t> index;
   std::vector<TermId> key;
   auto solutions = evaluate(*node.inner, input, scope);
   while (const Row* row = solutions.next()) {

@@ -5,7 +5,7 @@
 namespace query {
 
 MinusIndex::MinusIndex(std::vector<Row> removed, const Row& base) {
-  absl::flat_hash_map<std::vector<std::uint32_t>, std::size_t> group_of;
+  rdf::HashMap<std::vector<std::uint32_t>, std::size_t> group_of;
   std::vector<std::uint32_t> slots;
   for (Row& row : removed) {
     slots.clear();
@@ -20,7 +20,7 @@ MinusIndex::MinusIndex(std::vector<Row> removed, const Row& base) {
   }
 }
 
-const absl::flat_hash_set<MinusIndex::Key>& MinusIndex::values_on(
+const rdf::HashSet<MinusIndex::Key>& MinusIndex::values_on(
     Group& group, const std::vector<std::uint32_t>& shared) {
   const auto [found, added] = group.by_shared.try_emplace(shared);
   if (added) {

@@ -3,10 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include <absl/container/flat_hash_map.h>
-#include <absl/container/flat_hash_set.h>
-
 #include "query/evaluation.hpp"
+#include "rdf/hash_table.hpp"
 
 namespace query {
 
@@ -29,10 +27,10 @@ class MinusIndex {
     std::vector<std::uint32_t> slots;  // the slots every solution of the group binds, ascending
     std::vector<Row> rows;
     // Keyed by the shared slots; holds the group's values on them.
-    absl::flat_hash_map<std::vector<std::uint32_t>, absl::flat_hash_set<Key>> by_shared;
+    rdf::HashMap<std::vector<std::uint32_t>, rdf::HashSet<Key>> by_shared;
   };
 
-  const absl::flat_hash_set<Key>& values_on(Group& group, const std::vector<std::uint32_t>& shared);
+  const rdf::HashSet<Key>& values_on(Group& group, const std::vector<std::uint32_t>& shared);
 
   std::vector<Group> groups_;
   std::vector<std::uint32_t> shared_;

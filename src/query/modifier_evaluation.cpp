@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-#include <absl/container/flat_hash_set.h>
-
 #include "query/evaluation.hpp"
 #include "query/row.hpp"
+#include "rdf/hash_table.hpp"
 
 namespace query {
 
@@ -62,7 +61,7 @@ Generator<const Row*> Evaluation::project(const plan::Project& node, const Row& 
 
 Generator<const Row*> Evaluation::distinct(const plan::Distinct& node, const Row& input,
                                            Scope scope) {
-  absl::flat_hash_set<Row> seen;
+  rdf::HashSet<Row> seen;
   auto solutions = evaluate(*node.inner, input, scope);
   while (const Row* row = solutions.next()) {
     if (seen.insert(*row).second) co_yield row;

@@ -4,9 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include <absl/container/flat_hash_map.h>
-
 #include "query/variable_sets.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/stack_guard.hpp"
 
 namespace query {
@@ -84,7 +83,7 @@ class Optimiser {
 
   // The certain variables of the patterns asked about while placing one filter's conjuncts; the
   // tree does not change meanwhile.
-  using CertainSets = absl::flat_hash_map<const GraphPattern*, std::optional<VariableSet>>;
+  using CertainSets = rdf::HashMap<const GraphPattern*, std::optional<VariableSet>>;
 
   // The pattern inside `pattern` that lies deepest while still binding every variable of `needs`
   // in all its solutions.

@@ -5,10 +5,9 @@
 
 #include <algorithm>
 
-#include <absl/container/flat_hash_set.h>
-
 #include "query/evaluation.hpp"
 #include "query/match_cursor.hpp"
+#include "rdf/hash_table.hpp"
 
 namespace query {
 
@@ -49,7 +48,7 @@ void Evaluation::path_ends(const plan::Path& path, TermId start, bool forward,
           if (node.kind == Repetition::ZeroOrOne) {
             std::vector<TermId> once;
             path_ends(*node.path, start, forward, graphs, once);
-            absl::flat_hash_set<TermId> seen = {start};
+            rdf::HashSet<TermId> seen = {start};
             out.push_back(start);
             for (TermId end : once) {
               if (seen.insert(end).second) out.push_back(end);
@@ -72,7 +71,7 @@ void Evaluation::path_ends(const plan::Path& path, TermId start, bool forward,
 
 void Evaluation::closure(const plan::Path& path, TermId start, bool forward, bool include_start,
                          std::span<const TermId> graphs, std::vector<TermId>& out) {
-  absl::flat_hash_set<TermId> seen;
+  rdf::HashSet<TermId> seen;
   std::vector<TermId> frontier = {start};
   if (include_start) {
     seen.insert(start);
@@ -96,7 +95,7 @@ std::vector<TermId> Evaluation::path_starts(const plan::Path& path, bool forward
                                             std::span<const TermId> graphs) {
   std::vector<TermId> starts;
   if (stop_descent()) return starts;
-  absl::flat_hash_set<TermId> seen;
+  rdf::HashSet<TermId> seen;
   const auto add = [&](TermId id) {
     if (seen.insert(id).second) starts.push_back(id);
   };

@@ -1,11 +1,10 @@
 // The graph-pattern operators that combine solutions: joins, optional parts, unions, filters,
 // graphs, extensions, MINUS, inline data and SERVICE.
 
-#include <absl/container/flat_hash_map.h>
-
 #include "query/evaluation.hpp"
 #include "query/minus_index.hpp"
 #include "query/row.hpp"
+#include "rdf/hash_table.hpp"
 
 namespace query {
 
@@ -53,7 +52,7 @@ class HashedSolutions {
 
   std::vector<Row> rows_;
   std::vector<std::size_t> key_slots_;
-  absl::flat_hash_map<std::vector<TermId>, std::vector<std::size_t>> index_;
+  rdf::HashMap<std::vector<TermId>, std::vector<std::size_t>> index_;
 };
 
 }  // namespace

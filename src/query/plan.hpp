@@ -7,6 +7,7 @@
 
 #include "query/algebra.hpp"
 #include "rdf/box.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/term.hpp"
 
 // The executable form of a query: the algebra with every variable turned into a slot of a
@@ -205,6 +206,8 @@ struct Plan {
   QueryForm form = QueryForm::Select;
   Pattern pattern;
   std::vector<std::string> slot_names;  // names of every slot; generated ones start with '.'
+  // slot_names inverted, for the queries with too many slots to search (PreparedQuery::bind)
+  rdf::HashMap<std::string, Slot> slot_of_name;
   std::vector<rdf::Term> constants;
   std::vector<Slot> projection;         // the SELECT's variables, in order
   std::optional<std::string> base_iri;  // what IRI() resolves against

@@ -2,11 +2,9 @@
 
 #include <utility>
 
-#include <absl/container/flat_hash_map.h>
-#include <absl/container/flat_hash_set.h>
-
 #include "query/optimizer.hpp"
 #include "query/variable_sets.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/stack_guard.hpp"
 
 namespace query {
@@ -294,9 +292,9 @@ class Planner {
   plan::Plan& plan_;
   rdf::StackGuard stack_;
   bool exhausted_ = false;
-  absl::flat_hash_map<std::string, Slot> slots_;
-  absl::flat_hash_map<rdf::Term, std::uint32_t> constants_;
-  absl::flat_hash_set<Slot> template_blank_slots_;
+  rdf::HashMap<std::string, Slot> slots_;
+  rdf::HashMap<rdf::Term, std::uint32_t> constants_;
+  rdf::HashSet<Slot> template_blank_slots_;
 };
 
 const GraphPattern* find_projection(const GraphPattern& pattern) {

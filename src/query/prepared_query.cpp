@@ -1,9 +1,12 @@
 #include "query/prepared_query.hpp"
 
-#include <absl/container/flat_hash_set.h>
+#include <algorithm>
+#include <optional>
+#include <string>
 
 #include "query/evaluation.hpp"
 #include "query/planner.hpp"
+#include "rdf/hash_table.hpp"
 
 namespace query {
 
@@ -73,7 +76,7 @@ Triples construct_results(std::shared_ptr<RunState> state) {
   struct Pending {
     std::vector<TripleIds> triples;
     std::size_t next = 0;
-    absl::flat_hash_set<TripleIds> seen;
+    rdf::HashSet<TripleIds> seen;
   };
   auto pending = std::make_shared<Pending>();
   return Triples([state, pending]() -> Item<rdf::QuadView> {
@@ -107,7 +110,7 @@ Triples construct_results(std::shared_ptr<RunState> state) {
 std::expected<Triples, EvaluationError> describe_results(std::shared_ptr<RunState> state) {
   Evaluation& evaluation = state->evaluation;
   std::vector<TermId> resources;
-  absl::flat_hash_set<TermId> seen;
+  rdf::HashSet<TermId> seen;
   const auto add = [&](TermId id) {
     if (id != kUnbound && seen.insert(id).second) resources.push_back(id);
   };
@@ -140,20 +143,65 @@ std::expected<Triples, EvaluationError> describe_results(std::shared_ptr<RunStat
 
 }  // namespace
 
+namespace {
+
+// Few slots or bindings are searched faster than they are hashed or indexed; many are not.
+constexpr std::size_t kSearchedAtMost = 16;
+
+plan::Plan with_slot_index(plan::Plan plan) {
+  if (plan.slot_names.size() <= kSearchedAtMost) return plan;
+  plan.slot_of_name.reserve(plan.slot_names.size());
+  for (std::size_t slot = 0; slot < plan.slot_names.size(); ++slot) {
+    plan.slot_of_name.try_emplace(plan.slot_names[slot], static_cast<plan::Slot>(slot));
+  }
+  return plan;
+}
+
+std::optional<plan::Slot> slot_of(const plan::Plan& plan, const std::string& name) {
+  if (plan.slot_names.size() <= kSearchedAtMost) {
+    const auto found = std::ranges::find(plan.slot_names, name);
+    if (found == plan.slot_names.end()) return std::nullopt;
+    return static_cast<plan::Slot>(found - plan.slot_names.begin());
+  }
+  const auto found = plan.slot_of_name.find(name);
+  if (found == plan.slot_of_name.end()) return std::nullopt;
+  return found->second;
+}
+
+}  // namespace
+
 PreparedQuery::PreparedQuery(Query query)
-    : plan_(std::make_shared<const plan::Plan>(make_plan(std::move(query)))) {}
+    : plan_(std::make_shared<const plan::Plan>(with_slot_index(make_plan(std::move(query))))) {}
 
 QueryForm PreparedQuery::form() const {
   return plan_->form;
 }
 
 void PreparedQuery::bind(const Variable& variable, rdf::Term term) {
-  const auto& names = plan_->slot_names;
-  const auto found = std::ranges::find(names, variable.name);
-  if (found == names.end()) return;
-  const auto slot = static_cast<std::uint32_t>(found - names.begin());
-  std::erase_if(bindings_, [slot](const auto& binding) { return binding.first == slot; });
-  bindings_.emplace_back(slot, std::move(term));
+  const std::optional<plan::Slot> slot = slot_of(*plan_, variable.name);
+  if (!slot) return;
+  if (binding_of_slot_.empty() && bindings_.size() < kSearchedAtMost) {
+    const auto bound = std::ranges::find(bindings_, *slot, &Binding::first);
+    if (bound != bindings_.end()) {
+      bound->second = std::move(term);
+    } else {
+      bindings_.emplace_back(*slot, std::move(term));
+    }
+    return;
+  }
+  if (binding_of_slot_.empty()) {
+    binding_of_slot_.assign(plan_->slot_names.size(), kUnbound);
+    for (std::size_t i = 0; i < bindings_.size(); ++i) {
+      binding_of_slot_[bindings_[i].first] = static_cast<std::uint32_t>(i);
+    }
+  }
+  std::uint32_t& binding = binding_of_slot_[*slot];
+  if (binding != kUnbound) {
+    bindings_[binding].second = std::move(term);
+    return;
+  }
+  binding = static_cast<std::uint32_t>(bindings_.size());
+  bindings_.emplace_back(*slot, std::move(term));
 }
 
 std::expected<QueryResults, EvaluationError> PreparedQuery::execute(

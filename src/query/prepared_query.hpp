@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -9,12 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include <absl/container/flat_hash_map.h>
-
 #include "query/algebra.hpp"
 #include "query/error.hpp"
 #include "query/results.hpp"
 #include "rdf/dataset.hpp"
+#include "rdf/hash_table.hpp"
 
 namespace query {
 
@@ -26,7 +27,7 @@ struct Plan;
 // counts as an expression error.
 using ExtensionFunction =
     std::function<std::optional<rdf::Term>(std::span<const rdf::TermView> arguments)>;
-using ExtensionFunctions = absl::flat_hash_map<std::string, ExtensionFunction>;
+using ExtensionFunctions = rdf::HashMap<std::string, ExtensionFunction>;
 
 // A query parsed and optimised once. The plan is immutable and shared by every copy, so a copy
 // is cheap and copies may run on several threads at once; each copy carries its own
@@ -48,8 +49,14 @@ class PreparedQuery {
       std::shared_ptr<const ExtensionFunctions> functions = nullptr) const;
 
  private:
+  using Binding = std::pair<std::uint32_t, rdf::Term>;  // a slot and its term
+  static constexpr std::uint32_t kUnbound = std::numeric_limits<std::uint32_t>::max();
+
   std::shared_ptr<const plan::Plan> plan_;
-  std::vector<std::pair<std::uint32_t, rdf::Term>> bindings_;
+  std::vector<Binding> bindings_;
+  // Where each slot's binding sits in bindings_, so that a copy given many bindings finds the one
+  // it replaces without a search; built once there are too many to search.
+  std::vector<std::uint32_t> binding_of_slot_;
 };
 
 }  // namespace query

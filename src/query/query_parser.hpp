@@ -13,12 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include <absl/container/flat_hash_map.h>
-#include <absl/container/flat_hash_set.h>
-
 #include "query/algebra.hpp"
 #include "query/lexer.hpp"
 #include "query/parser.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/iri_resolver.hpp"
 #include "rdf/stack_guard.hpp"
 
@@ -116,8 +114,7 @@ class QueryParser {
   GraphPattern translate(SolutionClauses clauses);
   GraphPattern translate_projection(SolutionClauses& clauses, GraphPattern pattern, bool grouped);
   void check_grouped_expression(const Expression& expression,
-                                const absl::flat_hash_set<std::string>& allowed,
-                                std::size_t offset) const;
+                                const rdf::HashSet<std::string>& allowed, std::size_t offset) const;
 
   // Graph patterns (pattern_parser.cpp).
   GraphPattern parse_group_graph_pattern();
@@ -176,8 +173,8 @@ class QueryParser {
   rdf::StackGuard stack_;
   std::size_t index_ = 0;
   rdf::IriResolver iris_;
-  absl::flat_hash_map<std::string, std::string> prefixes_;
-  absl::flat_hash_set<std::string> bound_variables_;
+  rdf::HashMap<std::string, std::string> prefixes_;
+  rdf::HashSet<std::string> bound_variables_;
   std::size_t nesting_ = 0;
   std::size_t height_ = 0;
   std::size_t blank_nodes_ = 0;
@@ -185,7 +182,7 @@ class QueryParser {
   // Where aggregates of the SELECT being parsed go; null where aggregates are not allowed.
   std::vector<AggregateBinding>* aggregates_ = nullptr;
   // Which basic graph pattern each blank-node label belongs to; a label may not span two.
-  absl::flat_hash_map<std::string, std::size_t> label_blocks_;
+  rdf::HashMap<std::string, std::size_t> label_blocks_;
   std::size_t block_ = 0;
   bool checking_labels_ = true;  // off in CONSTRUCT templates
 };

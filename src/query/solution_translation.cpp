@@ -63,7 +63,7 @@ GraphPattern QueryParser::translate(SolutionClauses clauses) {
 // and the externally bound variables.
 GraphPattern QueryParser::translate_projection(SolutionClauses& clauses, GraphPattern pattern,
                                                bool grouped) {
-  absl::flat_hash_set<std::string> allowed(bound_variables_.begin(), bound_variables_.end());
+  rdf::HashSet<std::string> allowed(bound_variables_.begin(), bound_variables_.end());
   if (grouped) {
     for (const auto& variable : in_scope_variables(pattern)) allowed.insert(variable.name);
   }
@@ -88,7 +88,7 @@ GraphPattern QueryParser::translate_projection(SolutionClauses& clauses, GraphPa
 }
 
 void QueryParser::check_grouped_expression(const Expression& expression,
-                                           const absl::flat_hash_set<std::string>& allowed,
+                                           const rdf::HashSet<std::string>& allowed,
                                            std::size_t offset) const {
   check_stack();
   if (const auto* variable = std::get_if<Variable>(&expression.value)) {

@@ -3,9 +3,8 @@
 #include <optional>
 #include <string>
 
-#include <absl/container/flat_hash_set.h>
-
 #include "query/algebra.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/stack_guard.hpp"
 
 // What the optimiser and the planner need to know about the variables of a pattern: which may
@@ -13,7 +12,7 @@
 // Each walk recurses through the tree and gives nothing once the thread's stack runs short.
 namespace query {
 
-using VariableSet = absl::flat_hash_set<std::string>;
+using VariableSet = rdf::HashSet<std::string>;
 
 std::optional<VariableSet> possible_variables(const GraphPattern& pattern,
                                               const rdf::StackGuard& stack);

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <absl/container/btree_set.h>
-
+#include "rdf/index_tree.hpp"
 #include "rdf/term.hpp"
 #include "rdf/term_dictionary.hpp"
 
@@ -36,8 +35,8 @@ class QuadCursor {
  public:
   using Triple = std::array<TermId, 3>;
   using Key = std::array<TermId, 4>;
-  using TripleIndex = absl::btree_set<Triple>;
-  using QuadIndex = absl::btree_set<Key>;
+  using TripleIndex = IndexTree<Triple>;
+  using QuadIndex = IndexTree<Key>;
 
   // Returns false when the cursor is exhausted.
   bool next(QuadIds& out);

@@ -1,5 +1,6 @@
 #include "rdf/rdfxml_reader.hpp"
 
+#include "rdf/hash_table.hpp"
 #include "rdf/language_tag.hpp"
 
 // The system expat is built with DTD support; its header declares the entity-amplification
@@ -16,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include <absl/container/flat_hash_set.h>
 #include "rdf/concat.hpp"
 
 #include "rdf/declared_prefixes.hpp"
@@ -188,7 +188,7 @@ class RdfXmlReader {
   std::vector<Frame> frames_;
   std::vector<std::string> bases_;
   std::vector<std::string> languages_;
-  absl::flat_hash_set<std::string> used_ids_;
+  HashSet<std::string> used_ids_;
   DeclaredPrefixes prefixes_;
   CanonicalXmlWriter literal_;
   std::size_t literal_depth_ = 0;

@@ -145,7 +145,7 @@ struct TermDictionary::Layer {
   std::size_t current_size = 0;
   std::size_t used = 0;
   std::vector<const char*> records;
-  absl::flat_hash_set<const char*, Hash, Eq> index;
+  HashSet<const char*, Hash, Eq> index;
 };
 
 TermDictionary::TermDictionary() : top_(std::make_unique<Layer>(0)) {}

@@ -7,8 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include <absl/container/flat_hash_set.h>
-
+#include "rdf/hash_table.hpp"
 #include "rdf/term.hpp"
 
 namespace rdf {

@@ -8,8 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include <absl/container/flat_hash_map.h>
-
+#include "rdf/hash_table.hpp"
 #include "rdf/iri_resolver.hpp"
 #include "rdf/reader.hpp"
 #include "rdf/stack_guard.hpp"
@@ -127,8 +126,8 @@ class TurtleParser {
     bool open_authority = false;
   };
   static Namespace make_namespace(std::string iri);
-  absl::flat_hash_map<std::string, Namespace> namespaces_;
-  absl::flat_hash_map<std::string, std::size_t> prefix_order_;
+  HashMap<std::string, Namespace> namespaces_;
+  HashMap<std::string, std::size_t> prefix_order_;
   Prefixes prefixes_;
   std::deque<Level> levels_;  // by depth; a deque keeps references stable as it grows
   TermSlot datatype_;

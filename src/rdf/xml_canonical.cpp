@@ -72,7 +72,7 @@ const std::string* CanonicalXmlWriter::declared_namespace(std::string_view prefi
 
 void CanonicalXmlWriter::collect_declaration(std::string_view prefix, std::string_view ns,
                                              std::vector<Declaration>& out,
-                                             absl::flat_hash_set<std::string_view>& pending) const {
+                                             HashSet<std::string_view>& pending) const {
   if (prefix == "xml" || ns == kXmlNamespace) return;
   if (pending.contains(prefix)) return;
   const std::string* in_scope = declared_namespace(prefix);
@@ -84,7 +84,7 @@ void CanonicalXmlWriter::collect_declaration(std::string_view prefix, std::strin
 
 void CanonicalXmlWriter::start_element(XmlName name, std::span<const Attribute> attributes) {
   std::vector<Declaration> declarations;
-  absl::flat_hash_set<std::string_view> pending;
+  HashSet<std::string_view> pending;
   collect_declaration(name.prefix, name.ns, declarations, pending);
   for (const auto& [attribute, value] : attributes) {
     if (!attribute.prefix.empty()) {

@@ -6,9 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include <absl/container/flat_hash_map.h>
-#include <absl/container/flat_hash_set.h>
-
+#include "rdf/hash_table.hpp"
 #include "rdf/xml_name.hpp"
 
 namespace rdf {
@@ -41,14 +39,13 @@ class CanonicalXmlWriter {
   // The namespace that output ancestors declared for a prefix, or nullptr.
   const std::string* declared_namespace(std::string_view prefix) const;
   void collect_declaration(std::string_view prefix, std::string_view ns,
-                           std::vector<Declaration>& out,
-                           absl::flat_hash_set<std::string_view>& pending) const;
+                           std::vector<Declaration>& out, HashSet<std::string_view>& pending) const;
 
   std::string out_;
   // The prefixes that open output elements declared, in order, and for each prefix the stack of
   // its namespaces: a lookup costs the same however many declarations are in scope.
   std::vector<std::string> declared_;
-  absl::flat_hash_map<std::string, std::vector<std::string>> in_scope_;
+  HashMap<std::string, std::vector<std::string>> in_scope_;
   std::vector<OpenElement> open_;
 };
 

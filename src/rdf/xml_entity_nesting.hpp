@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include <absl/container/flat_hash_map.h>
+#include "rdf/hash_table.hpp"
 
 namespace rdf {
 
@@ -22,9 +22,9 @@ class XmlEntityNesting {
 
  private:
   // Levels of expansion a reference to the entity causes: 1 for text without references.
-  absl::flat_hash_map<std::string, std::size_t> depth_;
+  HashMap<std::string, std::size_t> depth_;
   // For each name, the declared entities whose text refers to it.
-  absl::flat_hash_map<std::string, std::vector<std::string>> referrers_;
+  HashMap<std::string, std::vector<std::string>> referrers_;
 };
 
 }  // namespace rdf

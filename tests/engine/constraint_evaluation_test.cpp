@@ -248,6 +248,37 @@ TEST(ConstraintEvaluation, PropertyPairs) {
   for (const ConstraintCase& c : cases) check(c);
 }
 
+// Value lists longer than a few members are compared through hash sets; the results are the
+// same as for short lists.
+TEST(ConstraintEvaluation, PropertyPairsOverLongValueLists) {
+  const auto objects = [](std::string_view predicate, int first, int last) {
+    std::string text = "ex:a " + std::string(predicate) + " ";
+    for (int i = first; i <= last; ++i) text += (i > first ? ", ex:v" : "ex:v") + std::to_string(i);
+    return text + " .\n";
+  };
+  const std::string equal_but_ends = objects("ex:p", 0, 39) + objects("ex:q", 1, 40);
+  const std::string one_shared = objects("ex:p", 0, 39) + objects("ex:q", 39, 60);
+  const ConstraintCase cases[] = {
+      {"equals",
+       "sh:path ex:p ; sh:equals ex:q",
+       equal_but_ends.c_str(),
+       {"EqualsConstraintComponent ex:a ex:v0 ex:p", "EqualsConstraintComponent ex:a ex:v40 ex:p"}},
+      {"disjoint", "sh:path ex:p ; sh:disjoint ex:q", equal_but_ends.c_str(),
+       [] {
+         Shown all;
+         for (int i = 1; i <= 39; ++i) {
+           all.insert("DisjointConstraintComponent ex:a ex:v" + std::to_string(i) + " ex:p");
+         }
+         return all;
+       }()},
+      {"disjoint with one shared value",
+       "sh:path ex:p ; sh:disjoint ex:q",
+       one_shared.c_str(),
+       {"DisjointConstraintComponent ex:a ex:v39 ex:p"}},
+  };
+  for (const ConstraintCase& c : cases) check(c);
+}
+
 // The order of the equals results is part of the contract: the value nodes first, in their order,
 // then the other property's values.
 TEST(ConstraintEvaluation, EqualsReportsValuesBeforeOthers) {

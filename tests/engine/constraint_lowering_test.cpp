@@ -65,7 +65,7 @@ Form form_of(const Constraint& constraint) {
   return std::get<Form>(constraint.form);
 }
 
-std::vector<rdf::Term> sorted(const absl::flat_hash_set<rdf::Term>& set) {
+std::vector<rdf::Term> sorted(const rdf::HashSet<rdf::Term>& set) {
   std::vector<rdf::Term> out(set.begin(), set.end());
   std::ranges::sort(out, {}, [](const rdf::Term& t) { return rdf::to_ntriples(t); });
   return out;

@@ -207,10 +207,10 @@ TEST(ShapeReferences, CollectsShapesNotListNodes) {
   )");
   auto references = shape_references(shapes);
   ASSERT_TRUE(references) << references.error().display();
-  EXPECT_EQ(*references, (absl::flat_hash_set<rdf::Term>{
-                             term("ex:P"), term("ex:N"), blank("not"), term("ex:O1"), term("ex:O2"),
-                             term("ex:A1"), term("ex:A2"), term("ex:X"), term("ex:Q"),
-                             term("ex:C1"), term("ex:C2"), term("ex:C3")}));
+  EXPECT_EQ(*references,
+            (rdf::HashSet<rdf::Term>{term("ex:P"), term("ex:N"), blank("not"), term("ex:O1"),
+                                     term("ex:O2"), term("ex:A1"), term("ex:A2"), term("ex:X"),
+                                     term("ex:Q"), term("ex:C1"), term("ex:C2"), term("ex:C3")}));
 
   auto broken = shape_references(trig("ex:S sh:or \"x\" ."));
   ASSERT_FALSE(broken);

@@ -268,7 +268,7 @@ TEST(FocusNodes, TargetingIndexListsActiveNodeShapesPerNode) {
     ex:w ex:p 1 .
     ex:untargeted a ex:D .
   )");
-  const absl::flat_hash_set<rdf::Term> skip{term("ex:Skipped")};
+  const rdf::HashSet<rdf::Term> skip{term("ex:Skipped")};
   EXPECT_EQ(
       index_lines(shapes.targeting_index(data, skip)),
       (std::set<std::string>{"ex:x <- ex:A ex:B _:blank", "ex:y <- ex:A", "ex:w <- ex:Sparql"}));

@@ -123,7 +123,7 @@ TEST(Lookups, InstancesFollowSubclassesThroughCycles) {
     ex:z a ex:Other .
     ex:G { ex:w a ex:C . }
   )");
-  using Set = absl::flat_hash_set<rdf::Term>;
+  using Set = rdf::HashSet<rdf::Term>;
   EXPECT_EQ(instances(ds, term("ex:C")), (Set{term("ex:x"), term("ex:y")}));
   EXPECT_EQ(instances(ds, term("ex:E")), (Set{term("ex:y")}));
   EXPECT_TRUE(instances(ds, rdf::Term::literal("C")).empty());

@@ -22,6 +22,9 @@ constexpr std::string_view kHelpers = R"(
   ex:concat a sh:SPARQLFunction ;
     sh:parameter [ sh:path ex:left ; sh:order 1 ], [ sh:path ex:right ; sh:order 2 ] ;
     sh:select "SELECT (CONCAT(STR($left), '+', STR($right)) AS ?r) WHERE { }" .
+  ex:concat3 a sh:SPARQLFunction ; sh:parameter [ sh:path ex:x1 ; sh:order 1 ],
+      [ sh:path ex:x2 ; sh:order 2 ], [ sh:path ex:x3 ; sh:order 3 ] ;
+    sh:select "SELECT (CONCAT($x1, $x2, $x3) AS ?r) WHERE { }" .
   ex:one a sh:SPARQLFunction ; sh:select "SELECT (1 AS ?r) WHERE { }" .
   ex:nothing a sh:SPARQLFunction ;
     sh:parameter [ sh:path ex:any ] ;
@@ -104,6 +107,10 @@ TEST(NodeExpressionEvaluation, FunctionCallsOverArgumentProducts) {
       {"[ ex:constant ( [ sh:path ex:p ] ) ]", {"\"k\""}},
       {"[ ex:constant ( [ sh:path ex:none ] ) ]", {}},
       {"[ ex:concat ( sh:this [ ex:one ( ) ] ) ]", {"\"http://example.org/a+1\""}},
+      {"[ ex:concat3 ( [ sh:union ( \"a\" \"b\" ) ] [ sh:union ( \"c\" \"d\" ) ] "
+       "[ sh:union ( \"e\" \"f\" ) ] ) ]",
+       {"\"ace\"", "\"acf\"", "\"ade\"", "\"adf\"", "\"bce\"", "\"bcf\"", "\"bde\"", "\"bdf\""}},
+      {"[ ex:concat3 ( \"a\" [ sh:path ex:none ] \"e\" ) ]", {}},
   };
   for (const auto& [expression, expected] : cases) {
     SCOPED_TRACE(expression);

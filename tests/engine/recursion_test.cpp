@@ -13,18 +13,10 @@ namespace engine {
 namespace {
 
 using fixtures::compiled;
+using fixtures::recursion_warning;
 using fixtures::run_batch;
 using fixtures::Shown;
 using fixtures::trig;
-
-constexpr std::string_view kReference =
-    "\nFor reference, see https://www.w3.org/TR/shacl/#shapes-recursion";
-
-std::string warning(int levels, std::string_view path) {
-  return "Warning, A Recursive Shape was detected executing a recursive validation sequence " +
-         std::to_string(levels) + " levels deep. Backing out.\n" + std::string(path) +
-         std::string(kReference);
-}
 
 // "<S> -> C -> <T> -> C ..." for shape local names and components, alternating.
 std::string path_text(const std::vector<std::string_view>& parts) {
@@ -52,7 +44,7 @@ TEST(Recursion, SelfReferenceThroughNodeIsCutAtTheSecondNestedLevel) {
   ASSERT_FALSE(run.error) << run.error->display();
   constexpr std::string_view N = "NodeConstraintComponent";
   EXPECT_EQ(run.warnings,
-            (std::vector<std::string>{warning(6, path_text({"S", N, "S", N, "S", N}))}));
+            (std::vector<std::string>{recursion_warning(6, path_text({"S", N, "S", N, "S", N}))}));
   // The class results of the two nested levels come back as details, and the top level's own.
   EXPECT_EQ(fixtures::shown(run.results),
             (Shown{"ClassConstraintComponent ex:f ex:f -",
@@ -71,7 +63,7 @@ TEST(Recursion, PropertyAndNodeAlternationIsGivenTwoMoreLevels) {
   ASSERT_FALSE(run.error) << run.error->display();
   constexpr std::string_view P = "PropertyConstraintComponent";
   constexpr std::string_view N = "NodeConstraintComponent";
-  EXPECT_EQ(run.warnings, (std::vector<std::string>{warning(
+  EXPECT_EQ(run.warnings, (std::vector<std::string>{recursion_warning(
                               12, path_text({"N", P, "P", N, "N", P, "P", N, "N", P, "P", N}))}));
   EXPECT_TRUE(run.results.empty());
 }
@@ -91,24 +83,24 @@ TEST(Recursion, MutualReferencesNotAndQualifiedCycles) {
   const Case cases[] = {
       {"two shapes through sh:node only",
        "ex:A a sh:NodeShape ; sh:node ex:B . ex:B a sh:NodeShape ; sh:node ex:A .",
-       {warning(6, path_text({"A", N, "B", N, "A", N}))},
+       {recursion_warning(6, path_text({"A", N, "B", N, "A", N}))},
        0},
       // The third level skips its sh:not, so it conforms; the second level's sh:not then fails,
       // which the top level's sh:not accepts.
       {"sh:not of itself",
        "ex:A a sh:NodeShape ; sh:not ex:A .",
-       {warning(6, path_text({"A", Not, "A", Not, "A", Not}))},
+       {recursion_warning(6, path_text({"A", Not, "A", Not, "A", Not}))},
        0},
       {"a qualified value shape that is its own shape",
        "ex:A sh:path ex:p ; sh:qualifiedValueShape ex:A ; sh:qualifiedMinCount 1 .",
-       {warning(6, path_text({"A", Q, "A", Q, "A", Q}))},
+       {recursion_warning(6, path_text({"A", Q, "A", Q, "A", Q}))},
        0,
        "ex:f ex:p ex:f ."},
       // The nested ex:A skips its property shape, so it conforms and the value counts.
       {"a qualified value shape leading back to its parent",
        "ex:A a sh:NodeShape ; sh:property ex:P . "
        "ex:P sh:path ex:p ; sh:qualifiedValueShape ex:A ; sh:qualifiedMinCount 1 .",
-       {warning(6, path_text({"A", P, "P", Q, "A", P}))},
+       {recursion_warning(6, path_text({"A", P, "P", Q, "A", P}))},
        0,
        "ex:f ex:p ex:f ."},
   };

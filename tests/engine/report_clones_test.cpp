@@ -1,5 +1,7 @@
 #include "engine/graph/report_clones.hpp"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "graph_fixtures.hpp"
@@ -68,8 +70,8 @@ TEST(ReportClones, EqualLabelsFromTwoSourcesStayDistinct) {
   const rdf::Dataset shapes = trig("_:b0 sh:path ex:p .");
   rdf::Dataset report;
   ReportClones clones;
-  const rdf::Term from_data = clones.copy(data, report, blank("b0"));
-  const rdf::Term from_shapes = clones.copy(shapes, report, blank("b0"));
+  const rdf::Term from_data = clones.copy(data, report, blank("b0")).value();
+  const rdf::Term from_shapes = clones.copy(shapes, report, blank("b0")).value();
   EXPECT_EQ(from_data, blank("b0"));
   EXPECT_TRUE(from_shapes.is_blank());
   EXPECT_NE(from_shapes, from_data);
@@ -83,7 +85,7 @@ TEST(ReportClones, ARootNeverTakesALabelTheReportAlreadyUses) {
   const rdf::Dataset data = trig(R"(_:result ex:p "v" .)");
   rdf::Dataset report = trig("_:result ex:focus ex:x .");
   ReportClones clones;
-  const rdf::Term copied = clones.copy(data, report, blank("result"));
+  const rdf::Term copied = clones.copy(data, report, blank("result")).value();
   EXPECT_NE(copied, blank("result"));
   EXPECT_EQ(described(report, copied), 1u);
   EXPECT_EQ(described(report, blank("result")), 1u);
@@ -96,6 +98,49 @@ TEST(ReportClones, ANodeWithoutTriplesIsRecordedAndAddsNothing) {
   EXPECT_EQ(clones.copy(data, report, blank("object_only")), blank("object_only"));
   EXPECT_EQ(clones.copy(data, report, blank("object_only")), blank("object_only"));
   EXPECT_TRUE(report.empty());
+}
+
+// A chain of blank nodes, each a root in its turn, copies the square of its length: a run copies
+// at most twenty times the triples of its sources, and at least 100,000 triples.
+TEST(ReportClones, TheCopiesOfOneRunAreBounded) {
+  constexpr int kLength = 500;  // copying every node as a root copies 125,250 triples
+  std::string text;
+  for (int i = 0; i < kLength; ++i) {
+    text += "_:b" + std::to_string(i) + " ex:next _:b" + std::to_string(i + 1) + " .\n";
+  }
+  const rdf::Dataset chain = trig(text);
+  const auto copy_all = [&](ReportClones& clones, rdf::Dataset& report) -> std::string {
+    for (int i = 0; i < kLength; ++i) {
+      auto copied = clones.copy(chain, report, blank("b" + std::to_string(i)));
+      if (!copied) return "b" + std::to_string(i) + ": " + copied.error().display();
+    }
+    return "ok";
+  };
+  const struct {
+    std::size_t source_triples;
+    std::string outcome;
+  } cases[] = {
+      {0,
+       "b275: Validation report too large: the blank-node descriptions copied into it exceed "
+       "100000 triples"},
+      {kLength,
+       "b275: Validation report too large: the blank-node descriptions copied into it exceed "
+       "100000 triples"},
+      {6000,
+       "b398: Validation report too large: the blank-node descriptions copied into it exceed "
+       "120000 triples"},
+      {6300, "ok"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.source_triples);
+    rdf::Dataset report;
+    ReportClones clones(test.source_triples);
+    EXPECT_EQ(copy_all(clones, report), test.outcome);
+    // The root that failed has nothing of its description in the report.
+    if (test.outcome != "ok") {
+      EXPECT_EQ(described(report, blank(test.outcome.substr(0, 4))), 0u);
+    }
+  }
 }
 
 }  // namespace

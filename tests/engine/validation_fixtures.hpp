@@ -99,4 +99,11 @@ std::string outcome_text(const Result<T>& result) {
   return result ? "ok" : result.error().display();
 }
 
+// The warning of a skipped repetition, for its level count and path text.
+inline std::string recursion_warning(int levels, std::string_view path) {
+  return "Warning, A Recursive Shape was detected executing a recursive validation sequence " +
+         std::to_string(levels) + " levels deep. Backing out.\n" + std::string(path) +
+         "\nFor reference, see https://www.w3.org/TR/shacl/#shapes-recursion";
+}
+
 }  // namespace engine::fixtures

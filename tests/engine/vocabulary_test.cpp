@@ -22,7 +22,7 @@ struct Case {
 
 // ex:S and ex:Rule are the known nodes of every case; anything else is outside the shapes.
 void check_cases(const std::vector<Case>& cases) {
-  const absl::flat_hash_set<rdf::Term> known = {term("ex:S"), term("ex:Rule")};
+  const rdf::HashSet<rdf::Term> known = {term("ex:S"), term("ex:Rule")};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.graph) + (c.advanced ? " (advanced)" : ""));
     const auto checked = check_vocabulary(trig(c.graph), c.advanced, known);
@@ -90,7 +90,7 @@ TEST(VocabularyCheck, TheFirstOffenceInScanOrderIsReported) {
     ex:Rule sh:baz ex:z .
   )");
   std::optional<std::string> first;
-  const absl::flat_hash_set<rdf::Term> known = {term("ex:S"), term("ex:Rule")};
+  const rdf::HashSet<rdf::Term> known = {term("ex:S"), term("ex:Rule")};
   shapes.for_each({}, [&](const rdf::QuadIds& q) {
     if (first) return;
     const rdf::QuadView quad = shapes.quad(q);

@@ -2,7 +2,9 @@
 test runner and a hang as a timeout rather than a stuck one.
 
 run_python(code) runs any code with this interpreter's module path. run_isolated(body) runs its
-body after a prelude that imports the module and defines:
+body after a prelude that imports the module and defines the following;
+outcome_under_memory_limit(setup, call, budget) runs a call under limited() and also reports a
+child that died:
 
 - outcome(call): "ok", or the engine's exception as "MemoryError", "ValueError: ..." or
   "RuntimeError: ..." (the message cut at 200 characters);
@@ -25,15 +27,23 @@ SANITIZED = "libasan" in os.environ.get("LD_PRELOAD", "")
 TIMEOUT_SECONDS = 1800 if SANITIZED else 600
 
 
-def run_python(code, stdin="", args=()):
+def run_python_process(code, stdin="", args=()):
     """Runs `code` in a fresh interpreter that finds modules where this one does, with `stdin` as
-    its input and `args` as its arguments; returns what it printed. A failed exit fails the test
-    with the end of what the child wrote to its error stream."""
+    its input and `args` as its arguments; returns the finished process, whatever its exit."""
     program = "import sys\nsys.path[:0] = " + repr(sys.path) + "\n" + code
-    done = subprocess.run([sys.executable, "-c", program, *args], input=stdin,
+    return subprocess.run([sys.executable, "-c", program, *args], input=stdin,
                           capture_output=True, text=True, timeout=TIMEOUT_SECONDS)
+
+
+def _checked(done):
     assert done.returncode == 0, f"exit status {done.returncode}\n{done.stderr[-3000:]}"
     return done.stdout
+
+
+def run_python(code, stdin="", args=()):
+    """run_python_process, returning what the child printed. A failed exit fails the test with
+    the end of what the child wrote to its error stream."""
+    return _checked(run_python_process(code, stdin, args))
 
 
 PRELUDE = """
@@ -66,8 +76,26 @@ def limited(call, budget):
 """
 
 
+def _run(body, inputs):
+    code = PRELUDE + IN_THREAD + "import json, sys\nglobals().update(json.loads(sys.stdin.read()))\n"
+    return run_python_process(code + textwrap.dedent(body), stdin=json.dumps(inputs))
+
+
 def run_isolated(body, **inputs):
     """Runs `body` after the prelude in a fresh interpreter, with `inputs` as JSON-read globals;
     returns what it printed, one outcome a line."""
-    code = PRELUDE + IN_THREAD + "import json, sys\nglobals().update(json.loads(sys.stdin.read()))\n"
-    return run_python(code + textwrap.dedent(body), stdin=json.dumps(inputs)).splitlines()
+    return _checked(_run(body, inputs)).splitlines()
+
+
+def outcome_under_memory_limit(setup, call, budget, **inputs):
+    """Runs `setup`, then the expression `call` with the address space limited to the budget
+    beyond what the process holds then, in a fresh interpreter (so that no earlier failure can
+    have left anything behind); returns the outcome of the call, or how the process ended:
+    "signal 11", "exit status 127"."""
+    body = textwrap.dedent(setup) + f"\nprint(limited(lambda: {call}, {budget}))\n"
+    result = _run(body, inputs)
+    if result.returncode < 0:
+        return f"signal {-result.returncode}"
+    if result.returncode > 0:
+        return f"exit status {result.returncode}: {result.stderr[-300:]}"
+    return result.stdout.splitlines()[-1]

@@ -188,3 +188,110 @@ def test_regex_searches_of_one_query_share_one_time_budget():
             print(json.dumps(str(error)))
     """)
     assert result == "SPARQL evaluation failed: SPARQL REGEX matching failed: time limit exceeded"
+
+
+# Validation inputs that used to cost the square of their size, or more: each would run far past
+# the bound before, and takes seconds now.
+SH = "@prefix sh: <http://www.w3.org/ns/shacl#> .\n"
+VALIDATE = """
+        import json
+        from vexilo_brakka import _native
+        def validate(shapes, data, use_shapes=(), depth=50, advanced=False):
+            compiled = _native.CompiledShapes(shapes, "ttl", None, advanced, False, [])
+            conforms, _, text, _, warnings = compiled.validate(
+                data, "nt", None, False, 10, depth, False, False, False, False, [], list(use_shapes), [])
+            return {"conforms": conforms, "results": text.count("\\n\\tSeverity: "),
+                    "warnings": len(warnings)}
+"""
+
+
+def test_equals_and_disjoint_over_many_values_of_one_focus_node():
+    result = run_isolated(VALIDATE + f"""
+        n = {size(600_000)}
+        data = "".join(f'<{EX}f> <{EX}p> "{{i}}" .\\n<{EX}f> <{EX}q> "{{i}}" .\\n'
+                       f'<{EX}f> <{EX}r> "r{{i}}" .\\n' for i in range(n - 1))
+        data += f'<{EX}f> <{EX}p> "last" .\\n<{EX}f> <{EX}r> "last" .\\n'
+        shapes = {SH!r} + ("<{EX}S> sh:targetNode <{EX}f> ; sh:property [ sh:path <{EX}p> ; "
+                           "sh:equals <{EX}q> ; sh:disjoint <{EX}r> ] .")
+        print(json.dumps(validate(shapes, data)))
+    """)
+    assert result == {"conforms": False, "results": 2, "warnings": 0}
+
+
+def test_use_shapes_naming_every_one_of_many_shapes():
+    n = size(320_000)
+    result = run_isolated(VALIDATE + f"""
+        n = {n}
+        shapes = {SH!r} + "".join(f"<{EX}S{{i}}> sh:targetNode <{EX}f{{i}}> ; sh:nodeKind sh:BlankNode .\\n"
+                                  for i in range(n))
+        print(json.dumps(validate(shapes, "", [f"{EX}S{{i}}" for i in range(0, n, 2)])))
+    """)
+    assert result == {"conforms": False, "results": n // 2, "warnings": 0}
+
+
+def test_a_constraint_component_with_many_parameters():
+    result = run_isolated(VALIDATE + f"""
+        n = {size(100_000)}
+        shapes = {SH!r} + (
+            "<{EX}C> a sh:ConstraintComponent ; sh:parameter "
+            + ", ".join(f"[ sh:path <{EX}p{{i}}> ]" for i in range(n))
+            + f' ; sh:validator [ a sh:SPARQLAskValidator ; '
+            + f'sh:ask "ASK {{{{ FILTER (?p{{n - 1}} = 0) }}}}" ] .\\n'
+            + "<{EX}S> sh:targetNode <{EX}f> ; "
+            + " ; ".join(f"<{EX}p{{i}}> {{i}}" for i in range(n)) + " .\\n")
+        print(json.dumps(validate(shapes, "")))
+    """)
+    assert result == {"conforms": False, "results": 1, "warnings": 0}
+
+
+def test_shapes_that_reach_the_next_level_twice_over_many_levels():
+    # Each level reaches the next through sh:node and through sh:and: 2^60 paths to the last.
+    result = run_isolated(VALIDATE + f"""
+        n = 60
+        shapes = {SH!r} + f"<{EX}L0> sh:targetNode <{EX}f> .\\n" + "".join(
+            f"<{EX}L{{k}}> sh:node <{EX}L{{k + 1}}> ; sh:and ( <{EX}L{{k + 1}}> ) .\\n"
+            for k in range(n)) + f"<{EX}L{{n}}> sh:nodeKind sh:BlankNode .\\n"
+        print(json.dumps(validate(shapes, "", depth=1000)))
+    """)
+    assert result == {"conforms": False, "results": 2, "warnings": 0}
+
+
+@pytest.mark.skipif(SANITIZED, reason="an address-space limit does not work under AddressSanitizer")
+def test_a_function_called_over_three_long_path_arguments():
+    # A million calls, whose argument lists took some 700 MB when they were all listed first.
+    result = run_isolated(VALIDATE + f"""
+        import resource
+        n = 100
+        data = "".join(f'<{EX}f> <{EX}{{p}}> "{{i}}" .\\n' for p in "pqr" for i in range(n))
+        shapes = {SH!r} + (
+            "<{EX}fn> a sh:SPARQLFunction ; sh:parameter [ sh:path <{EX}a> ; sh:order 0 ], "
+            "[ sh:path <{EX}b> ; sh:order 1 ], [ sh:path <{EX}c> ; sh:order 2 ] ; "
+            'sh:ask "ASK {{{{ FILTER (BOUND(?a) && BOUND(?b) && BOUND(?c)) }}}}" .\\n'
+            "<{EX}S> sh:targetNode <{EX}f> ; sh:expression [ <{EX}fn> ( "
+            "[ sh:path <{EX}p> ] [ sh:path <{EX}q> ] [ sh:path <{EX}r> ] ) ] .")
+        with open("/proc/self/status") as status:
+            held = next(int(line.split()[1]) * 1024 for line in status if line.startswith("VmSize:"))
+        resource.setrlimit(resource.RLIMIT_AS, (held + 256 * 2**20, resource.RLIM_INFINITY))
+        print(json.dumps(validate(shapes, data, advanced=True)))
+    """)
+    assert result == {"conforms": True, "results": 0, "warnings": 0}
+
+
+def test_a_long_chain_of_failing_blank_nodes_ends_in_the_report_bound():
+    # Each result copied the rest of the chain: 200 million triples. The bound is twenty times
+    # the triples of the data and the shapes (four), and at least 100,000: so more than 5,000
+    # nodes, fewer under the sanitizers.
+    n = 6_000 if SANITIZED else 20_000
+    result = run_isolated(VALIDATE + f"""
+        n = {n}
+        data = "".join(f"_:b{{i}} <{EX}next> _:b{{i + 1}} .\\n" for i in range(n))
+        shapes = {SH!r} + ("<{EX}S> sh:targetSubjectsOf <{EX}next> ; sh:property [ "
+                           "sh:path <{EX}next> ; sh:nodeKind sh:IRI ] .")
+        try:
+            validate(shapes, data)
+            print(json.dumps("ok"))
+        except RuntimeError as error:
+            print(json.dumps(str(error)))
+    """)
+    assert result == ("Validation report too large: the blank-node descriptions copied into it "
+                      f"exceed {20 * (n + 4)} triples")

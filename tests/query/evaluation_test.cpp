@@ -201,6 +201,28 @@ TEST(Evaluation, PreparedQueryCopiesTakeTheirOwnBindings) {
   first.bind({"this"}, rdf::Term::iri("http://ex/b"));  // the later binding wins
   EXPECT_EQ(rows(first, dataset), std::vector<std::string>{"<http://ex/b> <http://ex/c>"});
   EXPECT_EQ(rows(prepared, dataset).size(), 3u);  // the default graph only
+
+  // Rebinding one of several variables replaces that binding alone, and only in its own copy.
+  PreparedQuery both = prepared;
+  both.bind({"y"}, rdf::Term::iri("http://ex/a"));
+  both.bind({"unused"}, rdf::Term::iri("http://ex/a"));
+  both.bind({"this"}, rdf::Term::iri("http://ex/b"));
+  PreparedQuery changed = both;
+  changed.bind({"y"}, rdf::Term::iri("http://ex/c"));
+  EXPECT_EQ(rows(both, dataset), std::vector<std::string>{});
+  EXPECT_EQ(rows(changed, dataset), std::vector<std::string>{"<http://ex/b> <http://ex/c>"});
+
+  // Past sixteen slots and bindings, variables and bindings are found through indexes.
+  std::string variables, undefs;
+  for (int i = 0; i < 20; ++i) {
+    variables += " ?v" + std::to_string(i);
+    undefs += " UNDEF";
+  }
+  PreparedQuery many =
+      prepare("SELECT ?v3 ?v19 { VALUES (" + variables + ") { (" + undefs + ") } }");
+  for (int i = 0; i < 20; ++i) many.bind({"v" + std::to_string(i)}, rdf::Term::iri("http://ex/a"));
+  many.bind({"v3"}, rdf::Term::iri("http://ex/b"));
+  EXPECT_EQ(rows(many, dataset), std::vector<std::string>{"<http://ex/b> <http://ex/a>"});
 }
 
 // A substituted variable stands for its term as if the query named it: a zero-length path

@@ -2,68 +2,14 @@
 // exhausted from then on, as it does in a real shortage, so the unwinding itself finds none:
 // every run must end in std::bad_alloc or in the full result, never in std::terminate (a
 // destructor that allocates, an exception thrown through a noexcept frame) or a crash.
-#include <atomic>
-#include <cstdlib>
 #include <new>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "allocation_shortage.hpp"
 #include "rdf/jsonld_reader.hpp"
 #include "read_support.hpp"
-
-namespace {
-
-// Allocations left before the shortage starts; negative while no shortage is planned.
-std::atomic<long> allocations_left{-1};
-
-bool shortage() {
-  long left = allocations_left.load(std::memory_order_relaxed);
-  while (left > 0 &&
-         !allocations_left.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) {
-  }
-  return left == 0;
-}
-
-void* allocate(std::size_t size) {
-  return shortage() ? nullptr : std::malloc(size == 0 ? 1 : size);
-}
-
-}  // namespace
-
-// Every form that allocates and frees through malloc, so that the sanitizers' own forms are never
-// paired with these.
-void* operator new(std::size_t size) {
-  if (void* block = allocate(size)) return block;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  return operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return allocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return allocate(size);
-}
-void operator delete(void* block) noexcept {
-  std::free(block);
-}
-void operator delete[](void* block) noexcept {
-  std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-  std::free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-  std::free(block);
-}
-void operator delete(void* block, const std::nothrow_t&) noexcept {
-  std::free(block);
-}
-void operator delete[](void* block, const std::nothrow_t&) noexcept {
-  std::free(block);
-}
 
 namespace rdf {
 namespace {
@@ -99,24 +45,13 @@ std::expected<std::vector<std::string>, std::string> read_document() {
 TEST(JsonLdUnderMemoryShortage, EveryFailedAllocationEndsInBadAllocOrTheFullResult) {
   auto expected = read_document();
   ASSERT_TRUE(expected) << expected.error();
-  constexpr long kPlenty = 1L << 40;
-  allocations_left = kPlenty;
-  ASSERT_TRUE(read_document());
-  const long needed = kPlenty - allocations_left.exchange(-1);
+  const long needed = testing::allocations_made_by([] { ASSERT_TRUE(read_document()); });
   ASSERT_GT(needed, 100);
 
   long failures = 0;
   for (long allowed = 0; allowed < needed; ++allowed) {
     std::expected<std::vector<std::string>, std::string> read;
-    bool out_of_memory = false;
-    allocations_left = allowed;
-    try {
-      read = read_document();
-    } catch (const std::bad_alloc&) {
-      out_of_memory = true;
-    }
-    allocations_left = -1;
-    if (out_of_memory) {
+    if (testing::runs_out_of_memory(allowed, [&] { read = read_document(); })) {
       ++failures;
     } else {
       ASSERT_TRUE(read) << "after " << allowed << " allocations: " << read.error();

@@ -6,6 +6,7 @@
 
 #include "engine/compile/numeric_booleans.hpp"
 #include "engine/compile/path_cache.hpp"
+#include "engine/compile/reused_evaluations.hpp"
 #include "engine/compile/shape_lowering.hpp"
 #include "engine/compile/shape_set.hpp"
 #include "engine/compile/vocabulary.hpp"
@@ -97,6 +98,7 @@ Result<CompiledShapes> CompiledShapes::compile_with_namespaces(rdf::Dataset data
   if (auto checked = check_properties(compiled.shapes_); !checked) {
     return fail(std::move(checked.error()));
   }
+  compile::mark_reused_evaluations(compiled.shapes_);
   compiled.order_ = walk_order(compiled.shapes_);
   compiled.namespaces_ = std::move(namespaces);
   compiled.shapes_graph_ = original ? std::move(*original) : std::move(working);

@@ -8,9 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include <absl/container/flat_hash_map.h>
-#include <absl/container/flat_hash_set.h>
-
 #include "engine/compile/rule.hpp"
 #include "engine/compile/target.hpp"
 #include "engine/constraints/constraint.hpp"
@@ -24,6 +21,7 @@
 #include "engine/graph/shapes_blank_nodes.hpp"
 #include "engine/path/path.hpp"
 #include "rdf/dataset.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/term.hpp"
 
 namespace engine {
@@ -43,6 +41,14 @@ struct Shape {
   std::vector<rdf::Term> messages;
   std::string severity;  // the full severity IRI
   bool deactivated = false;
+  // Whether a run evaluates this shape once for a focus node and reuses the outcome wherever
+  // else it reaches the shape with that node (compile/reused_evaluations).
+  bool reused = false;
+  // Whether its evaluation can reach a shape that refers back to itself. A repetition skipped
+  // below this shape then depends on how deep the descent already is, but only up to three
+  // steps: a repetition within the evaluation lies at least two steps below where it began, and
+  // no repetition needs more than six steps on the path to be seen.
+  bool reaches_recursion = false;
 };
 
 // The executable form of one shapes graph, built once and then only read, by any number of
@@ -79,9 +85,9 @@ class CompiledShapes {
   Result<std::vector<rdf::Term>> shape_focus_nodes(std::string_view shape, const rdf::Dataset& data,
                                                    bool advanced) const;
   // Which active node shapes target which data nodes; the shapes of each node sorted by text.
-  using TargetingIndex = absl::flat_hash_map<rdf::Term, std::vector<rdf::Term>>;
+  using TargetingIndex = rdf::HashMap<rdf::Term, std::vector<rdf::Term>>;
   Result<TargetingIndex> targeting_index(const rdf::Dataset& data,
-                                         const absl::flat_hash_set<rdf::Term>& skip) const;
+                                         const rdf::HashSet<rdf::Term>& skip) const;
 
   // Evaluation of shapes for focus nodes.
 
@@ -119,6 +125,7 @@ class CompiledShapes {
                                                 graph::ShapesBlankNodes& blank_nodes) const;
   Result<std::vector<std::string>> expand_rules_inner(rdf::Dataset& working, const Options& options,
                                                       graph::ShapesBlankNodes& blank_nodes) const;
+
   // One rule of a shape over every focus node; true when it added a triple the data lacked.
   Result<bool> run_rule(std::size_t shape, const compile::Rule& rule, rdf::Dataset& working,
                         const Options& options, Evaluation& evaluation,

@@ -2,16 +2,15 @@
 
 #include <span>
 
-#include <absl/container/flat_hash_set.h>
-
 #include "engine/components/component.hpp"
 #include "engine/error.hpp"
 #include "rdf/dataset.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/term.hpp"
 
 namespace engine::compile {
 
-using TermSet = absl::flat_hash_set<rdf::Term>;
+using TermSet = rdf::HashSet<rdf::Term>;
 
 // The nodes compilation reads as shapes: nodes typed as shapes, nodes with targets or rules,
 // nodes with sh:property or sh:node of their own (parameter declarations excepted), every node

@@ -72,8 +72,7 @@ std::optional<Error> check_predicate(std::string_view name, rdf::TermView subjec
 
 class VocabularyCheck {
  public:
-  VocabularyCheck(const rdf::Dataset& shapes, bool advanced,
-                  const absl::flat_hash_set<rdf::Term>& known)
+  VocabularyCheck(const rdf::Dataset& shapes, bool advanced, const rdf::HashSet<rdf::Term>& known)
       : shapes_(shapes),
         advanced_(advanced),
         type_(shapes.find(rdf::TermView::iri(rdf::vocab::kRdfType))) {
@@ -103,13 +102,13 @@ class VocabularyCheck {
   const rdf::Dataset& shapes_;
   bool advanced_;
   std::optional<rdf::TermId> type_;
-  absl::flat_hash_set<rdf::TermId> known_;
+  rdf::HashSet<rdf::TermId> known_;
 };
 
 }  // namespace
 
 Result<void> check_vocabulary(const rdf::Dataset& shapes, bool advanced,
-                              const absl::flat_hash_set<rdf::Term>& known) {
+                              const rdf::HashSet<rdf::Term>& known) {
   const VocabularyCheck vocabulary(shapes, advanced, known);
   rdf::QuadCursor cursor = shapes.all();
   rdf::QuadIds quad;

@@ -7,13 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include <absl/container/flat_hash_set.h>
-
 #include "engine/components/component.hpp"
 #include "engine/functions/parameters.hpp"
 #include "engine/graph/lookups.hpp"
 #include "engine/structural/value_checks.hpp"
 #include "query/parser.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/vocabulary.hpp"
 
 namespace engine::components {
@@ -72,7 +71,7 @@ bool is_core_component(const rdf::Term& node) {
 
 // One sh:parameter declaration; `used` holds the variable names of the earlier parameters.
 Result<Parameter> read_parameter(const rdf::Dataset& shapes, const rdf::Term& node,
-                                 absl::flat_hash_set<std::string>& used) {
+                                 rdf::HashSet<std::string>& used) {
   auto path = graph::one(shapes, node, "path");
   if (!path) return fail(std::move(path.error()));
   if (!*path) return fail(Error::invalid("Parameter needs sh:path"));
@@ -101,7 +100,7 @@ Result<Parameter> read_parameter(const rdf::Dataset& shapes, const rdf::Term& no
 
 Result<std::vector<Parameter>> read_parameters(const rdf::Dataset& shapes, const rdf::Term& node) {
   std::vector<Parameter> parameters;
-  absl::flat_hash_set<std::string> used;
+  rdf::HashSet<std::string> used;
   for (const rdf::Term& declaration : graph::values(shapes, node, "parameter")) {
     auto parameter = read_parameter(shapes, declaration, used);
     if (!parameter) return fail(std::move(parameter.error()));

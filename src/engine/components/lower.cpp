@@ -1,12 +1,15 @@
 // Lowering of one application of a SPARQL-based constraint component: one SPARQL constraint per
 // combination of its parameter values.
-#include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/components/component.hpp"
 #include "engine/graph/lookups.hpp"
 #include "engine/structural/sparql_declarations.hpp"
+#include "rdf/hash_table.hpp"
 
 namespace engine::components {
 
@@ -19,36 +22,64 @@ namespace {
 // a small factor of the values written for it, far above what a real shapes graph applies.
 constexpr std::size_t kMaxCombinations = 10'000;
 
-// The cartesian product of the parameters' values, the first parameter varying slowest. An
+// The values one parameter contributes to the combinations.
+struct BoundParameter {
+  const std::string* variable;
+  const std::vector<rdf::Term>* values;
+};
+
+// The parameters that take part in the combinations, in order, after the checks of each: an
 // optional parameter without values binds nothing.
-Result<std::vector<sparql::Bindings>> parameter_bindings(
-    const std::string& component, const std::vector<Parameter>& parameters,
-    const model::CustomConstraint& application) {
-  std::vector<sparql::Bindings> bindings(1);
+Result<std::vector<BoundParameter>> bound_parameters(const std::string& component,
+                                                     const std::vector<Parameter>& parameters,
+                                                     const model::CustomConstraint& application) {
+  // A component may declare any number of parameters, so their values are found by path through
+  // a map rather than by a scan for each; the first entry of a path is the one that counts.
+  rdf::HashMap<std::string_view, const model::ParameterValues*> by_path;
+  by_path.reserve(application.values.size());
+  for (const model::ParameterValues& values : application.values) {
+    by_path.try_emplace(values.path.str(), &values);
+  }
+  std::vector<BoundParameter> bound;
+  std::size_t combinations = 1;
   for (const Parameter& parameter : parameters) {
     const std::string& path = parameter.parameter.path.str();
-    const auto same_path = [&](const model::ParameterValues& v) { return v.path.str() == path; };
-    const auto found = std::ranges::find_if(application.values, same_path);
-    if (found == application.values.end()) {
-      return fail(Error::invalid("Missing parameter binding " + path));
-    }
-    if (found->values.empty()) {
+    const auto found = by_path.find(path);
+    if (found == by_path.end()) return fail(Error::invalid("Missing parameter binding " + path));
+    const std::vector<rdf::Term>& values = found->second->values;
+    if (values.empty()) {
       if (parameter.parameter.optional) continue;
       return fail(Error::invalid("Active constraint component requires its parameter values"));
     }
-    if (found->values.size() > kMaxCombinations / bindings.size()) {
+    if (values.size() > kMaxCombinations / combinations) {
       return fail(Error::invalid("Too many parameter value combinations for <" + component +
                                  ">: more than " + std::to_string(kMaxCombinations)));
     }
-    std::vector<sparql::Bindings> product;
-    product.reserve(bindings.size() * found->values.size());
-    for (const sparql::Bindings& binding : bindings) {
-      for (const rdf::Term& value : found->values) {
-        sparql::Bindings& extended = product.emplace_back(binding);
-        extended.emplace_back(query::Variable{parameter.variable}, value);
-      }
+    combinations *= values.size();
+    bound.push_back({&parameter.variable, &values});
+  }
+  return bound;
+}
+
+// The cartesian product of the parameters' values, the first parameter varying slowest. Each
+// combination is built once, from a counter over the parameters' values.
+std::vector<sparql::Bindings> parameter_bindings(std::span<const BoundParameter> parameters) {
+  std::size_t combinations = 1;
+  for (const BoundParameter& parameter : parameters) combinations *= parameter.values->size();
+  std::vector<sparql::Bindings> bindings;
+  bindings.reserve(combinations);
+  std::vector<std::size_t> positions(parameters.size(), 0);
+  for (std::size_t made = 0; made < combinations; ++made) {
+    sparql::Bindings& binding = bindings.emplace_back();
+    binding.reserve(parameters.size());
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+      binding.emplace_back(query::Variable{*parameters[i].variable},
+                           (*parameters[i].values)[positions[i]]);
     }
-    bindings = std::move(product);
+    for (std::size_t i = parameters.size(); i-- > 0;) {
+      if (++positions[i] < parameters[i].values->size()) break;
+      positions[i] = 0;
+    }
   }
   return bindings;
 }
@@ -74,8 +105,9 @@ Result<std::vector<Constraint>> Component::lower(const rdf::Dataset& shapes,
                                                  model::CustomConstraint application,
                                                  const Path* path,
                                                  sparql::NamespacePairs namespaces) const {
-  auto bindings = parameter_bindings(iri, parameters, application);
-  if (!bindings) return fail(std::move(bindings.error()));
+  auto bound = bound_parameters(iri, parameters, application);
+  if (!bound) return fail(std::move(bound.error()));
+  std::vector<sparql::Bindings> bindings = parameter_bindings(*bound);
   auto chosen = choose_validator(*this, path != nullptr);
   if (!chosen) return fail(std::move(chosen.error()));
   auto validator = structural::validator(shapes, chosen->node, chosen->ask);
@@ -83,8 +115,8 @@ Result<std::vector<Constraint>> Component::lower(const rdf::Dataset& shapes,
   auto deactivated = graph::boolean(shapes, chosen->node, "deactivated");
   if (!deactivated) return fail(std::move(deactivated.error()));
   std::vector<Constraint> constraints;
-  constraints.reserve(bindings->size());
-  for (sparql::Bindings& binding : *bindings) {
+  constraints.reserve(bindings.size());
+  for (sparql::Bindings& binding : bindings) {
     auto lowered = sparql::lower_validator(shapes, *validator, path, std::move(binding),
                                            *deactivated, iri, namespaces);
     if (!lowered) return fail(std::move(lowered.error()));

@@ -8,8 +8,6 @@
 #include <variant>
 #include <vector>
 
-#include <absl/container/flat_hash_set.h>
-
 #include "engine/constraints/integer_parameter.hpp"
 #include "engine/constraints/shape_index.hpp"
 #include "engine/error.hpp"
@@ -19,6 +17,7 @@
 #include "engine/value/comparison.hpp"
 #include "engine/value/datatype.hpp"
 #include "rdf/dataset.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/term.hpp"
 #include "structural_model/component.hpp"
 
@@ -68,7 +67,7 @@ struct Constraint {
   };
   struct UniqueLang {};
   struct In {
-    absl::flat_hash_set<rdf::Term> members;
+    rdf::HashSet<rdf::Term> members;
   };
   struct Pair {
     rdf::Term predicate;
@@ -90,7 +89,7 @@ struct Constraint {
     bool disjoint;
   };
   struct Closed {
-    absl::flat_hash_set<rdf::Term> allowed;  // predicate IRIs
+    rdf::HashSet<rdf::Term> allowed;  // predicate IRIs
   };
 
   using Form =

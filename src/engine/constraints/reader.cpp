@@ -7,12 +7,11 @@
 #include <string_view>
 #include <utility>
 
-#include <absl/container/flat_hash_set.h>
-
 #include "engine/constraints/integer_parameter.hpp"
 #include "engine/graph/lookups.hpp"
 #include "engine/path/rdf_list.hpp"
 #include "engine/structural/value_checks.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/ntriples_writer.hpp"
 #include "rdf/vocabulary.hpp"
 
@@ -86,8 +85,8 @@ class ConstraintReader {
   }
   // The local names of the SHACL predicates the shape has statements with. A shape uses a few of
   // the thirty-odd parameters, and each missing one is then answered without a lookup.
-  absl::flat_hash_set<std::string_view> shacl_names() const {
-    absl::flat_hash_set<std::string_view> names;
+  rdf::HashSet<std::string_view> shacl_names() const {
+    rdf::HashSet<std::string_view> names;
     const std::optional<rdf::TermId> id = shapes_.find(shape_);
     if (!id) return names;
     shapes_.for_each({.s = *id, .g = rdf::kDefaultGraph}, [&](const rdf::QuadIds& quad) {
@@ -106,7 +105,7 @@ class ConstraintReader {
   const rdf::Dataset& shapes_;
   rdf::TermView shape_;
   bool is_property_;
-  absl::flat_hash_set<std::string_view> present_;  // views into the dataset's terms
+  rdf::HashSet<std::string_view> present_;  // views into the dataset's terms
   std::vector<Component> components_;
 };
 
@@ -355,8 +354,8 @@ Reference condition_form(const rdf::Dataset& shapes, const rdf::Term& value) {
 
 }  // namespace
 
-Result<absl::flat_hash_set<rdf::Term>> shape_references(const rdf::Dataset& shapes) {
-  absl::flat_hash_set<rdf::Term> references;
+Result<rdf::HashSet<rdf::Term>> shape_references(const rdf::Dataset& shapes) {
+  rdf::HashSet<rdf::Term> references;
   for (const auto& [local_name, form] : kShapeReferences) {
     const std::string predicate = graph::iri(rdf::vocab::kSh, local_name);
     for (const rdf::Term& subject : graph::subjects(shapes, predicate)) {

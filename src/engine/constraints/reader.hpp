@@ -2,10 +2,9 @@
 
 #include <vector>
 
-#include <absl/container/flat_hash_set.h>
-
 #include "engine/error.hpp"
 #include "rdf/dataset.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/term.hpp"
 #include "structural_model/component.hpp"
 
@@ -19,6 +18,6 @@ Result<std::vector<shacl_structural_model::Component>> read(const rdf::Dataset& 
 
 // Every node the shapes graph uses as a shape: values of sh:property, sh:node, sh:not,
 // sh:qualifiedValueShape, the members of sh:and, sh:or and sh:xone lists, and rule conditions.
-Result<absl::flat_hash_set<rdf::Term>> shape_references(const rdf::Dataset& shapes);
+Result<rdf::HashSet<rdf::Term>> shape_references(const rdf::Dataset& shapes);
 
 }  // namespace engine::constraints

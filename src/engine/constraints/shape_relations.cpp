@@ -21,7 +21,7 @@ Result<std::size_t> resolve(const ShapeIndex& index, const rdf::Term& shape) {
 Result<std::vector<std::size_t>> qualified_siblings(const rdf::Dataset& shapes,
                                                     rdf::TermView property, const rdf::Term& own,
                                                     const ShapeIndex& index) {
-  absl::flat_hash_set<std::size_t> found;
+  rdf::HashSet<std::size_t> found;
   const std::string has_property = graph::iri(rdf::vocab::kSh, "property");
   for (const rdf::Term& parent : graph::subjects(shapes, has_property, property)) {
     for (const rdf::Term& sibling : graph::values(shapes, parent, "property")) {
@@ -39,10 +39,10 @@ Result<std::vector<std::size_t>> qualified_siblings(const rdf::Dataset& shapes,
   return siblings;
 }
 
-Result<absl::flat_hash_set<rdf::Term>> closed_predicates(
+Result<rdf::HashSet<rdf::Term>> closed_predicates(
     const rdf::Dataset& shapes, rdf::TermView shape,
     const std::vector<shacl_structural_model::Iri>& ignored) {
-  absl::flat_hash_set<rdf::Term> allowed;
+  rdf::HashSet<rdf::Term> allowed;
   for (const auto& iri : ignored) allowed.insert(structural::named_iri(iri));
   for (const rdf::Term& property : graph::values(shapes, shape, "property")) {
     auto path = graph::one(shapes, property, "path");

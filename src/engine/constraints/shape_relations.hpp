@@ -3,11 +3,10 @@
 #include <cstddef>
 #include <vector>
 
-#include <absl/container/flat_hash_set.h>
-
 #include "engine/constraints/shape_index.hpp"
 #include "engine/error.hpp"
 #include "rdf/dataset.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/term.hpp"
 #include "structural_model/iri.hpp"
 
@@ -25,7 +24,7 @@ Result<std::vector<std::size_t>> qualified_siblings(const rdf::Dataset& shapes,
 
 // The predicates a closed shape allows: the ignored ones and the IRI paths of its own property
 // shapes.
-Result<absl::flat_hash_set<rdf::Term>> closed_predicates(
+Result<rdf::HashSet<rdf::Term>> closed_predicates(
     const rdf::Dataset& shapes, rdf::TermView shape,
     const std::vector<shacl_structural_model::Iri>& ignored);
 

@@ -18,7 +18,7 @@ struct Region {
 Region explore(const rdf::Dataset& dataset, rdf::TermId graph, rdf::TermId root,
                std::size_t radius) {
   Region region;
-  absl::flat_hash_map<rdf::TermId, std::uint32_t> number;
+  rdf::HashMap<rdf::TermId, std::uint32_t> number;
   std::vector<std::size_t> distance;
   auto visit = [&](rdf::TermId node, std::size_t d) {
     auto [it, added] = number.try_emplace(node, static_cast<std::uint32_t>(region.nodes.size()));

@@ -3,9 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include <absl/container/flat_hash_map.h>
-
 #include "rdf/dataset.hpp"
+#include "rdf/hash_table.hpp"
 
 namespace engine {
 
@@ -26,7 +25,7 @@ class BlankNodeComponents {
   std::uint32_t component(rdf::TermId node) const;
 
  private:
-  absl::flat_hash_map<rdf::TermId, std::uint32_t> component_;
+  rdf::HashMap<rdf::TermId, std::uint32_t> component_;
 };
 
 }  // namespace engine

@@ -5,11 +5,11 @@
 #include <map>
 #include <optional>
 
-#include <absl/container/flat_hash_map.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include "engine/display/blank_node_components.hpp"
+#include "rdf/hash_table.hpp"
 
 namespace engine {
 
@@ -192,8 +192,8 @@ class Renderer {
   const Namespaces& namespaces_;
   std::optional<BlankNodeComponents> components_;
   std::vector<rdf::TermId> path_;  // the blank nodes being described, outermost first
-  absl::flat_hash_map<rdf::TermId, std::string> leaves_;
-  absl::flat_hash_map<MemoKey, std::string> memo_;
+  rdf::HashMap<rdf::TermId, std::string> leaves_;
+  rdf::HashMap<MemoKey, std::string> memo_;
 };
 
 std::string graph_name_text(rdf::TermView name) {

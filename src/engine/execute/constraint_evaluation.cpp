@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <variant>
@@ -7,6 +9,7 @@
 #include "engine/execute/run_data.hpp"
 #include "engine/value/comparison.hpp"
 #include "engine/value/datatype.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/language_tag.hpp"
 #include "rdf/vocabulary.hpp"
 
@@ -51,7 +54,24 @@ std::string language_key(std::string_view tag) {
   return key;
 }
 
-bool is_true_literal(const absl::flat_hash_set<rdf::Term>& values) {
+// Membership in a list of ids: scanned while the list is short, hashed once scanning every
+// member for every question would cost more than building the set.
+class IdMembership {
+ public:
+  explicit IdMembership(std::span<const rdf::TermId> ids) : ids_(ids) {
+    if (ids.size() > kScanLimit) set_.emplace(ids.begin(), ids.end());
+  }
+  bool contains(rdf::TermId id) const {
+    return set_ ? set_->contains(id) : std::ranges::find(ids_, id) != ids_.end();
+  }
+
+ private:
+  static constexpr std::size_t kScanLimit = 16;
+  std::span<const rdf::TermId> ids_;
+  std::optional<rdf::HashSet<rdf::TermId>> set_;
+};
+
+bool is_true_literal(const rdf::HashSet<rdf::Term>& values) {
   return values.size() == 1 &&
          values.contains(rdf::Term::typed("true", std::string(rdf::vocab::kXsdBoolean)));
 }
@@ -240,7 +260,7 @@ class ShapeRun {
   }
 
   Result<void> test(const Constraint::UniqueLang&, const RunData::BoundConstraint&) {
-    absl::flat_hash_set<std::string> seen, repeated;
+    rdf::HashSet<std::string> seen, repeated;
     for (rdf::TermId value : values_) {
       const rdf::TermView term = run_.view(value);
       if (!term.is_literal() || term.language.empty()) continue;
@@ -266,21 +286,21 @@ class ShapeRun {
       run_.data().for_each({.s = focus_, .p = *bound.term, .g = rdf::kDefaultGraph},
                            [&](const rdf::QuadIds& quad) { others.push_back(quad.o); });
     }
-    const auto in = [](const std::vector<rdf::TermId>& ids, rdf::TermId id) {
-      return std::ranges::find(ids, id) != ids.end();
-    };
     if (constraint.component == "EqualsConstraintComponent") {
+      const IdMembership in_others(others);
       for (rdf::TermId value : values_) {
-        if (!in(others, value)) report(constraint.component, value);
+        if (!in_others.contains(value)) report(constraint.component, value);
       }
+      const IdMembership in_values(values_);
       for (rdf::TermId other : others) {
-        if (!in(values_, other)) report(constraint.component, other);
+        if (!in_values.contains(other)) report(constraint.component, other);
       }
       return {};
     }
     if (!constraint.query) {
+      const IdMembership in_others(others);
       for (rdf::TermId value : values_) {
-        if (in(others, value)) report(constraint.component, value);
+        if (in_others.contains(value)) report(constraint.component, value);
       }
       return {};
     }
@@ -344,9 +364,8 @@ class ShapeRun {
   }
 
   Result<void> test(const Constraint::Qualified& constraint, const RunData::BoundConstraint&) {
-    const std::optional<BatchHint>& hint = evaluation_.batch();
-    const bool hint_applies = hint && hint->shape == index_ && hint->depth == evaluation_.depth();
-    const bool has_values = hint_applies ? hint->has_values : !values_.empty();
+    const bool has_values =
+        evaluation_.batch_applies_to(index_) ? evaluation_.batch()->has_values : !values_.empty();
     const bool positive_minimum = constraint.min && constraint.min->value.sign() > 0;
     if (!has_values && !constraint.disjoint && !positive_minimum) return {};
     if (evaluation_.skip_recursive(index_, kQualifiedComponent, constraint.shape,
@@ -418,22 +437,31 @@ Result<void> CompiledShapes::evaluate_inner(std::size_t index, rdf::TermId focus
   const Shape& shape = shapes_[index];
   if (shape.deactivated) return {};
   if (auto deep = evaluation.check_depth(shapes_); !deep) return deep;
+  // The batch hint can change what a shape's evaluation gives, so an evaluation it is meant for
+  // is neither reused nor remembered.
+  std::optional<ReusedEvaluation> reused;
+  if (shape.reused && !evaluation.batch_applies_to(index)) [[unlikely]] {
+    const auto key = EvaluationMemo::key(index, focus, evaluation.depth(), shape.reaches_recursion);
+    if (reused.emplace(run.memo(), key, out, evaluation).reused()) return {};
+  }
   std::vector<rdf::TermId>& values = run.value_buffer(evaluation.depth());
   run.values(index, focus, values);
   ShapeRun shape_run(*this, index, focus, values, run, out, evaluation);
   for (std::size_t i = 0; i < shape.constraints.size(); ++i) {
     if (auto tested = shape_run.run_constraint(i); !tested) return tested;
   }
-  if (shape.properties.empty() || values.empty()) return {};
-  for (std::size_t property : shape.properties) {
-    if (evaluation.skip_recursive(index, kPropertyComponent, property, shapes_)) continue;
-    for (rdf::TermId value : values) {
-      auto evaluated = evaluation.descend({kPropertyComponent, index}, [&] {
-        return evaluate_inner(property, value, run, out, evaluation);
-      });
-      if (!evaluated) return evaluated;
+  if (!shape.properties.empty() && !values.empty()) {
+    for (std::size_t property : shape.properties) {
+      if (evaluation.skip_recursive(index, kPropertyComponent, property, shapes_)) continue;
+      for (rdf::TermId value : values) {
+        auto evaluated = evaluation.descend({kPropertyComponent, index}, [&] {
+          return evaluate_inner(property, value, run, out, evaluation);
+        });
+        if (!evaluated) return evaluated;
+      }
     }
   }
+  if (reused) reused->remember(out, evaluation);
   return {};
 }
 

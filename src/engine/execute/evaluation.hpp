@@ -1,11 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/error.hpp"
@@ -41,14 +43,30 @@ class Evaluation {
   const std::vector<std::string>& warnings() const { return warnings_; }
   std::vector<std::string>& warnings() { return warnings_; }
   const std::optional<BatchHint>& batch() const { return batch_; }
+  // Whether the batch hint is meant for an evaluation of this shape at the current depth.
+  bool batch_applies_to(std::size_t shape) const {
+    return batch_ && batch_->shape == shape && batch_->depth == steps_.size();
+  }
 
   // Fails with "Validation path too deep!" when the descent has reached the depth limit, or when
   // the calling thread's stack has: the limit may be any count, and the stack is what a host
   // thread really has.
-  Result<void> check_depth(std::span<const Shape> shapes) const {
-    if (steps_.size() < max_depth_ && !stack_spent()) return {};
-    return too_deep(shapes);
+  Result<void> check_depth(std::span<const Shape> shapes) {
+    if (steps_.size() >= max_depth_ || stack_spent()) return too_deep(shapes);
+    deepest_ = std::max(deepest_, steps_.size());
+    return {};
   }
+
+  // How many steps below the current depth the shapes evaluated since start_height() lay:
+  // start_height() begins the count and returns what height_since() needs to end it.
+  std::size_t start_height() { return std::exchange(deepest_, steps_.size()); }
+  std::size_t height_since(std::size_t outer) {
+    const std::size_t height = deepest_ - steps_.size();
+    deepest_ = std::max(outer, deepest_);
+    return height;
+  }
+  // Counts an evaluation reused in place of evaluating shapes down to this depth.
+  void reached(std::size_t depth) { deepest_ = std::max(deepest_, depth); }
 
   // Whether the descent from `from` through `component` to `to` repeats one already on the path,
   // and must be skipped; records a warning when it does.
@@ -87,6 +105,7 @@ class Evaluation {
   std::vector<EvaluationStep> steps_;
   std::vector<std::string> warnings_;
   std::optional<BatchHint> batch_;
+  std::size_t deepest_ = 0;  // the most steps on the path when a shape was evaluated
   std::uint64_t max_depth_;
   // Whether the descent has used up its stack budget (stacks grow downwards).
   bool stack_spent() const {

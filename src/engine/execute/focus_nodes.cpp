@@ -25,7 +25,7 @@ void add_instances(const rdf::Dataset& data, const rdf::Term& class_term, FocusS
   const std::optional<rdf::TermId> subclass_of =
       data.find(rdf::TermView::iri(rdf::vocab::kRdfsSubClassOf));
   if (!start) return;
-  absl::flat_hash_set<rdf::TermId> visited;
+  rdf::HashSet<rdf::TermId> visited;
   std::deque<rdf::TermId> queue{*start};
   while (!queue.empty()) {
     const rdf::TermId next = queue.front();

@@ -3,13 +3,12 @@
 #include <span>
 #include <vector>
 
-#include <absl/container/flat_hash_set.h>
-
 #include "engine/compile/target.hpp"
 #include "engine/error.hpp"
 #include "engine/functions/functions.hpp"
 #include "engine/graph/shapes_blank_nodes.hpp"
 #include "rdf/dataset.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/term.hpp"
 
 namespace engine::execute {
@@ -17,8 +16,8 @@ namespace engine::execute {
 // The focus nodes of a list of targets, duplicates merged: data terms by id, and the terms the
 // data does not hold (sh:targetNode values, computed SPARQL results) as terms.
 struct FocusSet {
-  absl::flat_hash_set<rdf::TermId> ids;
-  absl::flat_hash_set<rdf::Term> others;
+  rdf::HashSet<rdf::TermId> ids;
+  rdf::HashSet<rdf::Term> others;
 };
 
 // Evaluates targets over the default graph of the data; SPARQL targets only when `advanced`. The

@@ -63,9 +63,11 @@ rdf::TermId ResultWriter::sh(std::string_view local_name) {
   return report_.intern(rdf::TermView::iri(engine::sh(local_name)));
 }
 
-rdf::TermId ResultWriter::copied(const rdf::Dataset& source, const rdf::Term& term) {
+Result<rdf::TermId> ResultWriter::copied(const rdf::Dataset& source, const rdf::Term& term) {
   if (!term.is_blank()) return report_.intern(term.view());
-  return report_.intern(clones_.copy(source, report_, term.view()).view());
+  auto copy = clones_.copy(source, report_, term.view());
+  if (!copy) return fail(std::move(copy.error()));
+  return report_.intern(copy->view());
 }
 
 Result<void> ResultWriter::write(const rdf::Term& parent, std::string_view link,
@@ -89,7 +91,9 @@ Result<ResultBlocks::Index> ResultWriter::write_with_details(rdf::TermId parent,
         "Validation path too deep!\nResult details nest deeper than the thread's stack allows"));
   }
   std::string own_text;
-  const rdf::TermId result = write_own(parent, link, violation, own_text);
+  auto written_own = write_own(parent, link, violation, own_text);
+  if (!written_own) return fail(std::move(written_own.error()));
+  const rdf::TermId result = *written_own;
   const ResultBlocks::Index block = blocks.add(std::move(own_text));
   std::vector<ResultBlocks::Index> details;
   details.reserve(violation.details.size());
@@ -105,28 +109,39 @@ Result<ResultBlocks::Index> ResultWriter::write_with_details(rdf::TermId parent,
 // The result's own triples and block lines, without its details. Kept out of line so that the
 // frames of the recursion over details stay small: details nest as deep as the evaluation
 // descended.
-[[gnu::noinline]] rdf::TermId ResultWriter::write_own(rdf::TermId parent, rdf::TermId link,
-                                                      const Violation& violation,
-                                                      std::string& text) {
+[[gnu::noinline]] Result<rdf::TermId> ResultWriter::write_own(rdf::TermId parent, rdf::TermId link,
+                                                              const Violation& violation,
+                                                              std::string& text) {
   const rdf::Dataset& shapes_graph = compiled_.shapes_graph();
   const Shape& shape = compiled_.shapes()[violation.shape];
   const rdf::TermId result = report_.fresh_blank_node();
   // Blank nodes of the shapes graph and of the data are copied into the report before they are
   // written, and written as the copies stand: two documents may use the same label for
   // unrelated nodes.
-  const rdf::TermId source_shape = copied(shapes_graph, shape.node);
-  const rdf::TermId focus = copied(data_, violation.focus);
+  const auto source_shape = copied(shapes_graph, shape.node);
+  if (!source_shape) return fail(std::move(source_shape.error()));
+  const auto focus = copied(data_, violation.focus);
+  if (!focus) return fail(std::move(focus.error()));
   add(parent, link, result);
   add(result, vocabulary_.type, vocabulary_.validation_result);
   add(result, vocabulary_.source_constraint_component,
       report_.intern(rdf::TermView::iri(violation.component)));
-  add(result, vocabulary_.source_shape, source_shape);
+  add(result, vocabulary_.source_shape, *source_shape);
   add(result, vocabulary_.result_severity, report_.intern(rdf::TermView::iri(shape.severity)));
-  add(result, vocabulary_.focus_node, focus);
-  if (violation.path) add(result, vocabulary_.result_path, copied(shapes_graph, *violation.path));
-  if (violation.value) add(result, vocabulary_.value, copied(data_, *violation.value));
-  if (violation.source_constraint) {
-    add(result, vocabulary_.source_constraint, copied(shapes_graph, *violation.source_constraint));
+  add(result, vocabulary_.focus_node, *focus);
+  // The optional terms, each copied from the graph it belongs to.
+  const struct {
+    rdf::TermId predicate;
+    const std::optional<rdf::Term>& term;
+    const rdf::Dataset& source;
+  } optional_terms[] = {{vocabulary_.result_path, violation.path, shapes_graph},
+                        {vocabulary_.value, violation.value, data_},
+                        {vocabulary_.source_constraint, violation.source_constraint, shapes_graph}};
+  for (const auto& [predicate, term, source] : optional_terms) {
+    if (!term) continue;
+    const auto copy = copied(source, *term);
+    if (!copy) return fail(std::move(copy.error()));
+    add(result, predicate, *copy);
   }
   const std::string focus_text = display_.term(violation.focus, Display::Side::Data);
   std::vector<rdf::Term> messages;

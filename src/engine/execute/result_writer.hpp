@@ -37,14 +37,14 @@ class ResultWriter {
 
   Result<ResultBlocks::Index> write_with_details(rdf::TermId parent, rdf::TermId link,
                                                  const Violation& violation, ResultBlocks& blocks);
-  rdf::TermId write_own(rdf::TermId parent, rdf::TermId link, const Violation& violation,
-                        std::string& text);
+  Result<rdf::TermId> write_own(rdf::TermId parent, rdf::TermId link, const Violation& violation,
+                                std::string& text);
   void add(rdf::TermId subject, rdf::TermId predicate, rdf::TermId object) {
     report_.insert(rdf::QuadIds{subject, predicate, object, rdf::kDefaultGraph});
   }
   // A blank node of a source, copied into the report with its description; other terms as they
-  // are.
-  rdf::TermId copied(const rdf::Dataset& source, const rdf::Term& term);
+  // are. Fails past the bound on the report's copies.
+  Result<rdf::TermId> copied(const rdf::Dataset& source, const rdf::Term& term);
   rdf::TermId sh(std::string_view local_name);
 
   const CompiledShapes& compiled_;

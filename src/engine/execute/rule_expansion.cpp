@@ -3,12 +3,12 @@
 #include <utility>
 #include <variant>
 
-#include <absl/container/flat_hash_set.h>
-
 #include "engine/compile/compiled_shapes.hpp"
 #include "engine/execute/run_data.hpp"
+#include "engine/execute/shape_selection.hpp"
 #include "engine/graph/union_view.hpp"
 #include "engine/structural/value_checks.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/ntriples_writer.hpp"
 
 namespace engine {
@@ -23,13 +23,13 @@ struct TripleKey {
     return H::combine(std::move(h), t.subject, t.predicate, t.object);
   }
 };
-using NewTriples = absl::flat_hash_set<TripleKey>;
+using NewTriples = rdf::HashSet<TripleKey>;
 
 // Every combination of a subject, a predicate and an object of the three outputs, subjects
 // outermost; the first term that cannot stand in its place fails the expansion.
-Result<void> add_combinations(const absl::flat_hash_set<rdf::Term>& subjects,
-                              const absl::flat_hash_set<rdf::Term>& predicates,
-                              const absl::flat_hash_set<rdf::Term>& objects, NewTriples& out) {
+Result<void> add_combinations(const rdf::HashSet<rdf::Term>& subjects,
+                              const rdf::HashSet<rdf::Term>& predicates,
+                              const rdf::HashSet<rdf::Term>& objects, NewTriples& out) {
   for (const rdf::Term& subject : subjects) {
     for (const rdf::Term& predicate : predicates) {
       for (const rdf::Term& object : objects) {
@@ -72,13 +72,10 @@ Result<std::vector<std::string>> CompiledShapes::expand_rules_inner(
     return fail(Error::invalid("max_rule_iterations must be positive"));
   }
   Evaluation evaluation(options.max_validation_depth);
+  const ShapeSelection selection(options.use_shapes);
   for (std::size_t index : order_) {
     const Shape& shape = shapes_[index];
-    if (shape.rules.empty()) continue;
-    if (!options.use_shapes.empty() &&
-        std::ranges::find(options.use_shapes, shape.node) == options.use_shapes.end()) {
-      continue;
-    }
+    if (shape.rules.empty() || !selection.walks(shape.node)) continue;
     std::uint64_t passes = 0;
     bool changed = true;
     while (changed) {

@@ -5,13 +5,12 @@
 #include <optional>
 #include <vector>
 
-#include <absl/container/flat_hash_map.h>
-#include <absl/container/flat_hash_set.h>
-
+#include "engine/execute/evaluation_memo.hpp"
 #include "engine/graph/shapes_blank_nodes.hpp"
 #include "engine/path/bound_path.hpp"
 #include "engine/sparql/sparql_constraint.hpp"
 #include "rdf/dataset.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/term.hpp"
 
 namespace engine {
@@ -20,9 +19,9 @@ class CompiledShapes;
 
 // The compiled shapes bound to the data of one validation run (or of one rule run): paths with
 // their predicates resolved to the data's ids, the terms of every constraint looked up once, and
-// caches the run fills as it goes (subclass closures, the data with the shapes graph added).
-// Evaluation then works on term ids and index range scans. It serves one thread and must be
-// rebuilt when the data's triples change.
+// caches the run fills as it goes (subclass closures, the data with the shapes graph added, the
+// outcomes of reused evaluations). Evaluation then works on term ids and index range scans. It
+// serves one thread and must be rebuilt when the data's triples change.
 class RunData {
  public:
   // What one constraint needs resolved in the data: a term (sh:hasValue, sh:class, the
@@ -32,7 +31,7 @@ class RunData {
   // the shapes graph are resolved to their data-side nodes.
   struct BoundConstraint {
     std::optional<rdf::TermId> term;
-    absl::flat_hash_set<rdf::TermId> terms;
+    rdf::HashSet<rdf::TermId> terms;
     std::optional<sparql::Bindings> bindings;
   };
 
@@ -77,8 +76,10 @@ class RunData {
   // request.
   const sparql::SparqlRunData& sparql(bool with_shapes_graph);
 
+  EvaluationMemo& memo() { return memo_; }
+
  private:
-  using IdSet = absl::flat_hash_set<rdf::TermId>;
+  using IdSet = rdf::HashSet<rdf::TermId>;
 
   const IdSet& subclasses(rdf::TermId class_id);
 
@@ -94,9 +95,9 @@ class RunData {
   const CompiledShapes& compiled_;
   rdf::Dataset& data_;
   graph::ShapesBlankNodes& blank_nodes_;
-  std::vector<std::optional<BoundPath>> paths_;         // by shape
-  std::vector<std::vector<BoundConstraint>> bound_;     // by shape, then constraint
-  absl::flat_hash_map<rdf::TermId, IdSet> subclasses_;  // by class
+  std::vector<std::optional<BoundPath>> paths_;      // by shape
+  std::vector<std::vector<BoundConstraint>> bound_;  // by shape, then constraint
+  rdf::HashMap<rdf::TermId, IdSet> subclasses_;      // by class
   std::optional<rdf::TermId> rdf_type_;
   std::optional<rdf::TermId> rdfs_subclass_of_;
   std::optional<rdf::TermId> rdfs_resource_;
@@ -105,6 +106,7 @@ class RunData {
   mutable SubjectTriples last_subject_;
   // Each buffer stays where it is while more are added.
   std::vector<std::unique_ptr<std::vector<rdf::TermId>>> value_buffers_;
+  EvaluationMemo memo_;
 };
 
 }  // namespace engine

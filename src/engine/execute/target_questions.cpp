@@ -50,7 +50,7 @@ Result<std::vector<rdf::TermId>> CompiledShapes::selected_focus_ids(
   for (const rdf::Term& other : set->others) ids.push_back(run.intern(other));
   sort_by_text(ids, run.data());
   if (!options.focus_nodes.empty()) {
-    absl::flat_hash_set<rdf::TermId> wanted;
+    rdf::HashSet<rdf::TermId> wanted;
     for (const rdf::Term& node : options.focus_nodes) {
       if (auto id = run.data().find(node)) wanted.insert(*id);
     }
@@ -71,7 +71,7 @@ Result<std::vector<rdf::Term>> CompiledShapes::shape_focus_nodes(std::string_vie
 }
 
 Result<CompiledShapes::TargetingIndex> CompiledShapes::targeting_index(
-    const rdf::Dataset& data, const absl::flat_hash_set<rdf::Term>& skip) const {
+    const rdf::Dataset& data, const rdf::HashSet<rdf::Term>& skip) const {
   TargetingIndex index;
   graph::ShapesBlankNodes blank_nodes;
   for (const Shape& shape : shapes_) {

@@ -6,6 +6,7 @@
 #include "engine/compile/compiled_shapes.hpp"
 #include "engine/execute/result_writer.hpp"
 #include "engine/execute/run_data.hpp"
+#include "engine/execute/shape_selection.hpp"
 #include "engine/graph/lookups.hpp"
 #include "engine/graph/union_view.hpp"
 #include "rdf/vocabulary.hpp"
@@ -48,13 +49,10 @@ Result<ValidationOutcome> CompiledShapes::validate(rdf::Dataset& data,
   RunData run(*this, evaluated, blank_nodes);
 
   std::vector<Violation> results;
+  const ShapeSelection selection(options.use_shapes);
   for (std::size_t index : order_) {
     const Shape& shape = shapes_[index];
-    if (!options.use_shapes.empty() &&
-        std::ranges::find(options.use_shapes, shape.node) == options.use_shapes.end()) {
-      continue;
-    }
-    if (shape.deactivated) continue;
+    if (!selection.walks(shape.node) || shape.deactivated) continue;
     auto focus = selected_focus_ids(shape.targets, run, options);
     if (!focus) return fail(std::move(focus.error()));
     const std::size_t before = results.size();
@@ -93,7 +91,7 @@ Result<ValidationOutcome> CompiledShapes::validate(rdf::Dataset& data,
                         .data_namespaces = with_standard_prefixes(options.namespaces),
                         .data = data,
                         .shapes = shapes_graph_};
-  graph::ReportClones clones;
+  graph::ReportClones clones(evaluated.size() + shapes_graph_.size());
   execute::ResultWriter writer(*this, outcome.report, evaluated, clones, display);
   std::vector<std::string> blocks;
   blocks.reserve(results.size());

@@ -4,18 +4,16 @@
 #include <optional>
 #include <string>
 
-#include <absl/container/flat_hash_set.h>
 #include <absl/functional/function_ref.h>
 #include <variant>
 #include <vector>
-
-#include <absl/container/flat_hash_set.h>
 
 #include "engine/constraints/shape_index.hpp"
 #include "engine/error.hpp"
 #include "engine/path/path.hpp"
 #include "rdf/box.hpp"
 #include "rdf/dataset.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/stack_guard.hpp"
 #include "rdf/term.hpp"
 #include "structural_model/expression.hpp"
@@ -31,10 +29,10 @@ class Functions;
 // node again (an expression node, or the sh:path value of one) re-expands what was read before,
 // and the count of nodes read within re-expansions bounds that.
 struct ExpressionChain {
-  absl::flat_hash_set<rdf::Term> under_reading;
-  absl::flat_hash_set<rdf::Term> read_before;  // blank expression nodes and path values
-  std::size_t open_reexpansions = 0;           // re-expanded nodes on the line of descent
-  std::optional<rdf::Term> reexpanded;         // the outermost of them
+  rdf::HashSet<rdf::Term> under_reading;
+  rdf::HashSet<rdf::Term> read_before;  // blank expression nodes and path values
+  std::size_t open_reexpansions = 0;    // re-expanded nodes on the line of descent
+  std::optional<rdf::Term> reexpanded;  // the outermost of them
   std::size_t reexpanded_nodes = 0;
   rdf::StackGuard stack;
 };
@@ -94,9 +92,8 @@ class NodeExpression {
   using FilterTest = absl::FunctionRef<Result<bool>(std::size_t shape, rdf::TermView node)>;
 
   // The output of the expression for a focus node over the data: a set of terms.
-  Result<absl::flat_hash_set<rdf::Term>> evaluate(rdf::TermView focus, const rdf::Dataset& data,
-                                                  const Functions& functions,
-                                                  FilterTest filter) const;
+  Result<rdf::HashSet<rdf::Term>> evaluate(rdf::TermView focus, const rdf::Dataset& data,
+                                           const Functions& functions, FilterTest filter) const;
 
  private:
   Form form_;

@@ -1,5 +1,8 @@
+#include <algorithm>
+#include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "engine/expression/node_expression.hpp"
 #include "engine/functions/functions.hpp"
@@ -9,24 +12,38 @@ namespace engine {
 
 namespace {
 
-using TermSet = absl::flat_hash_set<rdf::Term>;
+using TermSet = rdf::HashSet<rdf::Term>;
 
-// The argument tuples of a call: every combination of one term from each argument's output,
-// the first argument varying slowest.
-std::vector<std::vector<rdf::Term>> argument_tuples(const std::vector<TermSet>& arguments) {
-  std::vector<std::vector<rdf::Term>> tuples(1);
-  for (const TermSet& argument : arguments) {
-    std::vector<std::vector<rdf::Term>> extended;
-    extended.reserve(tuples.size() * argument.size());
-    for (const std::vector<rdf::Term>& tuple : tuples) {
-      for (const rdf::Term& term : argument) {
-        extended.push_back(tuple);
-        extended.back().push_back(term);
-      }
-    }
-    tuples = std::move(extended);
+// Calls the function once for every combination of one term from each argument's output, the
+// first argument varying slowest, and adds the values to `result`. The combinations are counted
+// through rather than listed: their number is the product of the outputs' sizes.
+Result<void> call_each_combination(const Functions& functions, const std::string& function,
+                                   const std::vector<TermSet>& arguments, const rdf::Dataset& data,
+                                   TermSet& result) {
+  if (std::ranges::any_of(arguments, [](const TermSet& terms) { return terms.empty(); })) {
+    return {};
   }
-  return tuples;
+  std::vector<TermSet::const_iterator> positions;
+  std::vector<rdf::TermView> tuple;
+  positions.reserve(arguments.size());
+  tuple.reserve(arguments.size());
+  for (const TermSet& terms : arguments) {
+    positions.push_back(terms.begin());
+    tuple.emplace_back(*terms.begin());
+  }
+  while (true) {
+    auto value = functions.call(function, tuple, data);
+    if (!value) return fail(std::move(value.error()));
+    if (*value) result.insert(std::move(**value));
+    std::size_t i = arguments.size();
+    for (; i > 0; --i) {
+      if (++positions[i - 1] != arguments[i - 1].end()) break;
+      positions[i - 1] = arguments[i - 1].begin();
+      tuple[i - 1] = *positions[i - 1];
+    }
+    if (i == 0) return {};
+    tuple[i - 1] = *positions[i - 1];
+  }
 }
 
 }  // namespace
@@ -78,7 +95,7 @@ Result<TermSet> NodeExpression::evaluate(rdf::TermView focus, const rdf::Dataset
           if (outputs->empty()) return TermSet{};
           TermSet result = std::move(outputs->front());
           for (std::size_t i = 1; i < outputs->size(); ++i) {
-            absl::erase_if(result, [&](const rdf::Term& t) { return !(*outputs)[i].contains(t); });
+            erase_if(result, [&](const rdf::Term& t) { return !(*outputs)[i].contains(t); });
           }
           return result;
         } else if constexpr (std::is_same_v<Form, FilterShape>) {
@@ -95,12 +112,8 @@ Result<TermSet> NodeExpression::evaluate(rdf::TermView focus, const rdf::Dataset
           auto arguments = each(form.arguments);
           if (!arguments) return fail(std::move(arguments.error()));
           TermSet result;
-          for (const std::vector<rdf::Term>& tuple : argument_tuples(*arguments)) {
-            std::vector<rdf::TermView> views(tuple.begin(), tuple.end());
-            auto value = functions.call(form.function, views, data);
-            if (!value) return fail(std::move(value.error()));
-            if (*value) result.insert(std::move(**value));
-          }
+          auto called = call_each_combination(functions, form.function, *arguments, data, result);
+          if (!called) return fail(std::move(called.error()));
           return result;
         }
       },

@@ -9,14 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include <absl/container/flat_hash_map.h>
-
 #include "engine/error.hpp"
 #include "engine/functions/parameters.hpp"
 #include "engine/sparql/function_error_slot.hpp"
 #include "engine/sparql/native_query.hpp"
 #include "query/prepared_query.hpp"
 #include "rdf/dataset.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/term.hpp"
 
 namespace engine {
@@ -60,7 +59,7 @@ class Functions {
                                       const std::shared_ptr<FunctionErrorSlot>& slot) const;
 
  private:
-  using Map = absl::flat_hash_map<std::string, Function>;
+  using Map = rdf::HashMap<std::string, Function>;
   explicit Functions(std::shared_ptr<const Map> functions) : functions_(std::move(functions)) {}
 
   Result<std::optional<rdf::Term>> call_at(std::string_view iri,

@@ -91,21 +91,21 @@ std::vector<rdf::Term> subjects(const rdf::Dataset& dataset, std::string_view pr
   }
   // Without an object one subject can stand in several triples; it is listed once, where it
   // first appears.
-  absl::flat_hash_set<TermId> seen;
+  rdf::HashSet<TermId> seen;
   for (TermId s : subject_ids(dataset, *p, o)) {
     if (seen.insert(s).second) found.emplace_back(dataset.term(s));
   }
   return found;
 }
 
-absl::flat_hash_set<rdf::Term> instances(const rdf::Dataset& dataset, rdf::TermView class_term) {
-  absl::flat_hash_set<rdf::Term> result;
+rdf::HashSet<rdf::Term> instances(const rdf::Dataset& dataset, rdf::TermView class_term) {
+  rdf::HashSet<rdf::Term> result;
   auto start = dataset.find(class_term);
   auto type = dataset.find(rdf::TermView::iri(rdf::vocab::kRdfType));
   if (!start) return result;
   auto subclass_of = dataset.find(rdf::TermView::iri(rdf::vocab::kRdfsSubClassOf));
   std::vector<TermId> stack{*start};
-  absl::flat_hash_set<TermId> visited;
+  rdf::HashSet<TermId> visited;
   while (!stack.empty()) {
     TermId current = stack.back();
     stack.pop_back();

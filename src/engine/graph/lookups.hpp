@@ -5,10 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include <absl/container/flat_hash_set.h>
-
 #include "engine/error.hpp"
 #include "rdf/dataset.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/term.hpp"
 
 // Lookups of a node's properties in the default graph of a dataset. Shapes readers use them on
@@ -38,7 +37,7 @@ std::vector<rdf::Term> subjects(const rdf::Dataset& dataset, std::string_view pr
                                 std::optional<rdf::TermView> object = std::nullopt);
 // The SHACL instances of a class: the subjects of rdf:type the class or any transitive
 // rdfs:subClassOf subclass of it.
-absl::flat_hash_set<rdf::Term> instances(const rdf::Dataset& dataset, rdf::TermView class_term);
+rdf::HashSet<rdf::Term> instances(const rdf::Dataset& dataset, rdf::TermView class_term);
 // Inserts (subject, predicate, object) into the default graph; a literal subject is refused and
 // nothing is written.
 Result<void> add(rdf::Dataset& dataset, const rdf::Term& subject, std::string predicate,

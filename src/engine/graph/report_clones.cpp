@@ -1,19 +1,40 @@
 #include "engine/graph/report_clones.hpp"
+#include "rdf/hash_table.hpp"
 
+#include <algorithm>
 #include <deque>
-
-#include <absl/container/flat_hash_set.h>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace engine::graph {
 
 namespace {
 
-// Writes the triples of `root` and of every blank node it reaches, each described once. Every
-// source term is mapped once: blank nodes below the root to fresh report nodes, other terms to
-// their report ids.
-void copy_description(const rdf::Dataset& source, rdf::TermId root, rdf::Dataset& report,
-                      rdf::TermId root_label) {
-  absl::flat_hash_map<rdf::TermId, rdf::TermId> in_report{{root, root_label}};
+// The triples of `root` and of every blank node it reaches, each node described once, breadth
+// first from the root.
+std::vector<rdf::QuadIds> description(const rdf::Dataset& source, rdf::TermId root) {
+  rdf::HashSet<rdf::TermId> described;
+  std::deque<rdf::TermId> queue{root};
+  std::vector<rdf::QuadIds> triples;
+  while (!queue.empty()) {
+    const rdf::TermId node = queue.front();
+    queue.pop_front();
+    if (!described.insert(node).second) continue;
+    source.for_each({.s = node}, [&](const rdf::QuadIds& q) {
+      if (source.term(q.o).is_blank()) queue.push_back(q.o);
+      triples.push_back(q);
+    });
+  }
+  return triples;
+}
+
+// Writes a description into the report's default graph. Every source term is mapped once: the
+// root to its label, the blank nodes below it to fresh report nodes, other terms to their report
+// ids.
+void write_description(const rdf::Dataset& source, std::span<const rdf::QuadIds> triples,
+                       rdf::TermId root, rdf::Dataset& report, rdf::TermId root_label) {
+  rdf::HashMap<rdf::TermId, rdf::TermId> in_report{{root, root_label}};
   auto report_id = [&](rdf::TermId id) {
     auto [it, added] = in_report.try_emplace(id);
     if (added) {
@@ -22,32 +43,37 @@ void copy_description(const rdf::Dataset& source, rdf::TermId root, rdf::Dataset
     }
     return it->second;
   };
-  absl::flat_hash_set<rdf::TermId> described;
-  std::deque<rdf::TermId> queue{root};
-  std::vector<rdf::QuadIds> triples;
-  while (!queue.empty()) {
-    const rdf::TermId node = queue.front();
-    queue.pop_front();
-    if (!described.insert(node).second) continue;
-    const rdf::TermId subject = in_report.at(node);
-    source.for_each({.s = node}, [&](const rdf::QuadIds& q) {
-      if (source.term(q.o).is_blank()) queue.push_back(q.o);
-      triples.push_back({subject, report_id(q.p), report_id(q.o), rdf::kDefaultGraph});
-    });
+  std::vector<rdf::QuadIds> written;
+  written.reserve(triples.size());
+  for (const rdf::QuadIds& q : triples) {
+    const rdf::TermId subject = report_id(q.s);
+    const rdf::TermId predicate = report_id(q.p);
+    written.push_back({subject, predicate, report_id(q.o), rdf::kDefaultGraph});
   }
-  report.insert_all(triples);
+  report.insert_all(written);
 }
 
 }  // namespace
 
-rdf::Term ReportClones::copy(const rdf::Dataset& source, rdf::Dataset& report, rdf::TermView node) {
+ReportClones::ReportClones(std::size_t source_triples)
+    : limit_(std::max(kMinimumLimit, kSourceFactor * source_triples)) {}
+
+Result<rdf::Term> ReportClones::copy(const rdf::Dataset& source, rdf::Dataset& report,
+                                     rdf::TermView node) {
   if (!node.is_blank()) return rdf::Term(node);
   auto [it, added] = copied_.try_emplace(SourceNode{&source, rdf::Term(node)});
   if (!added) return it->second;
   it->second = report_node(report, node);
   const rdf::Term label = it->second;
   if (const std::optional<rdf::TermId> root = source.find(node)) {
-    copy_description(source, *root, report, report.intern(label));
+    const std::vector<rdf::QuadIds> triples = description(source, *root);
+    if (triples.size() > limit_ - copied_triples_) {
+      return fail(Error::runtime(
+          "Validation report too large: the blank-node descriptions copied into it exceed " +
+          std::to_string(limit_) + " triples"));
+    }
+    copied_triples_ += triples.size();
+    write_description(source, triples, *root, report, report.intern(label));
   }
   return label;
 }

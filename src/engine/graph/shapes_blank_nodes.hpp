@@ -3,9 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include <absl/container/flat_hash_map.h>
-
 #include "rdf/dataset.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/term.hpp"
 
 namespace engine::graph {
@@ -28,7 +27,7 @@ class ShapesBlankNodes {
   rdf::TermId intern(rdf::TermView term, rdf::Dataset& data);
 
  private:
-  absl::flat_hash_map<std::string, rdf::Term> labels_;  // shapes-graph label -> data-side node
+  rdf::HashMap<std::string, rdf::Term> labels_;  // shapes-graph label -> data-side node
   std::uint64_t prefix_;
   std::uint64_t counter_ = 0;
 };

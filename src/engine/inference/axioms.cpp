@@ -1,13 +1,12 @@
 #include "engine/inference/axioms.hpp"
 
 #include <array>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <absl/container/btree_set.h>
-#include <absl/container/flat_hash_set.h>
-
+#include "rdf/hash_table.hpp"
 #include "rdf/vocabulary.hpp"
 
 namespace engine::inference::axioms {
@@ -133,12 +132,12 @@ class AxiomWriter {
 // What the data says about datatypes: the known datatypes it uses (with their XSD ancestors) and
 // the nodes it gives a datatype, through owl:sameAs a literal or rdf:type a datatype.
 struct DatatypeUse {
-  absl::btree_set<std::string, std::less<>> used;
-  absl::btree_set<std::pair<rdf::TermId, std::string>> typed;
+  std::set<std::string, std::less<>> used;
+  std::set<std::pair<rdf::TermId, std::string>> typed;
 };
 
 DatatypeUse scan_datatypes(const rdf::Dataset& dataset,
-                           const absl::flat_hash_set<std::string_view>& known) {
+                           const rdf::HashSet<std::string_view>& known) {
   DatatypeUse use;
   const std::optional<rdf::TermId> same_as =
       dataset.find(rdf::TermView::iri(name(rdf::vocab::kOwl, "sameAs")));
@@ -198,7 +197,7 @@ void add_declarations(const std::vector<std::string>& known, AxiomWriter& writer
   }
 }
 
-void add_disjointness(const absl::btree_set<std::string, std::less<>>& used, AxiomWriter& writer) {
+void add_disjointness(const std::set<std::string, std::less<>>& used, AxiomWriter& writer) {
   const std::vector<std::string> candidates = disjointness_candidates();
   const std::string disjoint = name(rdf::vocab::kOwl, "disjointWith");
   for (std::size_t i = 0; i < candidates.size(); ++i) {
@@ -222,7 +221,7 @@ void add_equivalences(AxiomWriter& writer) {
 
 void owl(rdf::Dataset& dataset, bool both) {
   const std::vector<std::string> known = known_datatypes();
-  const absl::flat_hash_set<std::string_view> known_set(known.begin(), known.end());
+  const rdf::HashSet<std::string_view> known_set(known.begin(), known.end());
   DatatypeUse use = scan_datatypes(dataset, known_set);
   AxiomWriter writer(dataset);
   add_ancestors(use, writer);

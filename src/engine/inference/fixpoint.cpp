@@ -4,8 +4,6 @@
 #include <optional>
 #include <vector>
 
-#include <absl/container/flat_hash_set.h>
-
 #include "engine/inference/axioms.hpp"
 #include "engine/inference/delta.hpp"
 #include "engine/inference/list_rules.hpp"
@@ -15,6 +13,7 @@
 #include "engine/inference/same_as_classes.hpp"
 #include "engine/inference/transitive_properties.hpp"
 #include "query/parser.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/vocabulary.hpp"
 
 namespace engine::inference {
@@ -54,7 +53,7 @@ class Additions {
 
  private:
   const rdf::Dataset& dataset_;
-  absl::flat_hash_set<std::array<TermId, 3>> seen_;
+  rdf::HashSet<std::array<TermId, 3>> seen_;
 };
 
 // The OWL RL rows after the first that state owl:sameAs's symmetry, transitivity and
@@ -90,7 +89,7 @@ void type_resources(rdf::Dataset& dataset, Additions& additions) {
   const TermId type = dataset.intern(rdf::TermView::iri(rdf::vocab::kRdfType));
   const std::string resource = std::string(rdf::vocab::kRdfs) + "Resource";
   const TermId resource_id = dataset.intern(rdf::TermView::iri(resource));
-  absl::flat_hash_set<TermId> nodes;
+  rdf::HashSet<TermId> nodes;
   dataset.for_each({}, [&](const rdf::QuadIds& q) {
     nodes.insert(q.s);
     if (!dataset.term(q.o).is_literal()) nodes.insert(q.o);

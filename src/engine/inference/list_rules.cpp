@@ -3,9 +3,8 @@
 #include <string>
 #include <vector>
 
-#include <absl/container/flat_hash_set.h>
-
 #include "engine/path/rdf_list.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/vocabulary.hpp"
 
 namespace engine::inference {
@@ -68,13 +67,13 @@ Result<void> derive_property_chains(const rdf::Dataset& dataset, const Derived& 
     const auto& first = chain.members.front();
     if (!first) continue;
     // Only subjects of the first property reach anything, so only they are walked.
-    absl::flat_hash_set<TermId> starts;
+    rdf::HashSet<TermId> starts;
     dataset.for_each({rdf::kAny, *first, rdf::kAny, rdf::kDefaultGraph},
                      [&](const rdf::QuadIds& q) { starts.insert(q.s); });
     for (TermId x : starts) {
-      absl::flat_hash_set<TermId> nodes{x};
+      rdf::HashSet<TermId> nodes{x};
       for (const auto& member : chain.members) {
-        absl::flat_hash_set<TermId> next;
+        rdf::HashSet<TermId> next;
         if (member) {
           for (TermId node : nodes) {
             for (TermId o : objects(dataset, node, *member)) next.insert(o);
@@ -96,14 +95,14 @@ Result<void> derive_keys(const rdf::Dataset& dataset, rdf::TermId same_as, const
   const auto type = dataset.find(rdf::TermView::iri(rdf::vocab::kRdfType));
   if (!type) return {};
   for (const ListAxiom& key : *keys) {
-    absl::flat_hash_set<TermId> members;
+    rdf::HashSet<TermId> members;
     dataset.for_each({rdf::kAny, *type, key.subject, rdf::kDefaultGraph},
                      [&](const rdf::QuadIds& q) { members.insert(q.s); });
     for (TermId x : members) {
-      absl::flat_hash_set<TermId> candidates;
+      rdf::HashSet<TermId> candidates;
       bool first = true;
       for (const auto& property : key.members) {
-        absl::flat_hash_set<TermId> sharing;
+        rdf::HashSet<TermId> sharing;
         if (property) {
           for (TermId value : objects(dataset, x, *property)) {
             dataset.for_each({rdf::kAny, *property, value, rdf::kDefaultGraph},
@@ -116,7 +115,7 @@ Result<void> derive_keys(const rdf::Dataset& dataset, rdf::TermId same_as, const
           candidates = std::move(sharing);
           first = false;
         } else {
-          absl::erase_if(candidates, [&](TermId y) { return !sharing.contains(y); });
+          erase_if(candidates, [&](TermId y) { return !sharing.contains(y); });
         }
         if (candidates.empty()) break;
       }

@@ -4,9 +4,8 @@
 #include <bit>
 #include <limits>
 
-#include <absl/container/flat_hash_set.h>
-
 #include "query/functions/function_library.hpp"
+#include "rdf/hash_table.hpp"
 
 namespace engine::inference {
 
@@ -97,7 +96,7 @@ RuleJoin::Seeds RuleJoin::nested_seeds(const Conjunction& conjunction,
                                        std::size_t slot_count) const {
   Seeds seeds;
   const std::vector<Slot> outer = atom_slots(conjunction);
-  absl::flat_hash_set<Row> unique;
+  rdf::HashSet<Row> unique;
   const auto seed_atom = [&](const TripleAtom& atom) {
     const bool shares = std::ranges::any_of(atom.terms, [&](const Position& p) {
       return p.is_variable && std::ranges::binary_search(outer, p.id);
@@ -159,7 +158,7 @@ bool RuleJoin::path_touched(const RulePath& path) const {
 const RuleJoin::Plan& RuleJoin::plan(const Conjunction& conjunction, std::uint64_t bound,
                                      int delta_atom, std::uint64_t output) {
   const auto key = std::make_tuple(&conjunction, bound, delta_atom);
-  if (auto found = plans_.find(key); found != plans_.end()) return found->second;
+  if (auto found = plans_.find(key); found != plans_.end()) return *found->second;
 
   const std::uint64_t entry = bound;
   const std::vector<Slot> own = atom_slots(conjunction);
@@ -232,7 +231,8 @@ const RuleJoin::Plan& RuleJoin::plan(const Conjunction& conjunction, std::uint64
     }
   }
   mark_needed(conjunction, entry, output, steps);
-  return plans_.emplace(key, std::move(steps)).first->second;
+  auto made = std::make_unique<const Plan>(std::move(steps));
+  return *plans_.try_emplace(key, std::move(made)).first->second;
 }
 
 void RuleJoin::mark_needed(const Conjunction& conjunction, std::uint64_t bound,
@@ -314,7 +314,7 @@ bool RuleJoin::bind(const TripleAtom& atom, const std::array<TermId, 3>& triple,
 bool RuleJoin::continue_with(const Conjunction& conjunction, const Plan& plan, std::size_t step,
                              const TripleAtom& atom, const std::array<TermId, 3>& triple, Row& row,
                              const Sink& sink, bool& matched,
-                             absl::flat_hash_set<std::array<TermId, 3>>& seen) {
+                             rdf::HashSet<std::array<TermId, 3>>& seen) {
   std::vector<Slot> bound;
   bound.reserve(3);
   bool stop = false;
@@ -346,7 +346,7 @@ bool RuleJoin::match_triple(const Conjunction& conjunction, const Plan& plan, st
                                  value_of(atom.terms[2], row), rdf::kDefaultGraph};
   rdf::QuadCursor cursor = dataset_.match(pattern);
   rdf::QuadIds quad;
-  absl::flat_hash_set<std::array<TermId, 3>> seen;
+  rdf::HashSet<std::array<TermId, 3>> seen;
   bool matched = false;
   while (cursor.next(quad)) {
     if (continue_with(conjunction, plan, step, atom, {quad.s, quad.p, quad.o}, row, sink, matched,
@@ -362,7 +362,7 @@ bool RuleJoin::match_delta(const Conjunction& conjunction, const Plan& plan, std
                            Row& row, const Sink& sink) {
   const TripleAtom& atom = conjunction.triples[plan[step].index];
   const bool once = plan[step].fresh != 0 && plan[step].needed == 0;
-  absl::flat_hash_set<std::array<TermId, 3>> seen;
+  rdf::HashSet<std::array<TermId, 3>> seen;
   bool matched = false;
   for (const Delta::Entry& entry :
        delta_->range(value_of(atom.terms[1], row), value_of(atom.terms[2], row))) {
@@ -406,13 +406,14 @@ bool RuleJoin::match_path(const Conjunction& conjunction, const Plan& plan, std:
 }
 
 const std::vector<TermId>& RuleJoin::cached_ends(const RulePath& path, TermId start, bool forward) {
-  auto [it, inserted] = path_ends_.try_emplace(std::make_tuple(&path, start, forward));
-  if (inserted) {
-    path_ends(path, start, forward, it->second);
-    std::ranges::sort(it->second);
-    it->second.erase(std::unique(it->second.begin(), it->second.end()), it->second.end());
-  }
-  return it->second;
+  const auto key = std::make_tuple(&path, start, forward);
+  if (auto found = path_ends_.find(key); found != path_ends_.end()) return *found->second;
+  std::vector<TermId> ends;
+  path_ends(path, start, forward, ends);
+  std::ranges::sort(ends);
+  ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+  auto made = std::make_unique<const std::vector<TermId>>(std::move(ends));
+  return *path_ends_.try_emplace(key, std::move(made)).first->second;
 }
 
 std::optional<bool> RuleJoin::holds(const Condition& condition, Row& row) {
@@ -489,7 +490,7 @@ void RuleJoin::path_ends(const RulePath& path, TermId start, bool forward,
     case Kind::Sequence: {
       std::vector<TermId> frontier{start};
       const auto step = [&](const RulePath& part) {
-        absl::flat_hash_set<TermId> next;
+        rdf::HashSet<TermId> next;
         std::vector<TermId> reached;
         for (TermId node : frontier) {
           reached.clear();
@@ -512,9 +513,9 @@ void RuleJoin::path_ends(const RulePath& path, TermId start, bool forward,
       return;
     case Kind::ZeroOrMore:
     case Kind::OneOrMore: {
-      absl::flat_hash_set<TermId> reached;
+      rdf::HashSet<TermId> reached;
       if (path.kind == Kind::ZeroOrMore) reached.insert(start);
-      absl::flat_hash_set<TermId> expanded;
+      rdf::HashSet<TermId> expanded;
       std::vector<TermId> stack{start}, next;
       while (!stack.empty()) {
         const TermId node = stack.back();
@@ -534,7 +535,7 @@ void RuleJoin::path_ends(const RulePath& path, TermId start, bool forward,
 }
 
 std::vector<TermId> RuleJoin::graph_nodes() const {
-  absl::flat_hash_set<TermId> nodes;
+  rdf::HashSet<TermId> nodes;
   dataset_.for_each({rdf::kAny, rdf::kAny, rdf::kAny, rdf::kDefaultGraph},
                     [&](const rdf::QuadIds& q) {
                       nodes.insert(q.s);

@@ -2,17 +2,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <tuple>
 #include <vector>
 
-#include <absl/container/flat_hash_map.h>
-#include <absl/container/flat_hash_set.h>
-#include <absl/container/node_hash_map.h>
-
 #include "engine/inference/delta.hpp"
 #include "engine/inference/rule_program.hpp"
 #include "rdf/dataset.hpp"
+#include "rdf/hash_table.hpp"
 
 namespace engine::inference {
 
@@ -65,7 +63,7 @@ class RuleJoin {
   bool continue_with(const Conjunction& conjunction, const Plan& plan, std::size_t step,
                      const TripleAtom& atom, const std::array<rdf::TermId, 3>& triple, Row& row,
                      const Sink& sink, bool& matched,
-                     absl::flat_hash_set<std::array<rdf::TermId, 3>>& seen);
+                     rdf::HashSet<std::array<rdf::TermId, 3>>& seen);
   const std::vector<rdf::TermId>& cached_ends(const RulePath& path, rdf::TermId start,
                                               bool forward);
   std::size_t constant_count(const TripleAtom& atom);
@@ -93,10 +91,14 @@ class RuleJoin {
 
   const rdf::Dataset& dataset_;
   const Delta* delta_;
-  absl::node_hash_map<std::tuple<const Conjunction*, std::uint64_t, int>, Plan> plans_;
-  absl::flat_hash_map<std::array<rdf::TermId, 3>, std::size_t> counts_;
+  // Plans and path ends are held apart from the tables, since references to them are kept while
+  // the tables grow.
+  rdf::HashMap<std::tuple<const Conjunction*, std::uint64_t, int>, std::unique_ptr<const Plan>>
+      plans_;
+  rdf::HashMap<std::array<rdf::TermId, 3>, std::size_t> counts_;
   // Path ends per start node: the dataset does not change while the join runs.
-  absl::node_hash_map<std::tuple<const RulePath*, rdf::TermId, bool>, std::vector<rdf::TermId>>
+  rdf::HashMap<std::tuple<const RulePath*, rdf::TermId, bool>,
+               std::unique_ptr<const std::vector<rdf::TermId>>>
       path_ends_;
 };
 

@@ -5,9 +5,8 @@
 #include <utility>
 #include <variant>
 
-#include <absl/container/flat_hash_map.h>
-
 #include "query/printer.hpp"
+#include "rdf/hash_table.hpp"
 
 namespace engine::inference {
 
@@ -207,7 +206,7 @@ class Translator {
   }
 
   rdf::Dataset& dataset_;
-  absl::flat_hash_map<std::string, Slot> slots_;
+  rdf::HashMap<std::string, Slot> slots_;
 };
 
 }  // namespace

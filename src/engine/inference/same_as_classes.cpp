@@ -130,9 +130,9 @@ void SameAsClasses::derive(const rdf::Dataset& dataset, const Delta* delta, cons
   // With no class beyond single terms, every triple stands for itself alone.
   if (members_.empty() && literals_.empty()) return;
 
-  absl::flat_hash_set<TermId> changed;
+  rdf::HashSet<TermId> changed;
   for (TermId root : changed_) changed.insert(find(root));
-  absl::flat_hash_set<Key> keys;
+  rdf::HashSet<Key> keys;
   const auto consider = [&](TermId s, TermId p, TermId o) {
     // The rules never write a triple with a literal subject, whatever its other terms' equals.
     if (dataset.term(s).is_literal()) return;

@@ -3,12 +3,10 @@
 #include <array>
 #include <vector>
 
-#include <absl/container/flat_hash_map.h>
-#include <absl/container/flat_hash_set.h>
-
 #include "engine/inference/delta.hpp"
 #include "engine/inference/rule_join.hpp"
 #include "rdf/dataset.hpp"
+#include "rdf/hash_table.hpp"
 
 namespace engine::inference {
 
@@ -45,16 +43,16 @@ class SameAsClasses {
 
   rdf::TermId same_as_;
   // Only terms that some link reached have an entry; any other term is a class of its own.
-  absl::flat_hash_map<rdf::TermId, rdf::TermId> parent_;
+  rdf::HashMap<rdf::TermId, rdf::TermId> parent_;
   // Per class representative: its members (from two up) and the literals it is sameAs.
-  absl::flat_hash_map<rdf::TermId, std::vector<rdf::TermId>> members_;
-  absl::flat_hash_map<rdf::TermId, absl::flat_hash_set<rdf::TermId>> literals_;
+  rdf::HashMap<rdf::TermId, std::vector<rdf::TermId>> members_;
+  rdf::HashMap<rdf::TermId, rdf::HashSet<rdf::TermId>> literals_;
   // The predicates of owl:sameAs's class whose triples have been read as links.
-  absl::flat_hash_set<rdf::TermId> linking_predicates_;
+  rdf::HashSet<rdf::TermId> linking_predicates_;
   // Representatives whose class gained members or literals in this iteration.
   std::vector<rdf::TermId> changed_;
   // Keys written out in full since their classes last changed.
-  absl::flat_hash_set<Key> expanded_;
+  rdf::HashSet<Key> expanded_;
 };
 
 }  // namespace engine::inference

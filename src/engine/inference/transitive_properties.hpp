@@ -3,11 +3,10 @@
 #include <cstdint>
 #include <vector>
 
-#include <absl/container/flat_hash_map.h>
-
 #include "engine/inference/delta.hpp"
 #include "engine/inference/rule_join.hpp"
 #include "rdf/dataset.hpp"
+#include "rdf/hash_table.hpp"
 
 namespace engine::inference {
 
@@ -34,7 +33,7 @@ class TransitiveProperties {
   // Per property: the pairs of its last closure, subject and object in one sorted number each.
   // Every one of them is in the dataset from the next iteration on, so a new triple of the
   // property that is not among them came from another rule.
-  absl::flat_hash_map<rdf::TermId, std::vector<std::uint64_t>> closures_;
+  rdf::HashMap<rdf::TermId, std::vector<std::uint64_t>> closures_;
 };
 
 }  // namespace engine::inference

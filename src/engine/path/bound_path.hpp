@@ -4,10 +4,9 @@
 #include <span>
 #include <vector>
 
-#include <absl/container/flat_hash_set.h>
-
 #include "engine/path/path.hpp"
 #include "rdf/dataset.hpp"
+#include "rdf/hash_table.hpp"
 
 namespace engine {
 
@@ -35,7 +34,7 @@ class BoundPath {
   std::vector<rdf::Term> values(rdf::TermView focus) const;
 
  private:
-  using IdSet = absl::flat_hash_set<rdf::TermId>;
+  using IdSet = rdf::HashSet<rdf::TermId>;
   // In the order of the alternatives of Path::Form, so a form's index is its kind.
   enum class Kind : std::uint8_t {
     Predicate,

@@ -3,12 +3,11 @@
 #include <variant>
 #include <vector>
 
-#include <absl/container/flat_hash_set.h>
-
 #include "engine/error.hpp"
 #include "query/algebra.hpp"
 #include "rdf/box.hpp"
 #include "rdf/dataset.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/stack_guard.hpp"
 #include "rdf/term.hpp"
 #include "structural_model/path.hpp"
@@ -20,7 +19,7 @@ namespace engine {
 // so a shallow graph can stand for an exponentially large tree; the count bounds that. The depth
 // bound alone does not fit every thread's stack, so the parse also asks the stack guard.
 struct PathChain {
-  absl::flat_hash_set<rdf::Term> on_path;
+  rdf::HashSet<rdf::Term> on_path;
   std::size_t nodes_read = 0;
   rdf::StackGuard stack;
 

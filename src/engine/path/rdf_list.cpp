@@ -1,8 +1,7 @@
 #include "engine/path/rdf_list.hpp"
 
-#include <absl/container/flat_hash_set.h>
-
 #include "engine/graph/lookups.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/ntriples_writer.hpp"
 #include "rdf/vocabulary.hpp"
 
@@ -10,7 +9,7 @@ namespace engine::path {
 
 Result<std::vector<rdf::Term>> rdf_list(const rdf::Dataset& dataset, rdf::TermView head) {
   std::vector<rdf::Term> members;
-  absl::flat_hash_set<rdf::Term> visited;
+  rdf::HashSet<rdf::Term> visited;
   rdf::Term cell(head);
   while (!(cell.is_iri() && cell.value() == rdf::vocab::kRdfNil)) {
     if (auto checked = graph::subject(cell); !checked) return fail(std::move(checked.error()));

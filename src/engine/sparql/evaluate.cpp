@@ -2,10 +2,9 @@
 // result rows, without duplicates, with their messages filled in.
 #include <variant>
 
-#include <absl/container/flat_hash_set.h>
-
 #include "engine/pattern/text_replace.hpp"
 #include "engine/sparql/sparql_constraint.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/ntriples_writer.hpp"
 #include "rdf/vocabulary.hpp"
 
@@ -86,7 +85,7 @@ class RowBuilder {
   // The shape's messages, then the constraint's, each instantiated once; equal texts merge.
   Result<std::vector<rdf::Term>> messages(const query::Solution& solution) const {
     std::vector<rdf::Term> out;
-    absl::flat_hash_set<std::string> texts;
+    rdf::HashSet<std::string> texts;
     for (auto templates : {shape_messages_, std::span<const rdf::Term>(constraint_.messages)}) {
       for (const rdf::Term& message : templates) {
         if (!message.is_literal()) {
@@ -104,7 +103,7 @@ class RowBuilder {
   rdf::TermView focus_;
   std::span<const rdf::Term> shape_messages_;
   // Views into the run's solutions, which live until the evaluation ends.
-  absl::flat_hash_set<RowKey> seen_;
+  rdf::HashSet<RowKey> seen_;
 };
 
 }  // namespace

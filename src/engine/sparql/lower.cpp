@@ -6,6 +6,7 @@
 #include "engine/sparql/projection.hpp"
 #include "engine/sparql/sparql_constraint.hpp"
 #include "query/parser.hpp"
+#include "query/repeatable.hpp"
 #include "rdf/term.hpp"
 
 namespace engine::sparql {
@@ -104,6 +105,7 @@ Result<SparqlConstraint> lower_validator(const rdf::Dataset& shapes,
   }
   const auto& projection = std::get<query::Project>(lowered->pattern.value).variables;
   SolutionLayout layout = SolutionLayout::of(projection);
+  const bool repeatable = query::is_repeatable(lowered->pattern);
   return SparqlConstraint{std::move(validator.node),
                           NativeQuery(std::move(*lowered)),
                           std::move(validator.messages),
@@ -112,7 +114,8 @@ Result<SparqlConstraint> lower_validator(const rdf::Dataset& shapes,
                           deactivated,
                           checker.uses_shapes_graph(),
                           is_ask,
-                          std::move(layout)};
+                          std::move(layout),
+                          repeatable};
 }
 
 }  // namespace engine::sparql

@@ -2,9 +2,8 @@
 
 #include <map>
 
-#include <absl/container/flat_hash_set.h>
-
 #include "engine/structural/sparql_declarations.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/iri.hpp"
 
 namespace engine::sparql {
@@ -43,7 +42,7 @@ Result<void> add_declaration(PrefixMap& map,
 // Every resource reachable through owl:imports is read once, so import cycles end.
 Result<void> add_resources(const rdf::Dataset& graph, std::vector<rdf::Term> worklist,
                            PrefixMap& map) {
-  absl::flat_hash_set<rdf::Term> visited;
+  rdf::HashSet<rdf::Term> visited;
   while (!worklist.empty()) {
     rdf::Term resource = std::move(worklist.back());
     worklist.pop_back();

@@ -1,6 +1,7 @@
 #include "engine/sparql/projection.hpp"
+#include "rdf/hash_table.hpp"
 
-#include <algorithm>
+#include <string>
 #include <variant>
 
 namespace engine::sparql {
@@ -24,8 +25,12 @@ query::GraphPattern& under_solution_modifiers(query::GraphPattern& pattern, bool
 
 void append_missing(std::vector<query::Variable>& projection,
                     std::span<const query::Variable> variables) {
+  // Both lists may be long (a component's parameters are all pre-bound), so names are hashed.
+  rdf::HashSet<std::string> present;
+  present.reserve(projection.size() + variables.size());
+  for (const query::Variable& variable : projection) present.insert(variable.name);
   for (const query::Variable& variable : variables) {
-    if (std::ranges::find(projection, variable) == projection.end()) projection.push_back(variable);
+    if (present.insert(variable.name).second) projection.push_back(variable);
   }
 }
 

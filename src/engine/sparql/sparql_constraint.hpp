@@ -91,6 +91,8 @@ struct SparqlConstraint {
   bool uses_shapes_graph = false;
   bool is_ask = false;
   SolutionLayout layout;
+  // Whether two runs for the same nodes give the same rows (query::is_repeatable).
+  bool repeatable = false;
 
   // Runs the constraint for a focus node (and, for an ASK validator, a value node) of `shape`:
   // one row per distinct solution, in solution order. `shape_messages` are the shape's own

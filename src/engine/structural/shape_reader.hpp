@@ -3,11 +3,10 @@
 #include <span>
 #include <variant>
 
-#include <absl/container/flat_hash_map.h>
-
 #include "engine/components/component.hpp"
 #include "engine/error.hpp"
 #include "rdf/dataset.hpp"
+#include "rdf/hash_table.hpp"
 #include "rdf/term.hpp"
 #include "structural_model/node_shape.hpp"
 #include "structural_model/path.hpp"
@@ -20,7 +19,7 @@ class Functions;
 namespace structural {
 
 // Every sh:path object of a shapes graph, parsed once before any shape is read.
-using PathCache = absl::flat_hash_map<rdf::Term, shacl_structural_model::ShaclPath>;
+using PathCache = rdf::HashMap<rdf::Term, shacl_structural_model::ShaclPath>;
 
 // One shape as read: a node shape, or a property shape when it has sh:path.
 using StructuralShape =

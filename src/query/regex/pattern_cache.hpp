@@ -8,7 +8,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include <absl/container/flat_hash_map.h>
+#include "rdf/hash_table.hpp"
 
 namespace query::regex {
 
@@ -57,7 +57,7 @@ class PatternCache {
 
   const std::size_t capacity_;
   mutable std::mutex mutex_;
-  absl::flat_hash_map<std::string, std::shared_ptr<const Compiled>> patterns_;
+  rdf::HashMap<std::string, std::shared_ptr<const Compiled>> patterns_;
 };
 
 }  // namespace query::regex

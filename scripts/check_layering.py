@@ -39,6 +39,10 @@ def main():
     found = list(violations(root))
     for message in found:
         print(message, file=sys.stderr)
+    if found:
+        print("error: a layer may include only its own headers and those of the layers below it. "
+              "Move what the lower layer needs down into it (or into a layer below both), or "
+              "move the including code up to the layer whose headers it needs.", file=sys.stderr)
     return 1 if found else 0
 
 

@@ -219,7 +219,9 @@ def test_equals_and_disjoint_over_many_values_of_one_focus_node():
 
 
 def test_use_shapes_naming_every_one_of_many_shapes():
-    n = size(320_000)
+    # Compiling the shapes takes most of the time, about half a millisecond a shape under the
+    # sanitizers, where a fortieth of them covers the same path.
+    n = 8_000 if SANITIZED else 320_000
     result = run_isolated(VALIDATE + f"""
         n = {n}
         shapes = {SH!r} + "".join(f"<{EX}S{{i}}> sh:targetNode <{EX}f{{i}}> ; sh:nodeKind sh:BlankNode .\\n"

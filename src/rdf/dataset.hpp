@@ -73,7 +73,8 @@ class Dataset {
 
   bool insert(const QuadIds& q);
   bool insert(const QuadView& q);
-  // Inserts many quads at once; sorting them per index first makes a bulk load cheap.
+  // Inserts many quads at once; sorting them per index first makes a bulk load cheap. The quads'
+  // order in the vector is left unspecified.
   void insert_all(std::vector<QuadIds>& quads);
   bool erase(const QuadIds& q);
   bool contains(const QuadIds& q) const;

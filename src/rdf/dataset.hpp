@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,9 @@ class Dataset {
   Dataset();
 
   TermId intern(TermView term) { return terms_.intern(term); }
+  void intern_all(std::span<const TermView> terms, std::span<TermId> ids) {
+    terms_.intern_all(terms, ids);
+  }
   std::optional<TermId> find(TermView term) const { return terms_.find(term); }
   TermView term(TermId id) const { return terms_.term(id); }
   const TermDictionary& terms() const { return terms_; }

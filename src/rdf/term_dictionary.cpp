@@ -40,6 +40,19 @@ struct TermDictionary::Encoded {
   }
 };
 
+// A key with its hash, computed once for all the layers and lookups it goes through.
+struct TermDictionary::Hashed {
+  const Encoded& key;
+  std::size_t hash;
+};
+
+// A lookup that finds nothing but notes the record it would compare with, for the processor to
+// fetch while the lookups before it run.
+struct TermDictionary::RecordPrefetch {
+  Hashed hashed;
+  mutable const char* candidate = nullptr;
+};
+
 // A layer's terms, each a record in its chunks: code, id, datatype id (typed literals), text
 // length and text, language length and language (tagged literals). The hash set holds the
 // records themselves, so a lookup reads the set and then the one record it compares with.
@@ -48,12 +61,21 @@ struct TermDictionary::Layer {
     using is_transparent = void;
     std::size_t operator()(const char* record) const { return absl::HashOf(decode(record)); }
     std::size_t operator()(const Encoded& e) const { return absl::HashOf(e); }
+    std::size_t operator()(const Hashed& h) const { return h.hash; }
+    std::size_t operator()(const RecordPrefetch& p) const { return p.hashed.hash; }
   };
   struct Eq {
     using is_transparent = void;
     bool operator()(const char* a, const char* b) const { return a == b; }
     bool operator()(const char* a, const Encoded& b) const { return decode(a) == b; }
     bool operator()(const Encoded& a, const char* b) const { return a == decode(b); }
+    bool operator()(const char* a, const Hashed& b) const { return decode(a) == b.key; }
+    bool operator()(const Hashed& a, const char* b) const { return a.key == decode(b); }
+    bool operator()(const char* a, const RecordPrefetch& b) const {
+      b.candidate = a;
+      return false;
+    }
+    bool operator()(const RecordPrefetch& a, const char* b) const { return (*this)(b, a); }
   };
 
   explicit Layer(TermId first) : first_id(first) {}
@@ -133,7 +155,7 @@ struct TermDictionary::Layer {
     return id;
   }
 
-  std::optional<TermId> find(const Encoded& e) const {
+  std::optional<TermId> find(const Hashed& e) const {
     auto it = index.find(e);
     if (it == index.end()) return std::nullopt;
     return id_of(*it);
@@ -177,6 +199,10 @@ const TermDictionary::Layer* TermDictionary::layer_of(TermId id) const {
 }
 
 std::optional<TermId> TermDictionary::find_encoded(const Encoded& key) const {
+  return find_hashed(Hashed{key, absl::HashOf(key)});
+}
+
+std::optional<TermId> TermDictionary::find_hashed(const Hashed& key) const {
   if (auto id = top_->find(key)) return id;
   for (auto it = frozen_.rbegin(); it != frozen_.rend(); ++it) {
     if (auto id = (*it)->find(key)) return id;
@@ -223,8 +249,44 @@ std::optional<TermId> TermDictionary::find(TermView term) const {
 
 TermId TermDictionary::intern(TermView term) {
   auto key = encode(term, [this](TermView dt) { return std::optional<TermId>(intern(dt)); });
-  if (auto id = find_encoded(*key)) return *id;
-  return top_->add(*key);
+  return intern_hashed(Hashed{*key, absl::HashOf(*key)});
+}
+
+TermId TermDictionary::intern_hashed(const Hashed& key) {
+  if (auto id = find_hashed(key)) return *id;
+  return top_->add(key.key);
+}
+
+void TermDictionary::intern_all(std::span<const TermView> terms, std::span<TermId> ids) {
+  // How far ahead of the lookup under way: further, the misses of too many lookups compete for
+  // the cache.
+  constexpr std::size_t kSlotsAhead = 32;
+  constexpr std::size_t kRecordsAhead = 16;
+  // A literal whose datatype is not interned yet has no key here: interning its datatype now
+  // would change the order in which ids are given. It is interned as intern() does, unfetched.
+  std::vector<std::optional<Encoded>> keys;
+  std::vector<std::size_t> hashes;
+  keys.reserve(terms.size());
+  hashes.reserve(terms.size());
+  for (const TermView& term : terms) {
+    keys.push_back(encode(term, [this](TermView dt) { return find(dt); }));
+    hashes.push_back(keys.back() ? absl::HashOf(*keys.back()) : 0);
+  }
+  // Lookups ahead run through the table without looking at records; the one record a lookup
+  // would compare with is fetched half as far ahead.
+  const Layer& top = *top_;
+  for (std::size_t i = 0; i < terms.size() + kSlotsAhead; ++i) {
+    if (i < terms.size() && keys[i]) top.index.prefetch(Hashed{*keys[i], hashes[i]});
+    if (const std::size_t r = i - (kSlotsAhead - kRecordsAhead);
+        i >= kSlotsAhead - kRecordsAhead && r < terms.size() && keys[r]) {
+      RecordPrefetch probe{Hashed{*keys[r], hashes[r]}};
+      top.index.find(probe);
+      if (probe.candidate != nullptr) __builtin_prefetch(probe.candidate);
+    }
+    if (i < kSlotsAhead) continue;
+    const std::size_t t = i - kSlotsAhead;
+    ids[t] = keys[t] ? intern_hashed(Hashed{*keys[t], hashes[t]}) : intern(terms[t]);
+  }
 }
 
 TermView TermDictionary::term(TermId id) const {

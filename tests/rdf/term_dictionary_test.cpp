@@ -1,3 +1,4 @@
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,39 @@ TEST(TermDictionary, TermsOfEverySizeSurviveChunkGrowth) {
     EXPECT_EQ(copy.find(terms[i]), ids[i]);
   }
   EXPECT_EQ(dictionary.intern(terms[5]), ids[5]);
+}
+
+// Interning a batch gives every term the id that interning the terms one by one gives: terms
+// repeated within the batch, terms a frozen layer holds, and literals whose datatype the batch
+// itself introduces (their datatype takes its id just before them, as one by one).
+TEST(TermDictionary, InterningABatchGivesTheIdsOfInterningOneByOne) {
+  std::vector<rdf::Term> terms;
+  for (int i = 0; i < 500; ++i) {
+    const std::string n = std::to_string(i % 170);
+    terms.push_back(rdf::Term::iri("http://e/s" + n));
+    terms.push_back(rdf::Term::typed(n, "http://e/type" + std::to_string(i % 40)));
+    terms.push_back(rdf::Term::tagged("label " + n, i % 2 == 0 ? "en" : "de"));
+    terms.push_back(rdf::Term::blank("b" + n));
+    terms.push_back(rdf::Term::literal(n));
+  }
+  std::vector<rdf::TermView> views(terms.begin(), terms.end());
+
+  rdf::TermDictionary one_by_one, batched;
+  for (rdf::TermDictionary* d : {&one_by_one, &batched}) {
+    d->intern(rdf::Term::iri("http://e/s3"));
+    d->intern(rdf::Term::typed("7", "http://e/type7"));
+    d->freeze();
+  }
+  std::vector<rdf::TermId> expected;
+  for (const rdf::TermView& view : views) expected.push_back(one_by_one.intern(view));
+  std::vector<rdf::TermId> ids(views.size());
+  batched.intern_all(std::span(views).first(1000), std::span(ids).first(1000));
+  batched.intern_all(std::span(views).subspan(1000), std::span(ids).subspan(1000));
+  EXPECT_EQ(ids, expected);
+  ASSERT_EQ(batched.size(), one_by_one.size());
+  for (rdf::TermId id = 0; id < batched.size(); ++id) {
+    EXPECT_EQ(rdf::Term(batched.term(id)), rdf::Term(one_by_one.term(id)));
+  }
 }
 
 }  // namespace

@@ -54,34 +54,41 @@ struct TermDictionary::RecordPrefetch {
 };
 
 // A layer's terms, each a record in its chunks: code, id, datatype id (typed literals), text
-// length and text, language length and language (tagged literals). The hash set holds the
-// records themselves, so a lookup reads the set and then the one record it compares with.
+// length and text, language length and language (tagged literals). The hash set holds each
+// record with its key's hash: a lookup reads the set and then only the record whose hash
+// matches, and the set grows without reading any record.
 struct TermDictionary::Layer {
+  struct Slot {
+    const char* record;
+    std::size_t hash;
+  };
   struct Hash {
     using is_transparent = void;
-    std::size_t operator()(const char* record) const { return absl::HashOf(decode(record)); }
-    std::size_t operator()(const Encoded& e) const { return absl::HashOf(e); }
+    std::size_t operator()(const Slot& s) const { return s.hash; }
     std::size_t operator()(const Hashed& h) const { return h.hash; }
     std::size_t operator()(const RecordPrefetch& p) const { return p.hashed.hash; }
   };
   struct Eq {
     using is_transparent = void;
-    bool operator()(const char* a, const char* b) const { return a == b; }
-    bool operator()(const char* a, const Encoded& b) const { return decode(a) == b; }
-    bool operator()(const Encoded& a, const char* b) const { return a == decode(b); }
-    bool operator()(const char* a, const Hashed& b) const { return decode(a) == b.key; }
-    bool operator()(const Hashed& a, const char* b) const { return a.key == decode(b); }
-    bool operator()(const char* a, const RecordPrefetch& b) const {
-      b.candidate = a;
+    bool operator()(const Slot& a, const Slot& b) const { return a.record == b.record; }
+    bool operator()(const Slot& a, const Hashed& b) const {
+      return a.hash == b.hash && decode(a.record) == b.key;
+    }
+    bool operator()(const Hashed& a, const Slot& b) const { return (*this)(b, a); }
+    bool operator()(const Slot& a, const RecordPrefetch& b) const {
+      if (a.hash == b.hashed.hash) b.candidate = a.record;
       return false;
     }
-    bool operator()(const RecordPrefetch& a, const char* b) const { return (*this)(b, a); }
+    bool operator()(const RecordPrefetch& a, const Slot& b) const { return (*this)(b, a); }
   };
 
   explicit Layer(TermId first) : first_id(first) {}
 
   Layer(const Layer& other) : Layer(other.first_id) {
-    for (TermId id = first_id; id < other.end_id(); ++id) add(other.decode(id));
+    for (TermId id = first_id; id < other.end_id(); ++id) {
+      const Encoded e = other.decode(id);
+      add(e, absl::HashOf(e));
+    }
   }
 
   TermId end_id() const { return first_id + static_cast<TermId>(records.size()); }
@@ -128,7 +135,7 @@ struct TermDictionary::Layer {
     return p;
   }
 
-  TermId add(const Encoded& e) {
+  TermId add(const Encoded& e, std::size_t hash) {
     std::size_t n = 1 + 4 + 4 + e.text.size() + (e.code == Code::Typed ? 4 : 0) +
                     (e.code == Code::Tagged ? 4 + e.language.size() : 0);
     char* record = allocate(n);
@@ -151,14 +158,14 @@ struct TermDictionary::Layer {
       std::memcpy(p + 4, e.language.data(), e.language.size());
     }
     records.push_back(record);
-    index.insert(record);
+    index.insert(Slot{record, hash});
     return id;
   }
 
   std::optional<TermId> find(const Hashed& e) const {
     auto it = index.find(e);
     if (it == index.end()) return std::nullopt;
-    return id_of(*it);
+    return id_of(it->record);
   }
 
   TermId first_id;
@@ -167,7 +174,7 @@ struct TermDictionary::Layer {
   std::size_t current_size = 0;
   std::size_t used = 0;
   std::vector<const char*> records;
-  HashSet<const char*, Hash, Eq> index;
+  HashSet<Slot, Hash, Eq> index;
 };
 
 TermDictionary::TermDictionary() : top_(std::make_unique<Layer>(0)) {}
@@ -254,7 +261,7 @@ TermId TermDictionary::intern(TermView term) {
 
 TermId TermDictionary::intern_hashed(const Hashed& key) {
   if (auto id = find_hashed(key)) return *id;
-  return top_->add(key.key);
+  return top_->add(key.key, key.hash);
 }
 
 void TermDictionary::intern_all(std::span<const TermView> terms, std::span<TermId> ids) {

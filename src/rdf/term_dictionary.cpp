@@ -124,10 +124,12 @@ struct TermDictionary::Layer {
     }
     if (current == nullptr || used + n > current_size) {
       // Large records get a chunk of their own above; small ones share the current chunk.
-      current_size = std::max(
+      // The chunk in use stays current until its successor exists.
+      const std::size_t size = std::max(
           n, current == nullptr ? kFirstChunkSize : std::min(current_size * 2, kChunkSize));
-      chunks.push_back(std::make_unique_for_overwrite<char[]>(current_size));
+      chunks.push_back(std::make_unique_for_overwrite<char[]>(size));
       current = chunks.back().get();
+      current_size = size;
       used = 0;
     }
     char* p = current + used;
@@ -139,6 +141,13 @@ struct TermDictionary::Layer {
     std::size_t n = 1 + 4 + 4 + e.text.size() + (e.code == Code::Typed ? 4 : 0) +
                     (e.code == Code::Tagged ? 4 + e.language.size() : 0);
     char* record = allocate(n);
+    // A term must be in both the set and the list by id, or in neither: one listed but missing
+    // from the set would be given a second id by the next intern() of it. So the list has room
+    // before the set, whose failed insertion changes nothing, takes the term. A record allocated
+    // and then left unused is lost.
+    if (records.size() == records.capacity()) {
+      records.reserve(std::max<std::size_t>(16, records.size() * 2));
+    }
     const TermId id = end_id();
     char* p = record;
     *p++ = static_cast<char>(e.code);
@@ -157,8 +166,8 @@ struct TermDictionary::Layer {
       std::memcpy(p, &m, 4);
       std::memcpy(p + 4, e.language.data(), e.language.size());
     }
-    records.push_back(record);
     index.insert(Slot{record, hash});
+    records.push_back(record);
     return id;
   }
 

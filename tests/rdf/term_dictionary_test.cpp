@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "allocation_shortage.hpp"
 #include "rdf/term_dictionary.hpp"
 
 namespace {
@@ -63,6 +64,26 @@ TEST(TermDictionary, InterningABatchGivesTheIdsOfInterningOneByOne) {
   ASSERT_EQ(batched.size(), one_by_one.size());
   for (rdf::TermId id = 0; id < batched.size(); ++id) {
     EXPECT_EQ(rdf::Term(batched.term(id)), rdf::Term(one_by_one.term(id)));
+  }
+}
+
+// A dictionary that ran out of memory while interning keeps each term under one id: interning
+// the same terms again afterwards finds the ones it holds instead of giving them a second id.
+TEST(TermDictionary, RunningOutOfMemoryNeverGivesATermTwoIds) {
+  std::vector<rdf::Term> terms;
+  for (int i = 0; i < 300; ++i) terms.push_back(rdf::Term::iri("http://e/" + std::to_string(i)));
+  auto intern_each = [&](rdf::TermDictionary& d) {
+    for (const rdf::Term& term : terms) d.intern(term);
+  };
+  const long needed = rdf::testing::allocations_made_by([&] {
+    rdf::TermDictionary d;
+    intern_each(d);
+  });
+  for (long allowed = 0; allowed <= needed; ++allowed) {
+    rdf::TermDictionary d;
+    if (!rdf::testing::runs_out_of_memory(allowed, [&] { intern_each(d); })) continue;
+    intern_each(d);
+    ASSERT_EQ(d.size(), terms.size()) << "after " << allowed << " allocations";
   }
 }
 

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "rdf/expected.hpp"
+
 namespace rdf::jsonld {
 
 // A JSON-LD processing error: the error code the JSON-LD API names and what caused it. The
@@ -21,8 +23,8 @@ struct Error {
 inline constexpr std::string_view kTooDeep = "nesting too deep";
 
 template <typename T>
-using Outcome = std::expected<T, Error>;
-using Status = std::expected<void, Error>;
+using Outcome = rdf::Expected<T, Error>;
+using Status = rdf::Expected<void, Error>;
 
 inline std::unexpected<Error> fail(std::string_view code, std::string detail = {}) {
   return std::unexpected(Error{std::string(code), std::move(detail)});

@@ -31,22 +31,3 @@ inline std::unexpected<Error> fail(std::string_view code, std::string detail = {
 }
 
 }  // namespace rdf::jsonld
-
-// Returns the error of a failed Status or Outcome from the enclosing function.
-#define JSONLD_TRY(expression)                                   \
-  do {                                                           \
-    if (auto jsonld_status_ = (expression); !jsonld_status_) {   \
-      return std::unexpected(std::move(jsonld_status_.error())); \
-    }                                                            \
-  } while (false)
-
-#define JSONLD_JOIN_INNER(a, b) a##b
-#define JSONLD_JOIN(a, b) JSONLD_JOIN_INNER(a, b)
-#define JSONLD_ASSIGN_INNER(outcome, target, expression)            \
-  auto outcome = (expression);                                      \
-  if (!outcome) return std::unexpected(std::move(outcome.error())); \
-  target = std::move(*outcome)
-
-// Declares or assigns `target` from an Outcome, or returns its error from the enclosing function.
-#define JSONLD_ASSIGN(target, expression) \
-  JSONLD_ASSIGN_INNER(JSONLD_JOIN(jsonld_outcome_, __LINE__), target, expression)

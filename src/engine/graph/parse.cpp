@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rdf/iri.hpp"
+#include "rdf/try.hpp"
 
 namespace engine::graph {
 
@@ -111,7 +112,7 @@ std::expected<rdf::ReaderOptions, std::string> reader_options(rdf::Syntax syntax
   rdf::ReaderOptions options;
   options.keep_named_graphs = keep_named_graphs;
   if (base && rdf::uses_base(syntax)) {
-    if (auto parsed = rdf::parse_iri(*base); !parsed) return std::unexpected(parsed.error());
+    VB_TRY(rdf::parse_iri(*base));
     options.base = base;
   }
   return options;

@@ -6,6 +6,7 @@
 
 #include "engine/graph/union_view.hpp"
 #include "engine/inference/fixpoint.hpp"
+#include "rdf/try.hpp"
 
 namespace engine::inference {
 
@@ -23,10 +24,10 @@ Result<std::optional<RuleSet>> rule_set(std::string_view mode) {
 // Runs the rules over a copy of the union view and hands each quad the run added to `commit`.
 // The copy shares the union's term ids, so the two compare quads by id.
 template <typename Commit>
-Result<void> expand_union(const rdf::Dataset& dataset, std::string_view mode, Commit&& commit) {
+Result<void> expand_union(const rdf::Dataset& dataset, RuleSet rules, Commit&& commit) {
   const rdf::Dataset before = graph::with_union(dataset);
   rdf::Dataset after = before;
-  if (auto run = expand_inner(after, mode); !run) return run;
+  VB_TRY(saturate(after, rules));
   after.for_each({}, [&](const rdf::QuadIds& q) {
     if (!before.contains(q)) commit(after.quad(q));
   });
@@ -36,37 +37,32 @@ Result<void> expand_union(const rdf::Dataset& dataset, std::string_view mode, Co
 }  // namespace
 
 Result<void> expand_inner(rdf::Dataset& dataset, std::string_view mode) {
-  auto rules = rule_set(mode);
-  if (!rules) return std::unexpected(std::move(rules.error()));
-  if (!*rules) return {};
-  return saturate(dataset, **rules);
+  auto rules = VB_TRY(rule_set(mode));
+  if (!rules) return {};
+  return saturate(dataset, *rules);
 }
 
 Result<void> expand(rdf::Dataset& dataset, std::string_view mode) {
-  auto rules = rule_set(mode);
-  if (!rules) return std::unexpected(std::move(rules.error()));
-  if (!*rules) return {};
-  if (dataset.named_graphs_size() == 0) return expand_inner(dataset, mode);
+  auto rules = VB_TRY(rule_set(mode));
+  if (!rules) return {};
+  if (dataset.named_graphs_size() == 0) return saturate(dataset, *rules);
   std::vector<rdf::Quad> added;
-  auto run = expand_union(dataset, mode, [&](const rdf::QuadView& quad) {
+  VB_TRY(expand_union(dataset, *rules, [&](const rdf::QuadView& quad) {
     added.push_back(rdf::Quad{rdf::Term(quad.subject), rdf::Term(quad.predicate),
                               rdf::Term(quad.object), std::nullopt});
-  });
-  if (!run) return run;
+  }));
   for (const rdf::Quad& quad : added) dataset.insert(quad.view());
   return {};
 }
 
 Result<void> expand_into(rdf::Dataset& dataset, std::string_view mode, rdf::TermView destination) {
-  auto rules = rule_set(mode);
-  if (!rules) return std::unexpected(std::move(rules.error()));
-  if (!*rules) return {};
+  auto rules = VB_TRY(rule_set(mode));
+  if (!rules) return {};
   std::vector<rdf::Quad> added;
-  auto run = expand_union(dataset, mode, [&](const rdf::QuadView& quad) {
+  VB_TRY(expand_union(dataset, *rules, [&](const rdf::QuadView& quad) {
     added.push_back(rdf::Quad{rdf::Term(quad.subject), rdf::Term(quad.predicate),
                               rdf::Term(quad.object), rdf::Term(destination)});
-  });
-  if (!run) return run;
+  }));
   for (const rdf::Quad& quad : added) dataset.insert(quad.view());
   return {};
 }

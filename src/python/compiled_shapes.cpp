@@ -3,6 +3,10 @@
 #include <atomic>
 
 #include "engine/compile/compiled_shapes.hpp"
+#include "engine/execute/options.hpp"
+#include "engine/execute/rule_expansion.hpp"
+#include "engine/execute/target_questions.hpp"
+#include "engine/execute/validation_run.hpp"
 #include "engine/graph/parse.hpp"
 #include "engine/graph/serialize.hpp"
 #include "python/call.hpp"
@@ -142,7 +146,7 @@ PyObject* validate(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyOb
             options.allow_infos = allow_infos.value;
             options.allow_warnings = allow_warnings.value;
             options.abort_on_first = abort_on_first.value;
-            auto outcome = compiled.validate(run->data, options);
+            auto outcome = engine::execute::validate(compiled, run->data, options);
             if (!outcome) return std::unexpected(std::move(outcome.error()));
             auto report = engine::graph::serialize(outcome->report);
             if (!report) return std::unexpected(std::move(report.error()));
@@ -187,7 +191,7 @@ PyObject* expand(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObje
             options.max_rule_iterations = max_rule_iterations.value;
             options.max_validation_depth = max_validation_depth.value;
             options.iterate_rules = iterate_rules.value;
-            auto messages = compiled.expand_rules(run->data, options);
+            auto messages = engine::execute::expand_rules(compiled, run->data, options);
             if (!messages) return std::unexpected(std::move(messages.error()));
             auto data = engine::graph::serialize(run->data);
             if (!data) return std::unexpected(std::move(data.error()));
@@ -208,7 +212,7 @@ engine::Result<std::string> targeting_graph(const engine::CompiledShapes& compil
   for (const engine::Shape& shape : compiled.shapes()) {
     if (skip_texts.contains(rdf::to_ntriples(shape.node))) skipped.insert(shape.node);
   }
-  auto index = compiled.targeting_index(data, skipped);
+  auto index = engine::execute::targeting_index(compiled, data, skipped);
   if (!index) return std::unexpected(std::move(index.error()));
   rdf::Dataset graph;
   const rdf::TermView predicate = rdf::TermView::iri(kTargetPredicate);
@@ -237,7 +241,7 @@ PyObject* targeting_index(PyObject* self, PyObject* const* args, Py_ssize_t narg
 
 engine::Result<std::string> focus_graph(const engine::CompiledShapes& compiled, Text node,
                                         const rdf::Dataset& data, bool advanced) {
-  auto focus = compiled.shape_focus_nodes(node, data, advanced);
+  auto focus = engine::execute::shape_focus_nodes(compiled, node, data, advanced);
   if (!focus) return std::unexpected(std::move(focus.error()));
   rdf::Dataset graph;
   const rdf::TermView subject = rdf::TermView::iri(kInspectionNode);

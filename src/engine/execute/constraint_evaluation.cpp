@@ -1,3 +1,5 @@
+#include "engine/execute/constraint_evaluation.hpp"
+
 #include <algorithm>
 #include <optional>
 #include <span>
@@ -6,14 +8,13 @@
 #include <variant>
 
 #include "engine/compile/compiled_shapes.hpp"
-#include "engine/execute/run_data.hpp"
 #include "engine/value/comparison.hpp"
 #include "engine/value/datatype.hpp"
 #include "rdf/hash_table.hpp"
 #include "rdf/language_tag.hpp"
 #include "rdf/vocabulary.hpp"
 
-namespace engine {
+namespace engine::execute {
 
 namespace {
 
@@ -113,7 +114,7 @@ class ShapeRun {
   Result<bool> conforms(std::size_t shape, rdf::TermId node, std::string_view component) {
     std::vector<Violation> results;
     auto evaluated = evaluation_.descend({component, index_}, [&] {
-      return compiled_.evaluate_inner(shape, node, run_, results, evaluation_);
+      return evaluate_inner(shape, node, run_, results, evaluation_);
     });
     if (!evaluated) return fail(std::move(evaluated.error()));
     return results.empty();
@@ -355,7 +356,7 @@ class ShapeRun {
     for (rdf::TermId value : values_) {
       std::vector<Violation> details;
       auto evaluated = evaluation_.descend({kNodeComponent, index_}, [&] {
-        return compiled_.evaluate_inner(constraint.shape, value, run_, details, evaluation_);
+        return evaluate_inner(constraint.shape, value, run_, details, evaluation_);
       });
       if (!evaluated) return evaluated;
       if (!details.empty()) report(kNodeComponent, value).details = std::move(details);
@@ -382,7 +383,7 @@ class ShapeRun {
         std::vector<Violation> results;
         const rdf::TermId single[] = {value};
         auto evaluated = evaluation_.descend({kQualifiedComponent, index_}, [&] {
-          return compiled_.evaluate_batch(sibling, single, run_, results, evaluation_);
+          return evaluate_batch(sibling, single, run_, results, evaluation_);
         });
         if (!evaluated) return evaluated;
         if (results.empty()) {
@@ -429,47 +430,11 @@ class ShapeRun {
   Evaluation& evaluation_;
 };
 
-}  // namespace
-
-Result<void> CompiledShapes::evaluate_inner(std::size_t index, rdf::TermId focus, RunData& run,
-                                            std::vector<Violation>& out,
-                                            Evaluation& evaluation) const {
-  const Shape& shape = shapes_[index];
-  if (shape.deactivated) return {};
-  if (auto deep = evaluation.check_depth(shapes_); !deep) return deep;
-  // The batch hint can change what a shape's evaluation gives, so an evaluation it is meant for
-  // is neither reused nor remembered.
-  std::optional<ReusedEvaluation> reused;
-  if (shape.reused && !evaluation.batch_applies_to(index)) [[unlikely]] {
-    const auto key = EvaluationMemo::key(index, focus, evaluation.depth(), shape.reaches_recursion);
-    if (reused.emplace(run.memo(), key, out, evaluation).reused()) return {};
-  }
-  std::vector<rdf::TermId>& values = run.value_buffer(evaluation.depth());
-  run.values(index, focus, values);
-  ShapeRun shape_run(*this, index, focus, values, run, out, evaluation);
-  for (std::size_t i = 0; i < shape.constraints.size(); ++i) {
-    if (auto tested = shape_run.run_constraint(i); !tested) return tested;
-  }
-  if (!shape.properties.empty() && !values.empty()) {
-    for (std::size_t property : shape.properties) {
-      if (evaluation.skip_recursive(index, kPropertyComponent, property, shapes_)) continue;
-      for (rdf::TermId value : values) {
-        auto evaluated = evaluation.descend({kPropertyComponent, index}, [&] {
-          return evaluate_inner(property, value, run, out, evaluation);
-        });
-        if (!evaluated) return evaluated;
-      }
-    }
-  }
-  if (reused) reused->remember(out, evaluation);
-  return {};
-}
-
-std::optional<BatchHint> CompiledShapes::batch_hint(std::size_t index,
-                                                    std::span<const rdf::TermId> focus,
-                                                    RunData& run,
-                                                    const Evaluation& evaluation) const {
-  const Shape& shape = shapes_[index];
+// The batch hint of one shape's evaluations for these focus nodes: set for a shape with a
+// qualified value shape and two or more focus nodes.
+std::optional<BatchHint> batch_hint(std::size_t index, std::span<const rdf::TermId> focus,
+                                    RunData& run, const Evaluation& evaluation) {
+  const Shape& shape = run.compiled().shapes()[index];
   std::optional<BatchHint> hint;
   const bool qualified = std::ranges::any_of(shape.constraints, [](const Constraint& c) {
     return std::holds_alternative<Constraint::Qualified>(c.form);
@@ -486,9 +451,45 @@ std::optional<BatchHint> CompiledShapes::batch_hint(std::size_t index,
   return hint;
 }
 
-Result<void> CompiledShapes::evaluate_batch(std::size_t index, std::span<const rdf::TermId> focus,
-                                            RunData& run, std::vector<Violation>& out,
-                                            Evaluation& evaluation) const {
+}  // namespace
+
+Result<void> evaluate_inner(std::size_t index, rdf::TermId focus, RunData& run,
+                            std::vector<Violation>& out, Evaluation& evaluation) {
+  const CompiledShapes& compiled = run.compiled();
+  const std::vector<Shape>& shapes = compiled.shapes();
+  const Shape& shape = shapes[index];
+  if (shape.deactivated) return {};
+  if (auto deep = evaluation.check_depth(shapes); !deep) return deep;
+  // The batch hint can change what a shape's evaluation gives, so an evaluation it is meant for
+  // is neither reused nor remembered.
+  std::optional<ReusedEvaluation> reused;
+  if (shape.reused && !evaluation.batch_applies_to(index)) [[unlikely]] {
+    const auto key = EvaluationMemo::key(index, focus, evaluation.depth(), shape.reaches_recursion);
+    if (reused.emplace(run.memo(), key, out, evaluation).reused()) return {};
+  }
+  std::vector<rdf::TermId>& values = run.value_buffer(evaluation.depth());
+  run.values(index, focus, values);
+  ShapeRun shape_run(compiled, index, focus, values, run, out, evaluation);
+  for (std::size_t i = 0; i < shape.constraints.size(); ++i) {
+    if (auto tested = shape_run.run_constraint(i); !tested) return tested;
+  }
+  if (!shape.properties.empty() && !values.empty()) {
+    for (std::size_t property : shape.properties) {
+      if (evaluation.skip_recursive(index, kPropertyComponent, property, shapes)) continue;
+      for (rdf::TermId value : values) {
+        auto evaluated = evaluation.descend({kPropertyComponent, index}, [&] {
+          return evaluate_inner(property, value, run, out, evaluation);
+        });
+        if (!evaluated) return evaluated;
+      }
+    }
+  }
+  if (reused) reused->remember(out, evaluation);
+  return {};
+}
+
+Result<void> evaluate_batch(std::size_t index, std::span<const rdf::TermId> focus, RunData& run,
+                            std::vector<Violation>& out, Evaluation& evaluation) {
   return evaluation.with_batch(batch_hint(index, focus, run, evaluation), [&]() -> Result<void> {
     for (rdf::TermId node : focus) {
       if (auto evaluated = evaluate_inner(index, node, run, out, evaluation); !evaluated) {
@@ -499,4 +500,4 @@ Result<void> CompiledShapes::evaluate_batch(std::size_t index, std::span<const r
   });
 }
 
-}  // namespace engine
+}  // namespace engine::execute

@@ -181,14 +181,4 @@ Result<ResultBlocks::Index> ResultWriter::write_with_details(rdf::TermId parent,
 }
 
 }  // namespace execute
-
-Result<void> CompiledShapes::write_result(rdf::Dataset& report, const rdf::Term& parent,
-                                          std::string_view link, const Violation& violation,
-                                          const rdf::Dataset& data, std::string& text,
-                                          graph::ReportClones& clones,
-                                          const Display& display) const {
-  return execute::ResultWriter(*this, report, data, clones, display)
-      .write(parent, link, violation, text);
-}
-
 }  // namespace engine

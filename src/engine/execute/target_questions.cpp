@@ -6,6 +6,7 @@
 #include "engine/execute/focus_nodes.hpp"
 #include "engine/graph/term_order.hpp"
 #include "rdf/ntriples_writer.hpp"
+#include "rdf/try.hpp"
 
 namespace engine::execute {
 
@@ -29,9 +30,9 @@ Result<std::vector<rdf::Term>> focus_terms(const CompiledShapes& compiled,
                                            std::span<const compile::Target> targets,
                                            const rdf::Dataset& data, bool advanced,
                                            graph::ShapesBlankNodes& blank_nodes) {
-  auto set = collect_focus_nodes(targets, data, compiled.functions(), advanced, blank_nodes);
-  if (!set) return fail(std::move(set.error()));
-  return sorted_terms(std::move(*set), data);
+  return sorted_terms(
+      VB_TRY(collect_focus_nodes(targets, data, compiled.functions(), advanced, blank_nodes)),
+      data);
 }
 
 }  // namespace
@@ -63,11 +64,10 @@ Result<std::vector<rdf::TermId>> selected_focus_ids(std::span<const compile::Tar
     for (const rdf::Term& node : options.focus_nodes) ids.push_back(run.intern(node));
     return ids;
   }
-  auto set =
-      collect_focus_nodes(targets, run.data(), run.compiled().functions(), true, run.blank_nodes());
-  if (!set) return fail(std::move(set.error()));
-  ids.assign(set->ids.begin(), set->ids.end());
-  for (const rdf::Term& other : set->others) ids.push_back(run.intern(other));
+  const FocusSet set = VB_TRY(collect_focus_nodes(targets, run.data(), run.compiled().functions(),
+                                                  true, run.blank_nodes()));
+  ids.assign(set.ids.begin(), set.ids.end());
+  for (const rdf::Term& other : set.others) ids.push_back(run.intern(other));
   sort_by_text(ids, run.data());
   if (!options.focus_nodes.empty()) {
     rdf::HashSet<rdf::TermId> wanted;
@@ -96,9 +96,9 @@ Result<TargetingIndex> targeting_index(const CompiledShapes& compiled, const rdf
   graph::ShapesBlankNodes blank_nodes;
   for (const Shape& shape : compiled.shapes()) {
     if (shape.deactivated || shape.path || skip.contains(shape.node)) continue;
-    auto nodes = focus_terms(compiled, shape.targets, data, true, blank_nodes);
-    if (!nodes) return fail(std::move(nodes.error()));
-    for (rdf::Term& node : *nodes) index[std::move(node)].push_back(shape.node);
+    std::vector<rdf::Term> nodes =
+        VB_TRY(focus_terms(compiled, shape.targets, data, true, blank_nodes));
+    for (rdf::Term& node : nodes) index[std::move(node)].push_back(shape.node);
   }
   // Shapes were visited in index order, which is the order of their texts already.
   return index;

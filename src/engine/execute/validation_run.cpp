@@ -13,6 +13,7 @@
 #include "engine/execute/target_questions.hpp"
 #include "engine/graph/lookups.hpp"
 #include "engine/graph/union_view.hpp"
+#include "rdf/try.hpp"
 #include "rdf/vocabulary.hpp"
 
 namespace engine::execute {
@@ -41,9 +42,7 @@ Result<ValidationOutcome> validate(const CompiledShapes& compiled, rdf::Dataset&
   const std::vector<Shape>& shapes = compiled.shapes();
   Evaluation evaluation(options.max_validation_depth);
   graph::ShapesBlankNodes blank_nodes;
-  auto rule_messages = expand_rules(compiled, data, options, blank_nodes);
-  if (!rule_messages) return fail(std::move(rule_messages.error()));
-  evaluation.warnings() = std::move(*rule_messages);
+  evaluation.warnings() = VB_TRY(expand_rules(compiled, data, options, blank_nodes));
 
   // Named graphs are validated as if their triples were in the default graph.
   std::unique_ptr<rdf::Dataset> union_view;
@@ -58,13 +57,9 @@ Result<ValidationOutcome> validate(const CompiledShapes& compiled, rdf::Dataset&
   for (std::size_t index : compiled.order()) {
     const Shape& shape = shapes[index];
     if (!selection.walks(shape.node) || shape.deactivated) continue;
-    auto focus = selected_focus_ids(shape.targets, run, options);
-    if (!focus) return fail(std::move(focus.error()));
+    const std::vector<rdf::TermId> focus = VB_TRY(selected_focus_ids(shape.targets, run, options));
     const std::size_t before = results.size();
-    if (auto evaluated_shape = evaluate_batch(index, *focus, run, results, evaluation);
-        !evaluated_shape) {
-      return fail(std::move(evaluated_shape.error()));
-    }
+    VB_TRY(evaluate_batch(index, focus, run, results, evaluation));
     // A walk that stops early never stops on a result the allow flags excuse: that would report
     // data as conforming while later shapes were never looked at.
     if (options.abort_on_first && std::any_of(results.begin() + static_cast<std::ptrdiff_t>(before),
@@ -84,9 +79,7 @@ Result<ValidationOutcome> validate(const CompiledShapes& compiled, rdf::Dataset&
        {std::pair{std::string(rdf::vocab::kRdfType), rdf::Term::iri(sh + "ValidationReport")},
         std::pair{sh + "conforms", rdf::Term::typed(outcome.conforms ? "true" : "false",
                                                     std::string(rdf::vocab::kXsdBoolean))}}) {
-    if (auto added = graph::add(outcome.report, report_node, predicate, object); !added) {
-      return fail(std::move(added.error()));
-    }
+    VB_TRY(graph::add(outcome.report, report_node, predicate, object));
   }
   outcome.text =
       std::string("Validation Report\nConforms: ") + (outcome.conforms ? "True" : "False") + "\n";
@@ -102,9 +95,7 @@ Result<ValidationOutcome> validate(const CompiledShapes& compiled, rdf::Dataset&
   blocks.reserve(results.size());
   for (const Violation& violation : results) {
     std::string& block = blocks.emplace_back();
-    if (auto written = writer.write(report_node, "result", violation, block); !written) {
-      return fail(std::move(written.error()));
-    }
+    VB_TRY(writer.write(report_node, "result", violation, block));
   }
   std::ranges::stable_sort(blocks);
   for (const std::string& block : blocks) outcome.text += block;

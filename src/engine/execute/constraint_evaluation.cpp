@@ -464,9 +464,12 @@ Result<void> evaluate_inner(std::size_t index, rdf::TermId focus, RunData& run,
     for (std::size_t property : shape.properties) {
       if (evaluation.skip_recursive(index, kPropertyComponent, property, shapes)) continue;
       for (rdf::TermId value : values) {
-        VB_TRY(evaluation.descend({kPropertyComponent, index}, [&] {
+        // Checked by hand: VB_TRY's larger error path here makes GCC stop inlining the descent
+        // step into this, the hottest loop of a validation (1.3% more instructions per validation).
+        auto evaluated = evaluation.descend({kPropertyComponent, index}, [&] {
           return evaluate_inner(property, value, run, out, evaluation);
-        }));
+        });
+        if (!evaluated) return evaluated;
       }
     }
   }

@@ -8,6 +8,7 @@
 #include "query/name_characters.hpp"
 #include "rdf/iri.hpp"
 #include "rdf/parse_location.hpp"
+#include "rdf/try.hpp"
 #include "rdf/utf8.hpp"
 #include "rdf/vocabulary.hpp"
 
@@ -91,8 +92,9 @@ bool QueryParser::accept_keyword(std::string_view keyword) {
   return true;
 }
 
-void QueryParser::expect_keyword(std::string_view keyword) {
-  if (!accept_keyword(keyword)) fail_expected(absl::StrCat("'", std::string(keyword), "'"));
+Parsed<void> QueryParser::expect_keyword(std::string_view keyword) {
+  if (!accept_keyword(keyword)) return fail_expected(absl::StrCat("'", std::string(keyword), "'"));
+  return {};
 }
 
 bool QueryParser::accept(std::string_view punctuation) {
@@ -101,61 +103,72 @@ bool QueryParser::accept(std::string_view punctuation) {
   return true;
 }
 
-void QueryParser::expect(std::string_view punctuation) {
-  if (!accept(punctuation)) fail_expected(absl::StrCat("'", std::string(punctuation), "'"));
+Parsed<void> QueryParser::expect(std::string_view punctuation) {
+  if (!accept(punctuation)) return fail_expected(absl::StrCat("'", std::string(punctuation), "'"));
+  return {};
 }
 
-void QueryParser::fail(std::string message) const {
-  fail_at(peek().offset, std::move(message));
+std::unexpected<SyntaxError> QueryParser::fail(std::string message) const {
+  return fail_at(peek().offset, std::move(message));
 }
 
-void QueryParser::fail_at(std::size_t offset, std::string message) const {
-  throw ParseFailure{{std::move(message), offset}};
+std::unexpected<SyntaxError> QueryParser::fail_at(std::size_t offset, std::string message) const {
+  return std::unexpected(SyntaxError{std::move(message), offset});
 }
 
-void QueryParser::fail_expected(std::string_view what) const {
-  fail(absl::StrCat("expected ", std::string(what), " but found ", describe(peek())));
+std::unexpected<SyntaxError> QueryParser::fail_expected(std::string_view what) const {
+  return fail(absl::StrCat("expected ", std::string(what), " but found ", describe(peek())));
 }
 
-void QueryParser::check_stack() const {
-  if (stack_.exhausted()) fail("the query nests too deeply for the thread's stack");
-}
-
-DepthGuard::DepthGuard(QueryParser& parser) : parser_(parser) {
-  parser_.check_stack();
-  ++parser_.nesting_;
-  ++parser_.height_;
-  if (parser_.nesting_ > kMaxNestingDepth) {
-    parser_.fail(absl::StrCat("the query nests deeper than ", kMaxNestingDepth, " levels"));
+Parsed<void> QueryParser::check_stack() const {
+  if (stack_.exhausted()) [[unlikely]] {
+    return fail("the query nests too deeply for the thread's stack");
   }
-  if (parser_.height_ > kMaxTreeHeight) {
-    parser_.fail(absl::StrCat("the query's algebra is deeper than ", kMaxTreeHeight, " levels"));
+  return {};
+}
+
+Parsed<DepthGuard> QueryParser::descend() {
+  VB_TRY(check_stack());
+  if (nesting_ >= kMaxNestingDepth) {
+    return fail(absl::StrCat("the query nests deeper than ", kMaxNestingDepth, " levels"));
   }
+  if (height_ >= kMaxTreeHeight) {
+    return fail(absl::StrCat("the query's algebra is deeper than ", kMaxTreeHeight, " levels"));
+  }
+  return DepthGuard(*this);
+}
+
+DepthGuard::DepthGuard(QueryParser& parser) : parser_(&parser) {
+  ++parser_->nesting_;
+  ++parser_->height_;
 }
 
 DepthGuard::~DepthGuard() {
-  --parser_.nesting_;
-  --parser_.height_;
+  if (parser_ == nullptr) return;  // moved from
+  --parser_->nesting_;
+  --parser_->height_;
 }
 
 ChainGuard::~ChainGuard() {
   parser_.height_ -= links_;
 }
 
-void ChainGuard::add() {
+Parsed<void> ChainGuard::add() {
   ++parser_.height_;
   ++links_;
   if (parser_.height_ > kMaxTreeHeight) {
-    parser_.fail(absl::StrCat("the query's algebra is deeper than ", kMaxTreeHeight, " levels"));
+    return parser_.fail(
+        absl::StrCat("the query's algebra is deeper than ", kMaxTreeHeight, " levels"));
   }
+  return {};
 }
 
 // ---- terms ----
 
-std::string QueryParser::resolve(std::string_view reference) const {
+Parsed<std::string> QueryParser::resolve(std::string_view reference) const {
   std::string scratch;
   const auto resolved = iris_.resolve(reference, scratch);
-  if (!resolved) fail(resolved.error());
+  if (!resolved) return fail(resolved.error());
   return std::string(*resolved);
 }
 
@@ -163,23 +176,27 @@ bool QueryParser::at_iri() const {
   return peek().kind == TokenKind::Iri || peek().kind == TokenKind::PrefixedName;
 }
 
-std::string QueryParser::parse_iri() {
+Parsed<std::string> QueryParser::parse_iri() {
   const Token& token = peek();
   if (token.kind == TokenKind::Iri) {
-    std::string iri = resolve(token.text);
-    advance();
+    Parsed<std::string> iri = resolve(token.text);
+    if (iri) advance();
     return iri;
   }
-  if (token.kind != TokenKind::PrefixedName) fail_expected("an IRI");
+  if (token.kind != TokenKind::PrefixedName) return fail_expected("an IRI");
   const auto found = prefixes_.find(token.text);
-  if (found == prefixes_.end()) fail(absl::StrCat("undefined prefix '", token.text, ":'"));
+  if (found == prefixes_.end()) return fail(absl::StrCat("undefined prefix '", token.text, ":'"));
   std::string iri = found->second + token.local;
   advance();
   return iri;
 }
 
-Variable QueryParser::parse_variable() {
-  if (peek().kind != TokenKind::Variable) fail_expected("a variable");
+Parsed<Variable> QueryParser::parse_variable() {
+  if (peek().kind != TokenKind::Variable) return fail_expected("a variable");
+  return take_variable();
+}
+
+Variable QueryParser::take_variable() {
   return Variable{advance().text};
 }
 
@@ -189,7 +206,7 @@ bool QueryParser::at_literal() const {
          is_keyword("false");
 }
 
-rdf::Term QueryParser::parse_literal() {
+Parsed<rdf::Term> QueryParser::parse_literal() {
   const Token& token = peek();
   switch (token.kind) {
     case TokenKind::Integer:
@@ -206,19 +223,22 @@ rdf::Term QueryParser::parse_literal() {
         advance();
         return rdf::Term::typed(std::move(value), std::string(rdf::vocab::kXsdBoolean));
       }
-      fail_expected("a literal");
+      return fail_expected("a literal");
   }
   std::string lexical = advance().text;
   if (peek().kind == TokenKind::LangTag)
     return rdf::Term::tagged(std::move(lexical), advance().text);
-  if (accept("^^")) return rdf::Term::typed(std::move(lexical), parse_iri());
+  if (accept("^^")) {
+    std::string datatype = VB_TRY(parse_iri());
+    return rdf::Term::typed(std::move(lexical), std::move(datatype));
+  }
   return rdf::Term::literal(std::move(lexical));
 }
 
-rdf::Term QueryParser::parse_data_value() {
-  if (at_iri()) return rdf::Term::iri(parse_iri());
+Parsed<rdf::Term> QueryParser::parse_data_value() {
+  if (at_iri()) return rdf::Term::iri(VB_TRY(parse_iri()));
   if (at_literal()) return parse_literal();
-  fail_expected("an IRI, a literal or UNDEF");
+  return fail_expected("an IRI, a literal or UNDEF");
 }
 
 rdf::Term QueryParser::fresh_blank_node() {
@@ -231,11 +251,11 @@ Variable QueryParser::fresh_variable(std::string_view role) {
 
 // ---- the query ----
 
-Query QueryParser::parse() {
-  parse_prologue();
-  Query query = parse_query_form();
+Parsed<Query> QueryParser::parse() {
+  VB_TRY(parse_prologue());
+  Query query = VB_TRY(parse_query_form());
   if (iris_.has_base()) query.base_iri = iris_.base();
-  if (peek().kind != TokenKind::End) fail_expected("the end of the query");
+  if (peek().kind != TokenKind::End) return fail_expected("the end of the query");
   return query;
 }
 
@@ -257,11 +277,9 @@ std::expected<Query, ParseError> parse_query(std::string_view text, const ParseO
   for (const auto& name : options.bound_variables) {
     if (auto variable = make_variable(name); !variable) return std::unexpected(variable.error());
   }
-  try {
-    return QueryParser(std::move(*tokens), options).parse();
-  } catch (const ParseFailure& failure) {
-    return std::unexpected(located(*unescaped, failure.error));
-  }
+  auto query = QueryParser(std::move(*tokens), options).parse();
+  if (!query) return std::unexpected(located(*unescaped, query.error()));
+  return std::move(*query);
 }
 
 std::expected<Variable, ParseError> make_variable(std::string_view name) {

@@ -8,9 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "query/algebra.hpp"
@@ -22,10 +24,16 @@
 
 namespace query {
 
-// Thrown inside the parser only; parse_query turns it into a ParseError.
-struct ParseFailure {
-  SyntaxError error;
-};
+// What each step of the parser hands back: its result, or the first fault, which ends the parse
+// and which parse_query locates in the text.
+//
+// The productions of expressions, property paths and graph nodes recurse deeply and hand most
+// results up unchanged, so they write the tree into a slot the caller owns rather than return it:
+// a returned tree would be moved once more at every level.
+template <typename T>
+using Parsed = std::expected<T, SyntaxError>;
+
+class DepthGuard;
 
 // What a SELECT, ASK, CONSTRUCT or DESCRIBE gathers before it is translated into the algebra.
 struct SolutionClauses {
@@ -68,7 +76,7 @@ class QueryParser {
  public:
   QueryParser(std::vector<Token> tokens, const ParseOptions& options);
 
-  Query parse();
+  Parsed<Query> parse();
 
  private:
   friend class DepthGuard;
@@ -79,95 +87,102 @@ class QueryParser {
   const Token& advance();
   bool is_keyword(std::string_view keyword, std::size_t ahead = 0) const;
   bool accept_keyword(std::string_view keyword);
-  void expect_keyword(std::string_view keyword);
+  Parsed<void> expect_keyword(std::string_view keyword);
   bool accept(std::string_view punctuation);
-  void expect(std::string_view punctuation);
-  [[noreturn]] void fail(std::string message) const;
-  [[noreturn]] void fail_at(std::size_t offset, std::string message) const;
-  [[noreturn]] void fail_expected(std::string_view what) const;
+  Parsed<void> expect(std::string_view punctuation);
+  [[nodiscard]] std::unexpected<SyntaxError> fail(std::string message) const;
+  [[nodiscard]] std::unexpected<SyntaxError> fail_at(std::size_t offset, std::string message) const;
+  [[nodiscard]] std::unexpected<SyntaxError> fail_expected(std::string_view what) const;
   // Fails once the parser's recursion has come near the end of the thread's stack.
-  void check_stack() const;
+  Parsed<void> check_stack() const;
+  // One more level of nesting, held until the guard goes; fails past the bounds.
+  Parsed<DepthGuard> descend();
 
   // Terms.
-  std::string resolve(std::string_view reference) const;
-  std::string parse_iri();
+  Parsed<std::string> resolve(std::string_view reference) const;
+  Parsed<std::string> parse_iri();
   bool at_iri() const;
-  Variable parse_variable();
-  rdf::Term parse_literal();
+  Parsed<Variable> parse_variable();
+  // The variable token at hand, which the caller has already seen.
+  Variable take_variable();
+  Parsed<rdf::Term> parse_literal();
   bool at_literal() const;
-  rdf::Term parse_data_value();
+  Parsed<rdf::Term> parse_data_value();
   rdf::Term fresh_blank_node();
   Variable fresh_variable(std::string_view role);
 
-  // Query forms and solution modifiers (query_parser.cpp).
-  void parse_prologue();
-  Query parse_query_form();
-  void parse_select_clause(SolutionClauses& clauses);
-  void parse_dataset_clauses(Query& query);
-  GraphPattern parse_where_clause();
-  void parse_solution_modifiers(SolutionClauses& clauses);
-  void parse_group_clause(SolutionClauses& clauses);
-  void parse_order_clause(SolutionClauses& clauses);
-  void parse_limit_offset(SolutionClauses& clauses);
-  std::uint64_t parse_count();
-  GraphPattern parse_sub_select();
-  GraphPattern translate(SolutionClauses clauses);
-  GraphPattern translate_projection(SolutionClauses& clauses, GraphPattern pattern, bool grouped);
-  void check_grouped_expression(const Expression& expression,
-                                const rdf::HashSet<std::string>& allowed, std::size_t offset) const;
+  // Query forms and solution modifiers (query_form_parser.cpp).
+  Parsed<void> parse_prologue();
+  Parsed<Query> parse_query_form();
+  Parsed<void> parse_select_clause(SolutionClauses& clauses);
+  Parsed<void> parse_dataset_clauses(Query& query);
+  Parsed<GraphPattern> parse_where_clause();
+  Parsed<void> parse_solution_modifiers(SolutionClauses& clauses);
+  Parsed<void> parse_group_clause(SolutionClauses& clauses);
+  Parsed<void> parse_order_clause(SolutionClauses& clauses);
+  Parsed<void> parse_limit_offset(SolutionClauses& clauses);
+  Parsed<std::uint64_t> parse_count();
+  Parsed<GraphPattern> parse_sub_select();
+  Parsed<GraphPattern> translate(SolutionClauses clauses);
+  Parsed<GraphPattern> translate_projection(SolutionClauses& clauses, GraphPattern pattern,
+                                            bool grouped);
+  Parsed<void> check_grouped_expression(const Expression& expression,
+                                        const rdf::HashSet<std::string>& allowed,
+                                        std::size_t offset) const;
 
   // Graph patterns (pattern_parser.cpp).
-  GraphPattern parse_group_graph_pattern();
-  GroupParts parse_group_graph_pattern_parts();
-  GroupParts parse_group_elements();
+  Parsed<GraphPattern> parse_group_graph_pattern();
+  Parsed<GroupParts> parse_group_graph_pattern_parts();
+  Parsed<GroupParts> parse_group_elements();
   bool at_triples_start() const;
   bool at_verb_start(bool allow_paths) const;
   bool accept_a();
-  bool parse_pattern_element(GraphPattern& group);
-  void parse_bind(GraphPattern& group);
-  GraphPattern parse_triples_block();
-  GraphPattern parse_union();
-  Values parse_data_block();
-  std::vector<TriplesElement> parse_triples_same_subject(bool allow_paths);
-  void parse_property_list(const TermPattern& subject, bool allow_paths,
-                           std::vector<TriplesElement>& out);
-  void parse_object_list(const TermPattern& subject,
-                         const std::variant<Variable, PropertyPath>& verb, bool allow_paths,
-                         std::vector<TriplesElement>& out);
-  TermPattern parse_graph_node(bool allow_paths, std::vector<TriplesElement>& out);
-  TermPattern parse_var_or_term();
-  TermPattern parse_var_or_iri();
-  void add_element(const TermPattern& subject, const PropertyPath& path, const TermPattern& object,
-                   std::vector<TriplesElement>& out);
-  std::vector<TriplePattern> parse_construct_triples();
-  void note_blank_node_label(const std::string& label);
+  Parsed<bool> parse_pattern_element(GraphPattern& group);
+  Parsed<void> parse_bind(GraphPattern& group);
+  Parsed<GraphPattern> parse_triples_block();
+  Parsed<GraphPattern> parse_union();
+  Parsed<Values> parse_data_block();
+  Parsed<std::vector<TriplesElement>> parse_triples_same_subject(bool allow_paths);
+  Parsed<void> parse_property_list(const TermPattern& subject, bool allow_paths,
+                                   std::vector<TriplesElement>& out);
+  Parsed<void> parse_object_list(const TermPattern& subject,
+                                 const std::variant<Variable, PropertyPath>& verb, bool allow_paths,
+                                 std::vector<TriplesElement>& out);
+  Parsed<void> parse_graph_node(bool allow_paths, TermPattern& node,
+                                std::vector<TriplesElement>& out);
+  Parsed<void> parse_var_or_term(TermPattern& out);
+  Parsed<TermPattern> parse_var_or_iri();
+  Parsed<void> add_element(const TermPattern& subject, const PropertyPath& path,
+                           const TermPattern& object, std::vector<TriplesElement>& out);
+  Parsed<std::vector<TriplePattern>> parse_construct_triples();
+  Parsed<void> note_blank_node_label(const std::string& label);
 
   // Property paths (pattern_parser.cpp).
-  PropertyPath parse_path();
-  PropertyPath parse_path_sequence();
-  PropertyPath parse_path_element();
-  PropertyPath parse_path_primary();
-  PropertyPath parse_negated_property_set();
+  Parsed<void> parse_path(PropertyPath& out);
+  Parsed<void> parse_path_sequence(PropertyPath& out);
+  Parsed<void> parse_path_element(PropertyPath& out);
+  Parsed<void> parse_path_primary(PropertyPath& out);
+  Parsed<PropertyPath> parse_negated_property_set();
 
   // Expressions (expression_parser.cpp).
-  Expression parse_expression();
-  Expression parse_or();
-  Expression parse_and();
-  Expression parse_relational();
-  Expression parse_additive();
-  Expression parse_multiplicative();
-  Expression continue_multiplicative(Expression left);
-  Expression parse_unary();
-  Expression parse_primary();
-  Expression parse_bracketted();
-  Expression parse_constraint();
-  std::vector<Expression> parse_expression_list();
-  std::vector<Expression> parse_arguments();
-  Expression parse_builtin_call();
+  Parsed<void> parse_expression(Expression& out);
+  Parsed<void> parse_or(Expression& out);
+  Parsed<void> parse_and(Expression& out);
+  Parsed<void> parse_relational(Expression& out);
+  Parsed<void> parse_additive(Expression& out);
+  Parsed<void> parse_multiplicative(Expression& out);
+  Parsed<void> continue_multiplicative(Expression& left);
+  Parsed<void> parse_unary(Expression& out);
+  Parsed<void> parse_primary(Expression& out);
+  Parsed<void> parse_bracketted(Expression& out);
+  Parsed<void> parse_constraint(Expression& out);
+  Parsed<std::vector<Expression>> parse_expression_list();
+  Parsed<std::vector<Expression>> parse_arguments();
+  Parsed<void> parse_builtin_call(Expression& out);
   bool at_builtin_call() const;
-  Expression parse_aggregate();
-  Expression parse_iri_or_function();
-  Expression parse_exists(bool negated);
+  Parsed<void> parse_aggregate(Expression& out);
+  Parsed<void> parse_iri_or_function(Expression& out);
+  Parsed<void> parse_exists(bool negated, Expression& out);
 
   std::vector<Token> tokens_;
   rdf::StackGuard stack_;
@@ -188,17 +203,19 @@ class QueryParser {
 };
 
 // One level of syntactic nesting for the life of the guard: the parser recurses and the tree
-// deepens. Past the bound, or near the end of the thread's stack, parsing fails rather than
-// recursing further.
+// deepens. QueryParser::descend hands one out only within the bounds and while the thread's stack
+// has room, so parsing fails rather than recursing further.
 class DepthGuard {
  public:
-  explicit DepthGuard(QueryParser& parser);
+  DepthGuard(DepthGuard&& other) noexcept : parser_(std::exchange(other.parser_, nullptr)) {}
+  DepthGuard& operator=(DepthGuard&&) = delete;
   ~DepthGuard();
-  DepthGuard(const DepthGuard&) = delete;
-  DepthGuard& operator=(const DepthGuard&) = delete;
 
  private:
-  QueryParser& parser_;
+  friend class QueryParser;
+  explicit DepthGuard(QueryParser& parser);
+
+  QueryParser* parser_;
 };
 
 // The links of a left-deep chain (a || b || c, joins of a group's elements, UNIONs, path
@@ -210,7 +227,7 @@ class ChainGuard {
   ~ChainGuard();
   ChainGuard(const ChainGuard&) = delete;
   ChainGuard& operator=(const ChainGuard&) = delete;
-  void add();
+  Parsed<void> add();
 
  private:
   QueryParser& parser_;

@@ -3,15 +3,16 @@
 // and the slice, in the order SPARQL defines.
 
 #include <algorithm>
-#include <type_traits>
 
 #include <absl/strings/str_cat.h>
 
 #include "query/query_parser.hpp"
+#include "query/walk.hpp"
+#include "rdf/try.hpp"
 
 namespace query {
 
-GraphPattern QueryParser::translate(SolutionClauses clauses) {
+Parsed<GraphPattern> QueryParser::translate(SolutionClauses clauses) {
   GraphPattern pattern = std::move(clauses.where);
   for (auto& [variable, expression] : clauses.group_bindings) {
     pattern.value = Extend{std::move(pattern), std::move(variable), std::move(expression)};
@@ -19,7 +20,7 @@ GraphPattern QueryParser::translate(SolutionClauses clauses) {
   const bool grouped = clauses.has_group_by || !clauses.aggregates.empty();
   if (grouped) {
     if (clauses.star && clauses.form == QueryForm::Select) {
-      fail_at(clauses.select_offset, "SELECT * is not allowed in a grouped query");
+      return fail_at(clauses.select_offset, "SELECT * is not allowed in a grouped query");
     }
     pattern.value =
         Group{std::move(pattern), std::move(clauses.group_keys), std::move(clauses.aggregates)};
@@ -42,7 +43,7 @@ GraphPattern QueryParser::translate(SolutionClauses clauses) {
         }
       }
     }
-    pattern = translate_projection(clauses, std::move(pattern), grouped);
+    pattern = VB_TRY(translate_projection(clauses, std::move(pattern), grouped));
   }
   if (!clauses.order.empty()) {
     pattern.value = OrderBy{std::move(pattern), std::move(clauses.order)};
@@ -61,8 +62,8 @@ GraphPattern QueryParser::translate(SolutionClauses clauses) {
 // Adds an Extend for each (expression AS ?v) of the projection, in order, and checks what a
 // grouped query may project: its grouping variables, aggregates, earlier projected expressions
 // and the externally bound variables.
-GraphPattern QueryParser::translate_projection(SolutionClauses& clauses, GraphPattern pattern,
-                                               bool grouped) {
+Parsed<GraphPattern> QueryParser::translate_projection(SolutionClauses& clauses,
+                                                       GraphPattern pattern, bool grouped) {
   rdf::HashSet<std::string> allowed(bound_variables_.begin(), bound_variables_.end());
   if (grouped) {
     for (const auto& variable : in_scope_variables(pattern)) allowed.insert(variable.name);
@@ -70,16 +71,17 @@ GraphPattern QueryParser::translate_projection(SolutionClauses& clauses, GraphPa
   for (auto& item : clauses.projection) {
     if (!item.expression) {
       if (grouped && !allowed.contains(item.variable.name)) {
-        fail_at(item.offset, absl::StrCat("?", item.variable.name,
-                                          " is projected but neither grouped nor aggregated"));
+        return fail_at(item.offset,
+                       absl::StrCat("?", item.variable.name,
+                                    " is projected but neither grouped nor aggregated"));
       }
       continue;
     }
-    if (grouped) check_grouped_expression(*item.expression, allowed, item.offset);
+    if (grouped) VB_TRY(check_grouped_expression(*item.expression, allowed, item.offset));
     const auto in_scope = in_scope_variables(pattern);
     if (std::ranges::find(in_scope, item.variable) != in_scope.end()) {
-      fail_at(item.offset, absl::StrCat("?", item.variable.name,
-                                        " is assigned by SELECT but is already in scope"));
+      return fail_at(item.offset, absl::StrCat("?", item.variable.name,
+                                               " is assigned by SELECT but is already in scope"));
     }
     allowed.insert(item.variable.name);
     pattern.value = Extend{std::move(pattern), item.variable, std::move(*item.expression)};
@@ -87,30 +89,22 @@ GraphPattern QueryParser::translate_projection(SolutionClauses& clauses, GraphPa
   return pattern;
 }
 
-void QueryParser::check_grouped_expression(const Expression& expression,
-                                           const rdf::HashSet<std::string>& allowed,
-                                           std::size_t offset) const {
-  check_stack();
+Parsed<void> QueryParser::check_grouped_expression(const Expression& expression,
+                                                   const rdf::HashSet<std::string>& allowed,
+                                                   std::size_t offset) const {
+  VB_TRY(check_stack());
   if (const auto* variable = std::get_if<Variable>(&expression.value)) {
     if (!is_generated(*variable) && !allowed.contains(variable->name)) {
-      fail_at(offset, absl::StrCat("?", variable->name,
-                                   " is used in SELECT but neither grouped nor aggregated"));
+      return fail_at(offset, absl::StrCat("?", variable->name,
+                                          " is used in SELECT but neither grouped nor aggregated"));
     }
-    return;
+    return {};
   }
-  const auto check_all = [&](const std::vector<Expression>& list) {
-    for (const auto& item : list) check_grouped_expression(item, allowed, offset);
-  };
-  std::visit(
-      [&](const auto& node) {
-        using Node = std::decay_t<decltype(node)>;
-        if constexpr (std::is_same_v<Node, Operation>) check_all(node.operands);
-        if constexpr (std::is_same_v<Node, FunctionCall> || std::is_same_v<Node, Regex> ||
-                      std::is_same_v<Node, Replace>) {
-          check_all(node.arguments);
-        }
-      },
-      expression.value);
+  Parsed<void> checked;
+  for_each_operand(expression, [&](const Expression& operand) {
+    if (checked) checked = check_grouped_expression(operand, allowed, offset);
+  });
+  return checked;
 }
 
 }  // namespace query

@@ -21,6 +21,7 @@
 
 #include "rdf/declared_prefixes.hpp"
 #include "rdf/iri.hpp"
+#include "rdf/parse_location.hpp"
 #include "rdf/stack_guard.hpp"
 #include "rdf/vocabulary.hpp"
 #include "rdf/xml_canonical.hpp"
@@ -180,10 +181,12 @@ class RdfXmlReader {
   Term literal(std::string lexical, const std::string& datatype, int language) const;
   void emit(const TermView& s, std::string_view p, const TermView& o);
   void emit_statement(const Frame& frame, const TermView& object);
-  void fail(std::string message);
+  ParseError located(std::string_view message) const;
+  void fail(std::string_view message);
 
   const ReaderOptions& options_;
   QuadSink& sink_;
+  std::string_view text_;
   XML_Parser parser_ = nullptr;
   std::vector<Frame> frames_;
   std::vector<std::string> bases_;
@@ -195,13 +198,20 @@ class RdfXmlReader {
   std::uint64_t blank_count_ = 0;
   XmlEntityNesting entity_nesting_;
   StackGuard stack_;
-  std::optional<std::string> error_;
+  std::optional<ParseError> error_;
 };
 
-void RdfXmlReader::fail(std::string message) {
+// At the event expat is reporting: inside a handler the start of its markup, after a failed parse
+// the fault. Expat counts the offset over all chunks of the text.
+ParseError RdfXmlReader::located(std::string_view message) const {
+  const auto offset =
+      static_cast<std::size_t>(std::max<XML_Index>(0, XML_GetCurrentByteIndex(parser_)));
+  return located_error(text_, offset, offset, message);
+}
+
+void RdfXmlReader::fail(std::string_view message) {
   if (error_) return;
-  error_ = concat("Parser error at line ", XML_GetCurrentLineNumber(parser_), " column ",
-                  XML_GetCurrentColumnNumber(parser_) + 1, ": ", message);
+  error_ = located(message);
   XML_StopParser(parser_, XML_FALSE);
 }
 
@@ -649,6 +659,7 @@ void XMLCALL RdfXmlReader::on_entity_declaration(void* self, const XML_Char* nam
 }
 
 std::expected<Prefixes, ParseError> RdfXmlReader::read(std::string_view text) {
+  text_ = text;
   // The text is UTF-8 whatever the XML declaration says.
   parser_ = XML_ParserCreateNS("UTF-8", kXmlNameSeparator);
   if (parser_ == nullptr) return std::unexpected(ParseError{"cannot create the XML parser"});
@@ -674,15 +685,12 @@ std::expected<Prefixes, ParseError> RdfXmlReader::read(std::string_view text) {
     const std::size_t size = std::min(kChunk, text.size());
     const bool last = size == text.size();
     if (XML_Parse(parser_, text.data(), static_cast<int>(size), last) != XML_STATUS_OK) {
-      if (error_) return std::unexpected(ParseError{*error_});
-      return std::unexpected(
-          ParseError{concat("Parser error at line ", XML_GetCurrentLineNumber(parser_), " column ",
-                            XML_GetCurrentColumnNumber(parser_) + 1, ": ",
-                            XML_ErrorString(XML_GetErrorCode(parser_)))});
+      if (error_) return std::unexpected(std::move(*error_));
+      return std::unexpected(located(XML_ErrorString(XML_GetErrorCode(parser_))));
     }
     text.remove_prefix(size);
   } while (!text.empty());
-  if (error_) return std::unexpected(ParseError{*error_});
+  if (error_) return std::unexpected(std::move(*error_));
   return prefixes_.take();
 }
 

@@ -153,6 +153,9 @@ TEST(JsonLdReader, RefusesBadInputWithTheJsonLdErrorCode) {
   const BadInput cases[] = {
       {"{\n  \"@id\": \"http://a/\",\n  \"p\": [1, }",
        "Parser error at line 3 column 12: unexpected '}'; expected a value"},
+      // Columns count code points, here after two-, three- and four-byte characters.
+      {"{\"@id\": \"http://a/\",\n \"http://e/p\": [\"\u00e9\u20ac\U0001F600\", }",
+       "Parser error at line 2 column 24: unexpected '}'; expected a value"},
       {R"({"@id": 5})", "invalid @id value: 5"},
       {R"({"@context": {"@vocab": 5}})", "invalid vocab mapping: 5"},
       {R"({"@context": {"a": "b:c", "b": "a:c"}, "a": 1})", "cyclic IRI mapping: a"},

@@ -120,6 +120,16 @@ TEST(RdfXmlReader, RefusesMalformedDocumentsWithLocatedMessages) {
        "Parser error at line 1 column 68: mismatched tag"},
       {R"(<!DOCTYPE rdf:RDF [<!ENTITY e SYSTEM "file:///etc/passwd">]><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description rdf:about="http://a/">&e;</rdf:Description></rdf:RDF>)",
        "Parser error at line 1 column 165: external entity \"file:///etc/passwd\" is not loaded"},
+      // Columns count code points: the text before each fault holds two-, three- and four-byte
+      // characters.
+      {"<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+       "<rdf:Description rdf:about=\"http://a/\" xmlns:ex=\"http://e/\">\n"
+       "<ex:p>\u00e9\u20ac\U0001F600</ex:p><b/>",
+       "Parser error at line 3 column 17: element b has no namespace"},
+      {"<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+       "<rdf:Description rdf:about=\"http://a/\" xmlns:ex=\"http://e/\">\n"
+       "<ex:p>\u00e9\u20ac\U0001F600</ex:q>",
+       "Parser error at line 3 column 12: mismatched tag"},
   };
   testing::expect_errors(cases, Syntax::RdfXml);
 }

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "query/error.hpp"
+#include "rdf/expected.hpp"
 
 namespace engine {
 
@@ -42,7 +43,7 @@ class Error final : public query::ForeignError {
 };
 
 template <typename T>
-using Result = std::expected<T, Error>;
+using Result = rdf::Expected<T, Error>;
 
 // Shorthand for returning an error from a function that returns Result<T>.
 inline std::unexpected<Error> fail(Error e) {

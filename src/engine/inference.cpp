@@ -6,6 +6,7 @@
 
 #include "engine/graph/union_view.hpp"
 #include "engine/inference/fixpoint.hpp"
+#include "rdf/try.hpp"
 
 namespace engine::inference {
 
@@ -26,7 +27,7 @@ template <typename Commit>
 Result<void> expand_union(const rdf::Dataset& dataset, RuleSet rules, Commit&& commit) {
   const rdf::Dataset before = graph::with_union(dataset);
   rdf::Dataset after = before;
-  if (auto run = saturate(after, rules); !run) return run;
+  VB_TRY(saturate(after, rules));
   after.for_each({}, [&](const rdf::QuadIds& q) {
     if (!before.contains(q)) commit(after.quad(q));
   });
@@ -36,37 +37,32 @@ Result<void> expand_union(const rdf::Dataset& dataset, RuleSet rules, Commit&& c
 }  // namespace
 
 Result<void> expand_inner(rdf::Dataset& dataset, std::string_view mode) {
-  auto rules = rule_set(mode);
-  if (!rules) return std::unexpected(std::move(rules.error()));
-  if (!*rules) return {};
-  return saturate(dataset, **rules);
+  auto rules = VB_TRY(rule_set(mode));
+  if (!rules) return {};
+  return saturate(dataset, *rules);
 }
 
 Result<void> expand(rdf::Dataset& dataset, std::string_view mode) {
-  auto rules = rule_set(mode);
-  if (!rules) return std::unexpected(std::move(rules.error()));
-  if (!*rules) return {};
-  if (dataset.named_graphs_size() == 0) return saturate(dataset, **rules);
+  auto rules = VB_TRY(rule_set(mode));
+  if (!rules) return {};
+  if (dataset.named_graphs_size() == 0) return saturate(dataset, *rules);
   std::vector<rdf::Quad> added;
-  auto run = expand_union(dataset, **rules, [&](const rdf::QuadView& quad) {
+  VB_TRY(expand_union(dataset, *rules, [&](const rdf::QuadView& quad) {
     added.push_back(rdf::Quad{rdf::Term(quad.subject), rdf::Term(quad.predicate),
                               rdf::Term(quad.object), std::nullopt});
-  });
-  if (!run) return run;
+  }));
   for (const rdf::Quad& quad : added) dataset.insert(quad.view());
   return {};
 }
 
 Result<void> expand_into(rdf::Dataset& dataset, std::string_view mode, rdf::TermView destination) {
-  auto rules = rule_set(mode);
-  if (!rules) return std::unexpected(std::move(rules.error()));
-  if (!*rules) return {};
+  auto rules = VB_TRY(rule_set(mode));
+  if (!rules) return {};
   std::vector<rdf::Quad> added;
-  auto run = expand_union(dataset, **rules, [&](const rdf::QuadView& quad) {
+  VB_TRY(expand_union(dataset, *rules, [&](const rdf::QuadView& quad) {
     added.push_back(rdf::Quad{rdf::Term(quad.subject), rdf::Term(quad.predicate),
                               rdf::Term(quad.object), rdf::Term(destination)});
-  });
-  if (!run) return run;
+  }));
   for (const rdf::Quad& quad : added) dataset.insert(quad.view());
   return {};
 }

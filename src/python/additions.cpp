@@ -3,6 +3,7 @@
 #include "engine/graph/union_view.hpp"
 #include "python/call.hpp"
 #include "python/functions.hpp"
+#include "rdf/try.hpp"
 
 namespace native {
 
@@ -13,12 +14,10 @@ const Parameters<Text, Text, Text> kParameters{"additions()", {"before", "rdf_fo
 // The quads of `after` that `before` lacks. `after` is always N-Quads, never a snapshot, so a
 // simple string literal there does not match the explicit form a snapshot `before` holds.
 engine::Result<std::string> added_quads(Text before, RdfFormat format, Text after) {
-  auto old_data = parse_data(before, format, std::nullopt);
-  if (!old_data) return engine::fail(std::move(old_data.error()));
-  auto new_data = engine::graph::parse_dataset(after, rdf::Syntax::NQuads, std::nullopt);
-  if (!new_data) return engine::fail(std::move(new_data.error()));
+  auto old_data = VB_TRY(parse_data(before, format, std::nullopt));
+  auto new_data = VB_TRY(engine::graph::parse_dataset(after, rdf::Syntax::NQuads, std::nullopt));
   rdf::Dataset added;
-  engine::graph::commit_additions(added, *old_data, *new_data);
+  engine::graph::commit_additions(added, old_data, new_data);
   return engine::graph::serialize(added);
 }
 

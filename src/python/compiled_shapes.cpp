@@ -15,6 +15,7 @@
 #include "python/target_data.hpp"
 #include "rdf/iri.hpp"
 #include "rdf/ntriples_writer.hpp"
+#include "rdf/try.hpp"
 
 namespace native {
 
@@ -48,10 +49,9 @@ std::atomic<PyObject*> type_object{nullptr};
 engine::Result<engine::CompiledShapes> compile(Text source, RdfFormat format, OptionalText base,
                                                Flag advanced, Flag numeric_booleans,
                                                Namespaces namespaces) {
-  auto shapes = engine::graph::parse(source, format.syntax, base);
-  if (!shapes) return std::unexpected(std::move(shapes.error()));
+  auto shapes = VB_TRY(engine::graph::parse(source, format.syntax, base));
   return engine::CompiledShapes::compile_with_namespaces(
-      std::move(*shapes), advanced.value, numeric_booleans.value, std::move(namespaces));
+      std::move(shapes), advanced.value, numeric_booleans.value, std::move(namespaces));
 }
 
 PyObject* new_compiled_shapes(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
@@ -106,15 +106,12 @@ struct Run {
 
 engine::Result<Run> prepare_run(Text source, RdfFormat format, OptionalText base,
                                 const Texts& focus_nodes, const Texts& use_shapes) {
-  auto data = parse_data(source, format, base);
-  if (!data) return std::unexpected(std::move(data.error()));
-  auto focus = iri_terms(focus_nodes);
-  if (!focus) return std::unexpected(std::move(focus.error()));
-  auto shapes = iri_terms(use_shapes);
-  if (!shapes) return std::unexpected(std::move(shapes.error()));
-  Run run{std::move(*data), {}};
-  run.options.focus_nodes = std::move(*focus);
-  run.options.use_shapes = std::move(*shapes);
+  auto data = VB_TRY(parse_data(source, format, base));
+  auto focus = VB_TRY(iri_terms(focus_nodes));
+  auto shapes = VB_TRY(iri_terms(use_shapes));
+  Run run{std::move(data), {}};
+  run.options.focus_nodes = std::move(focus);
+  run.options.use_shapes = std::move(shapes);
   return run;
 }
 
@@ -136,9 +133,8 @@ PyObject* validate(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyOb
             const Texts& use_shapes, const Namespaces& namespaces) {
           const engine::CompiledShapes& compiled = compiled_of(self);
           const auto work = [&]() -> engine::Result<Validated> {
-            auto run = prepare_run(source, format, base, focus_nodes, use_shapes);
-            if (!run) return std::unexpected(std::move(run.error()));
-            engine::Options& options = run->options;
+            auto run = VB_TRY(prepare_run(source, format, base, focus_nodes, use_shapes));
+            engine::Options& options = run.options;
             options.namespaces = namespaces;
             options.max_rule_iterations = max_rule_iterations.value;
             options.max_validation_depth = max_validation_depth.value;
@@ -146,18 +142,15 @@ PyObject* validate(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyOb
             options.allow_infos = allow_infos.value;
             options.allow_warnings = allow_warnings.value;
             options.abort_on_first = abort_on_first.value;
-            auto outcome = engine::execute::validate(compiled, run->data, options);
-            if (!outcome) return std::unexpected(std::move(outcome.error()));
-            auto report = engine::graph::serialize(outcome->report);
-            if (!report) return std::unexpected(std::move(report.error()));
+            auto outcome = VB_TRY(engine::execute::validate(compiled, run.data, options));
+            auto report = VB_TRY(engine::graph::serialize(outcome.report));
             std::optional<std::string> data;
             if (include_data.value) {
-              auto serialized = engine::graph::serialize(run->data);
-              if (!serialized) return std::unexpected(std::move(serialized.error()));
-              data = std::move(*serialized);
+              auto serialized = VB_TRY(engine::graph::serialize(run.data));
+              data = std::move(serialized);
             }
-            return Validated{outcome->conforms, std::move(*report), std::move(outcome->text),
-                             std::move(data), std::move(outcome->warnings)};
+            return Validated{outcome.conforms, std::move(report), std::move(outcome.text),
+                             std::move(data), std::move(outcome.warnings)};
           };
           return run_engine(work, [](Validated& validated) {
             return tuple_of(
@@ -185,17 +178,14 @@ PyObject* expand(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObje
             const Texts& use_shapes) {
           const engine::CompiledShapes& compiled = compiled_of(self);
           const auto work = [&]() -> engine::Result<Expanded> {
-            auto run = prepare_run(source, format, base, focus_nodes, use_shapes);
-            if (!run) return std::unexpected(std::move(run.error()));
-            engine::Options& options = run->options;
+            auto run = VB_TRY(prepare_run(source, format, base, focus_nodes, use_shapes));
+            engine::Options& options = run.options;
             options.max_rule_iterations = max_rule_iterations.value;
             options.max_validation_depth = max_validation_depth.value;
             options.iterate_rules = iterate_rules.value;
-            auto messages = engine::execute::expand_rules(compiled, run->data, options);
-            if (!messages) return std::unexpected(std::move(messages.error()));
-            auto data = engine::graph::serialize(run->data);
-            if (!data) return std::unexpected(std::move(data.error()));
-            return Expanded{std::move(*data), std::move(*messages)};
+            auto messages = VB_TRY(engine::execute::expand_rules(compiled, run.data, options));
+            auto data = VB_TRY(engine::graph::serialize(run.data));
+            return Expanded{std::move(data), std::move(messages)};
           };
           return run_engine(work, [](Expanded& expanded) {
             return tuple_of([&] { return to_python(expanded.data); },
@@ -212,11 +202,10 @@ engine::Result<std::string> targeting_graph(const engine::CompiledShapes& compil
   for (const engine::Shape& shape : compiled.shapes()) {
     if (skip_texts.contains(rdf::to_ntriples(shape.node))) skipped.insert(shape.node);
   }
-  auto index = engine::execute::targeting_index(compiled, data, skipped);
-  if (!index) return std::unexpected(std::move(index.error()));
+  auto index = VB_TRY(engine::execute::targeting_index(compiled, data, skipped));
   rdf::Dataset graph;
   const rdf::TermView predicate = rdf::TermView::iri(kTargetPredicate);
-  for (const auto& [node, shapes] : *index) {
+  for (const auto& [node, shapes] : index) {
     for (const rdf::Term& shape : shapes) {
       if (shape.is_literal()) {
         return std::unexpected(
@@ -241,12 +230,11 @@ PyObject* targeting_index(PyObject* self, PyObject* const* args, Py_ssize_t narg
 
 engine::Result<std::string> focus_graph(const engine::CompiledShapes& compiled, Text node,
                                         const rdf::Dataset& data, bool advanced) {
-  auto focus = engine::execute::shape_focus_nodes(compiled, node, data, advanced);
-  if (!focus) return std::unexpected(std::move(focus.error()));
+  auto focus = VB_TRY(engine::execute::shape_focus_nodes(compiled, node, data, advanced));
   rdf::Dataset graph;
   const rdf::TermView subject = rdf::TermView::iri(kInspectionNode);
   const rdf::TermView predicate = rdf::TermView::iri(kFocusPredicate);
-  for (const rdf::Term& term : *focus) {
+  for (const rdf::Term& term : focus) {
     graph.insert(rdf::QuadView{subject, predicate, term, std::nullopt});
   }
   return engine::graph::serialize(graph);

@@ -5,6 +5,7 @@
 #include "python/call.hpp"
 #include "python/functions.hpp"
 #include "rdf/iri.hpp"
+#include "rdf/try.hpp"
 
 namespace native {
 
@@ -15,13 +16,10 @@ const Parameters<Text, Text, Text, OptionalText> kParameters{
 
 engine::Result<std::string> inferred(Text source, RdfFormat format, Text mode,
                                      OptionalText destination) {
-  auto data = parse_data(source, format, std::nullopt);
-  if (!data) return engine::fail(std::move(data.error()));
-  auto run = destination
-                 ? engine::inference::expand_into(*data, mode, rdf::TermView::iri(*destination))
-                 : engine::inference::expand(*data, mode);
-  if (!run) return engine::fail(std::move(run.error()));
-  return engine::graph::serialize(*data);
+  auto data = VB_TRY(parse_data(source, format, std::nullopt));
+  VB_TRY(destination ? engine::inference::expand_into(data, mode, rdf::TermView::iri(*destination))
+                     : engine::inference::expand(data, mode));
+  return engine::graph::serialize(data);
 }
 
 }  // namespace

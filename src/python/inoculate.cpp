@@ -3,6 +3,7 @@
 #include "engine/ontology.hpp"
 #include "python/call.hpp"
 #include "python/functions.hpp"
+#include "rdf/try.hpp"
 
 namespace native {
 
@@ -12,12 +13,10 @@ const Parameters<Text, Text, Text> kParameters{"inoculate()", {"source", "rdf_fo
 
 // The ontology is always N-Triples, whatever format the data has.
 engine::Result<std::string> inoculated(Text source, RdfFormat format, Text ontology) {
-  auto data = parse_data(source, format, std::nullopt);
-  if (!data) return engine::fail(std::move(data.error()));
-  auto declarations = engine::graph::parse(ontology, rdf::Syntax::NTriples, std::nullopt);
-  if (!declarations) return engine::fail(std::move(declarations.error()));
-  engine::ontology::inoculate(*data, *declarations);
-  return engine::graph::serialize(*data);
+  auto data = VB_TRY(parse_data(source, format, std::nullopt));
+  auto declarations = VB_TRY(engine::graph::parse(ontology, rdf::Syntax::NTriples, std::nullopt));
+  engine::ontology::inoculate(data, declarations);
+  return engine::graph::serialize(data);
 }
 
 }  // namespace

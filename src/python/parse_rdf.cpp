@@ -7,6 +7,7 @@
 #include "python/functions.hpp"
 #include "rdf/ntriples_writer.hpp"
 #include "rdf/reader.hpp"
+#include "rdf/try.hpp"
 
 namespace native {
 
@@ -38,11 +39,10 @@ class NQuadsWriter final : public rdf::QuadSink {
 // Every failure here reaches Python as a ValueError carrying the failing part's own message.
 std::expected<ParsedText, std::string> parse_to_nquads(Text source, RdfFormat format,
                                                        OptionalText base) {
-  auto options = engine::graph::reader_options(format.syntax, base, true);
-  if (!options) return std::unexpected(std::move(options.error()));
+  auto options = VB_TRY(engine::graph::reader_options(format.syntax, base, true));
   ParsedText parsed;
   NQuadsWriter writer(parsed.nquads, format.store_snapshot);
-  auto prefixes = rdf::read_rdf(source, format.syntax, *options, writer);
+  auto prefixes = rdf::read_rdf(source, format.syntax, options, writer);
   if (!prefixes) return std::unexpected(std::move(prefixes.error().message));
   if (auto checked = engine::graph::check_utf8(parsed.nquads); !checked) {
     return std::unexpected(checked.error().message());

@@ -6,6 +6,7 @@
 #include "python/call.hpp"
 #include "python/functions.hpp"
 #include "query/results_json.hpp"
+#include "rdf/try.hpp"
 
 namespace native {
 
@@ -19,21 +20,17 @@ engine::Result<std::string> results_json(query::QueryResults& results) {
   if (!solutions) return engine::fail(engine::Error::invalid("SELECT or ASK query required"));
   auto json = query::write_results_json(*solutions);
   if (!json) return engine::fail(engine::Error::query(std::move(json.error())));
-  if (auto checked = engine::graph::check_utf8(*json); !checked) {
-    return engine::fail(std::move(checked.error()));
-  }
+  VB_TRY(engine::graph::check_utf8(*json));
   return std::move(*json);
 }
 
 // The data is both what the query reads, with every named graph's triples also in its default
 // graph, and where the SHACL functions the query may call are declared.
 engine::Result<std::string> query_results(Text source, RdfFormat format, Text query_text) {
-  auto data = parse_data(source, format, std::nullopt);
-  if (!data) return engine::fail(std::move(data.error()));
-  engine::graph::add_union(*data);
-  auto results = engine::functions::evaluate_query(*data, *data, query_text, {});
-  if (!results) return engine::fail(std::move(results.error()));
-  return results_json(*results);
+  auto data = VB_TRY(parse_data(source, format, std::nullopt));
+  engine::graph::add_union(data);
+  auto results = VB_TRY(engine::functions::evaluate_query(data, data, query_text, {}));
+  return results_json(results);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "query/evaluation.hpp"
 #include "query/planner.hpp"
 #include "rdf/hash_table.hpp"
+#include "rdf/try.hpp"
 
 namespace query {
 
@@ -50,10 +51,10 @@ Solutions select_results(std::shared_ptr<RunState> state) {
   return Solutions(std::move(variables), [state]() -> Item<Solution> {
     auto row = state->pull();
     if (!row) return std::nullopt;
-    if (!*row) return std::unexpected(row->error());
+    const Row* values = VB_TRY(std::move(*row));
     Solution solution;
     for (plan::Slot slot : state->evaluation.plan().projection) {
-      const TermId id = (***row)[slot];
+      const TermId id = (*values)[slot];
       solution.values.push_back(id == kUnbound ? std::nullopt
                                                : std::optional(state->evaluation.term(id)));
     }
@@ -84,8 +85,7 @@ Triples construct_results(std::shared_ptr<RunState> state) {
     while (pending->next == pending->triples.size()) {
       auto row = state->pull();
       if (!row) return std::nullopt;
-      if (!*row) return std::unexpected(row->error());
-      Row instance = ***row;
+      Row instance = *VB_TRY(std::move(*row));
       for (plan::Slot slot : evaluation.plan().template_blank_slots) {
         instance[slot] = evaluation.fresh_blank_node();
       }
@@ -118,9 +118,9 @@ std::expected<Triples, EvaluationError> describe_results(std::shared_ptr<RunStat
     if (!target.is_slot) add(evaluation.constant(target.index));
   }
   while (auto row = state->pull()) {
-    if (!*row) return std::unexpected(row->error());
+    const Row* values = VB_TRY(std::move(*row));
     for (const auto& target : evaluation.plan().describe_targets) {
-      if (target.is_slot) add((***row)[target.index]);
+      if (target.is_slot) add((*values)[target.index]);
     }
   }
   auto triples = std::make_shared<std::vector<rdf::QuadIds>>();
@@ -213,15 +213,13 @@ std::expected<QueryResults, EvaluationError> PreparedQuery::execute(
       return select_results(std::move(state));
     case QueryForm::Ask: {
       auto row = state->pull();
-      if (row && !*row) return std::unexpected(row->error());
+      if (row) VB_TRY(std::move(*row));
       return QueryResults(row.has_value());
     }
     case QueryForm::Construct:
       return construct_results(std::move(state));
     case QueryForm::Describe: {
-      auto triples = describe_results(std::move(state));
-      if (!triples) return std::unexpected(triples.error());
-      return std::move(*triples);
+      return VB_TRY(describe_results(std::move(state)));
     }
   }
   return std::unexpected(EvaluationError::message("unknown query form"));

@@ -1,6 +1,7 @@
 #include "query/results_json.hpp"
 
 #include "rdf/json_string.hpp"
+#include "rdf/try.hpp"
 
 #include <algorithm>
 
@@ -59,13 +60,13 @@ std::expected<std::string, EvaluationError> write_results_json(Solutions& soluti
   out += R"(]},"results":{"bindings":[)";
   bool first_row = true;
   while (auto item = solutions.next()) {
-    if (!*item) return std::unexpected(std::move(item->error()));
+    const Solution solution = VB_TRY(std::move(*item));
     if (!first_row) out += ',';
     first_row = false;
     out += '{';
     bool first_value = true;
     for (std::size_t index : order) {
-      const auto& value = (*item)->values[index];
+      const auto& value = solution.values[index];
       if (!value) continue;
       if (!first_value) out += ',';
       first_value = false;

@@ -1,4 +1,5 @@
 #include "rdf/iri_resolver.hpp"
+#include "rdf/try.hpp"
 
 namespace rdf {
 
@@ -27,8 +28,7 @@ constexpr std::string_view kDotPrefix = "/.";
 }  // namespace
 
 std::expected<void, std::string> IriResolver::set_base(std::string_view base) {
-  auto checked = parse_iri(base);
-  if (!checked) return std::unexpected(std::move(checked.error()));
+  VB_TRY(parse_iri(base));
   base_.assign(base);
   adopt(parse_iri(base_).value());
   return {};
@@ -74,14 +74,13 @@ IriParts IriResolver::parts() const {
 
 std::expected<std::string_view, std::string> IriResolver::resolve(std::string_view reference,
                                                                   std::string& scratch) const {
-  auto parts = parse_iri_reference(reference);
-  if (!parts) return std::unexpected(std::move(parts.error()));
-  if (parts->is_absolute()) return reference;
+  auto parts = VB_TRY(parse_iri_reference(reference));
+  if (parts.is_absolute()) return reference;
   if (!has_base_)
     return std::unexpected("No base IRI to resolve the relative IRI <" + std::string(reference) +
                            "> against");
   scratch.clear();
-  resolve_iri(this->parts(), *parts, scratch);
+  resolve_iri(this->parts(), parts, scratch);
   return std::string_view(scratch);
 }
 
@@ -89,9 +88,7 @@ std::expected<std::string_view, std::string> IriResolver::resolve(std::string_vi
 // what the result shares with the base stays where it is, and only the reference's own text is
 // appended.
 std::expected<void, std::string> IriResolver::rebase(std::string_view reference) {
-  auto parsed = parse_iri_reference(reference);
-  if (!parsed) return std::unexpected(std::move(parsed.error()));
-  const IriParts& ref = *parsed;
+  const IriParts ref = VB_TRY(parse_iri_reference(reference));
   if (ref.is_absolute()) return set_base(reference);
   if (!has_base_)
     return std::unexpected("No base IRI to resolve the relative IRI <" + std::string(reference) +

@@ -9,6 +9,7 @@
 #include "rdf/jsonld/json_text.hpp"
 #include "rdf/jsonld/node_map.hpp"
 #include "rdf/jsonld/to_rdf.hpp"
+#include "rdf/try.hpp"
 
 namespace rdf {
 
@@ -36,8 +37,7 @@ std::expected<Prefixes, ParseError> read_jsonld(std::string_view text, const Rea
 std::expected<Prefixes, ParseError> read_jsonld(std::string_view text, const ReaderOptions& options,
                                                 QuadSink& sink, jsonld::DocumentLoader loader) {
   jsonld::Workspace workspace(text, std::move(loader));
-  auto document = jsonld::parse_json(text, workspace.json(), workspace.texts());
-  if (!document) return std::unexpected(std::move(document.error()));
+  auto document = VB_TRY(jsonld::parse_json(text, workspace.json(), workspace.texts()));
   DeclaredPrefixes prefixes;
   jsonld::NodeMap map(workspace);
   {
@@ -47,7 +47,7 @@ std::expected<Prefixes, ParseError> read_jsonld(std::string_view text, const Rea
     // of the expansion is reported before one the node map met earlier, as when the whole
     // document is expanded first.
     const jsonld::Status expanded =
-        jsonld::expand_document(*document, base, workspace, prefixes, context_budget(text), map);
+        jsonld::expand_document(document, base, workspace, prefixes, context_budget(text), map);
     if (!expanded) return refused(expanded.error());
     if (map.error()) return refused(*map.error());
   }

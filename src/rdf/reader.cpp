@@ -3,6 +3,7 @@
 #include "rdf/jsonld_reader.hpp"
 #include "rdf/ntriples_reader.hpp"
 #include "rdf/rdfxml_reader.hpp"
+#include "rdf/try.hpp"
 #include "rdf/turtle_parser.hpp"
 
 #include <utility>
@@ -12,7 +13,7 @@ namespace rdf {
 namespace {
 
 std::expected<Prefixes, ParseError> without_prefixes(std::expected<void, ParseError> read) {
-  if (!read) return std::unexpected(std::move(read.error()));
+  VB_TRY(read);
   return Prefixes{};
 }
 

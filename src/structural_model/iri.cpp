@@ -1,11 +1,12 @@
 #include "structural_model/iri.hpp"
 
 #include "rdf/iri.hpp"
+#include "rdf/try.hpp"
 
 namespace shacl_structural_model {
 
 std::expected<Iri, std::string> Iri::parse(std::string text) {
-  if (auto parsed = rdf::parse_iri(text); !parsed) return std::unexpected(parsed.error());
+  VB_TRY(rdf::parse_iri(text));
   return Iri(std::move(text));
 }
 

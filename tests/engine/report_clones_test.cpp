@@ -54,7 +54,9 @@ TEST(ReportClones, NodesReachedFromTwoRootsAreCopiedUnderEachRoot) {
   )");
   rdf::Dataset report;
   ReportClones clones;
-  for (const char* root : {"r1", "r2", "shared"}) clones.copy(source, report, blank(root));
+  for (const char* root : {"r1", "r2", "shared"}) {
+    ASSERT_TRUE(clones.copy(source, report, blank(root)).has_value()) << root;
+  }
   EXPECT_TRUE(same_quads(report, trig(R"(
     _:r1 ex:p [ ex:q "v" ] .
     _:r2 ex:p [ ex:q "v" ] .

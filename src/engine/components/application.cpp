@@ -6,6 +6,7 @@
 #include "engine/components/component.hpp"
 #include "engine/graph/lookups.hpp"
 #include "engine/structural/value_checks.hpp"
+#include "rdf/try.hpp"
 
 namespace engine::components {
 
@@ -22,9 +23,8 @@ Result<std::optional<model::CustomConstraint>> Component::read_application(
     if (found.empty() && !parameter.optional) return std::nullopt;
     values.push_back({parameter.path, std::move(found)});
   }
-  auto component = structural::iri_value(rdf::Term::iri(iri), "Constraint component");
-  if (!component) return fail(std::move(component.error()));
-  return model::CustomConstraint{std::move(*component), std::move(values)};
+  auto component = VB_TRY(structural::iri_value(rdf::Term::iri(iri), "Constraint component"));
+  return model::CustomConstraint{std::move(component), std::move(values)};
 }
 
 }  // namespace engine::components

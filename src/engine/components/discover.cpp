@@ -13,6 +13,7 @@
 #include "engine/structural/value_checks.hpp"
 #include "query/parser.hpp"
 #include "rdf/hash_table.hpp"
+#include "rdf/try.hpp"
 #include "rdf/vocabulary.hpp"
 
 namespace engine::components {
@@ -72,29 +73,25 @@ bool is_core_component(const rdf::Term& node) {
 // One sh:parameter declaration; `used` holds the variable names of the earlier parameters.
 Result<Parameter> read_parameter(const rdf::Dataset& shapes, const rdf::Term& node,
                                  rdf::HashSet<std::string>& used) {
-  auto path = graph::one(shapes, node, "path");
-  if (!path) return fail(std::move(path.error()));
-  if (!*path) return fail(Error::invalid("Parameter needs sh:path"));
-  auto text = constraints::named(**path, "Parameter sh:path");
-  if (!text) return fail(std::move(text.error()));
-  auto variable = query::make_variable(functions::variable_name(*text));
+  auto path = VB_TRY(graph::one(shapes, node, "path"));
+  if (!path) return fail(Error::invalid("Parameter needs sh:path"));
+  auto text = VB_TRY(constraints::named(*path, "Parameter sh:path"));
+  auto variable = query::make_variable(functions::variable_name(text));
   if (!variable) return fail(Error::invalid("Invalid parameter name: " + variable.error().message));
   std::string& name = variable->name;
   if (std::ranges::find(kReservedVariables, name) != kReservedVariables.end() ||
       !used.insert(name).second) {
     return fail(Error::invalid("Invalid or duplicate parameter name " + name));
   }
-  auto iri = structural::iri_value(std::move(**path), "Parameter path");
-  if (!iri) return fail(std::move(iri.error()));
-  auto optional = graph::boolean(shapes, node, "optional");
-  if (!optional) return fail(std::move(optional.error()));
+  auto iri = VB_TRY(structural::iri_value(std::move(*path), "Parameter path"));
+  auto optional = VB_TRY(graph::boolean(shapes, node, "optional"));
   model::Parameter parameter{.node = node,
-                             .path = std::move(*iri),
+                             .path = std::move(iri),
                              .order = std::nullopt,
                              .names = {},
                              .descriptions = {},
                              .constraints = {},
-                             .optional = *optional};
+                             .optional = optional};
   return Parameter{std::move(parameter), std::move(name)};
 }
 
@@ -102,9 +99,8 @@ Result<std::vector<Parameter>> read_parameters(const rdf::Dataset& shapes, const
   std::vector<Parameter> parameters;
   rdf::HashSet<std::string> used;
   for (const rdf::Term& declaration : graph::values(shapes, node, "parameter")) {
-    auto parameter = read_parameter(shapes, declaration, used);
-    if (!parameter) return fail(std::move(parameter.error()));
-    parameters.push_back(std::move(*parameter));
+    auto parameter = VB_TRY(read_parameter(shapes, declaration, used));
+    parameters.push_back(std::move(parameter));
   }
   const bool any_required =
       std::ranges::any_of(parameters, [](const Parameter& p) { return !p.parameter.optional; });
@@ -115,24 +111,21 @@ Result<std::vector<Parameter>> read_parameters(const rdf::Dataset& shapes, const
 }
 
 Result<Component> read_component(const rdf::Dataset& shapes, const rdf::Term& node) {
-  auto parameters = read_parameters(shapes, node);
-  if (!parameters) return fail(std::move(parameters.error()));
+  auto parameters = VB_TRY(read_parameters(shapes, node));
   Component component;
-  component.parameters = std::move(*parameters);
+  component.parameters = std::move(parameters);
   const std::pair<std::string_view, std::optional<rdf::Term>*> validators[] = {
       {"nodeValidator", &component.node_validator},
       {"propertyValidator", &component.property_validator},
       {"validator", &component.validator},
   };
   for (const auto& [local_name, slot] : validators) {
-    auto value = graph::one(shapes, node, local_name);
-    if (!value) return fail(std::move(value.error()));
-    *slot = std::move(*value);
+    auto value = VB_TRY(graph::one(shapes, node, local_name));
+    *slot = std::move(value);
     if (*slot) component.validators.push_back(**slot);
   }
-  auto iri = constraints::named(node, "Constraint component");
-  if (!iri) return fail(std::move(iri.error()));
-  component.iri = std::move(*iri);
+  auto iri = VB_TRY(constraints::named(node, "Constraint component"));
+  component.iri = std::move(iri);
   return component;
 }
 
@@ -144,9 +137,8 @@ Result<std::vector<Component>> Component::discover(const rdf::Dataset& shapes) {
   std::vector<Component> components;
   for (const rdf::Term& node : graph::instances(shapes, component_class)) {
     if (is_core_component(node)) continue;
-    auto component = read_component(shapes, node);
-    if (!component) return fail(std::move(component.error()));
-    components.push_back(std::move(*component));
+    auto component = VB_TRY(read_component(shapes, node));
+    components.push_back(std::move(component));
   }
   return components;
 }

@@ -10,6 +10,7 @@
 #include "engine/graph/lookups.hpp"
 #include "engine/structural/sparql_declarations.hpp"
 #include "rdf/hash_table.hpp"
+#include "rdf/try.hpp"
 
 namespace engine::components {
 
@@ -105,23 +106,18 @@ Result<std::vector<Constraint>> Component::lower(const rdf::Dataset& shapes,
                                                  model::CustomConstraint application,
                                                  const Path* path,
                                                  sparql::NamespacePairs namespaces) const {
-  auto bound = bound_parameters(iri, parameters, application);
-  if (!bound) return fail(std::move(bound.error()));
-  std::vector<sparql::Bindings> bindings = parameter_bindings(*bound);
-  auto chosen = choose_validator(*this, path != nullptr);
-  if (!chosen) return fail(std::move(chosen.error()));
-  auto validator = structural::validator(shapes, chosen->node, chosen->ask);
-  if (!validator) return fail(std::move(validator.error()));
-  auto deactivated = graph::boolean(shapes, chosen->node, "deactivated");
-  if (!deactivated) return fail(std::move(deactivated.error()));
+  auto bound = VB_TRY(bound_parameters(iri, parameters, application));
+  std::vector<sparql::Bindings> bindings = parameter_bindings(bound);
+  auto chosen = VB_TRY(choose_validator(*this, path != nullptr));
+  auto validator = VB_TRY(structural::validator(shapes, chosen.node, chosen.ask));
+  auto deactivated = VB_TRY(graph::boolean(shapes, chosen.node, "deactivated"));
   std::vector<Constraint> constraints;
   constraints.reserve(bindings.size());
   for (sparql::Bindings& binding : bindings) {
-    auto lowered = sparql::lower_validator(shapes, *validator, path, std::move(binding),
-                                           *deactivated, iri, namespaces);
-    if (!lowered) return fail(std::move(lowered.error()));
+    auto lowered = VB_TRY(sparql::lower_validator(shapes, validator, path, std::move(binding),
+                                                  deactivated, iri, namespaces));
     constraints.push_back(Constraint{
-        Constraint::Sparql{std::make_shared<const sparql::SparqlConstraint>(std::move(*lowered))}});
+        Constraint::Sparql{std::make_shared<const sparql::SparqlConstraint>(std::move(lowered))}});
   }
   return constraints;
 }

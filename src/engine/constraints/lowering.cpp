@@ -12,6 +12,7 @@
 #include "engine/constraints/shape_relations.hpp"
 #include "engine/structural/value_checks.hpp"
 #include "rdf/ntriples_writer.hpp"
+#include "rdf/try.hpp"
 
 namespace engine::constraints {
 
@@ -34,16 +35,14 @@ Lowered made(Constraint::Form form) {
 
 template <typename T>
 Lowered made(Result<T> form) {
-  if (!form) return fail(std::move(form.error()));
-  return made(Constraint::Form(std::move(*form)));
+  return made(Constraint::Form(VB_TRY(std::move(form))));
 }
 
 Lowered integer_constraint(rdf::Term term, std::string_view local_name, bool is_min,
                            bool is_length) {
-  auto parameter = integer(std::move(term), local_name);
-  if (!parameter) return fail(std::move(parameter.error()));
-  if (is_length) return made(Constraint::Length{std::move(*parameter), is_min});
-  return made(Constraint::Count{std::move(*parameter), is_min});
+  auto parameter = VB_TRY(integer(std::move(term), local_name));
+  if (is_length) return made(Constraint::Length{std::move(parameter), is_min});
+  return made(Constraint::Count{std::move(parameter), is_min});
 }
 
 // The limit is pasted in its N-Triples form, whose escapes keep every lexical form inside the
@@ -54,13 +53,12 @@ Lowered range(std::string_view component, std::string_view op, const rdf::Term& 
   std::string text = "?value ";
   text.append(op).append(" ");
   rdf::write_term(text, limit);
-  auto query = expression(text);
-  if (!query) return fail(std::move(query.error()));
-  if (!query->direct || query->direct->constant != limit) {
+  auto query = VB_TRY(expression(text));
+  if (!query.direct || query.direct->constant != limit) {
     return fail(Error::invalid("Constraint expression: the limit " + rdf::to_ntriples(limit) +
                                " cannot be written into a query"));
   }
-  return made(Constraint::Range{component, std::move(*query)});
+  return made(Constraint::Range{component, std::move(query)});
 }
 
 Result<rdf::Term> pair_predicate(const model::ShaclPath& path) {
@@ -70,19 +68,16 @@ Result<rdf::Term> pair_predicate(const model::ShaclPath& path) {
 }
 
 Lowered pair(const model::ShaclPath& path, std::string_view component) {
-  auto predicate = pair_predicate(path);
-  if (!predicate) return fail(std::move(predicate.error()));
-  return made(Constraint::Pair{std::move(*predicate), component, std::nullopt});
+  auto predicate = VB_TRY(pair_predicate(path));
+  return made(Constraint::Pair{std::move(predicate), component, std::nullopt});
 }
 
 Lowered comparing_pair(const model::ShaclPath& path, std::string_view component,
                        std::string_view op, bool is_property) {
-  auto predicate = pair_predicate(path);
-  if (!predicate) return fail(std::move(predicate.error()));
+  auto predicate = VB_TRY(pair_predicate(path));
   if (!is_property) return fail(Error::invalid("Comparison requires a property shape"));
-  auto query = expression("?value " + std::string(op) + " ?other");
-  if (!query) return fail(std::move(query.error()));
-  return made(Constraint::Pair{std::move(*predicate), component, std::move(*query)});
+  auto query = VB_TRY(expression("?value " + std::string(op) + " ?other"));
+  return made(Constraint::Pair{std::move(predicate), component, std::move(query)});
 }
 
 Lowered logical(const std::vector<rdf::Term>& members, std::string_view component,
@@ -90,17 +85,15 @@ Lowered logical(const std::vector<rdf::Term>& members, std::string_view componen
   std::vector<std::size_t> shapes;
   shapes.reserve(members.size());
   for (const rdf::Term& member : members) {
-    auto resolved = resolve(index, member);
-    if (!resolved) return fail(std::move(resolved.error()));
-    shapes.push_back(*resolved);
+    auto resolved = VB_TRY(resolve(index, member));
+    shapes.push_back(resolved);
   }
   return made(Constraint::Logical{std::move(shapes), component});
 }
 
 Lowered pattern(const Component::Pattern& component) {
-  auto compiled = Pattern::compile(component.pattern, component.flags.value_or(""));
-  if (!compiled) return fail(std::move(compiled.error()));
-  return made(Constraint::Pattern{std::make_shared<const Pattern>(std::move(*compiled))});
+  auto compiled = VB_TRY(Pattern::compile(component.pattern, component.flags.value_or("")));
+  return made(Constraint::Pattern{std::make_shared<const Pattern>(std::move(compiled))});
 }
 
 Lowered language_in(std::vector<std::string> ranges) {
@@ -114,33 +107,28 @@ Lowered language_in(std::vector<std::string> ranges) {
 Result<std::optional<IntegerParameter>> optional_integer(std::optional<rdf::Term> term,
                                                          std::string_view local_name) {
   if (!term) return std::nullopt;
-  auto parameter = integer(std::move(*term), local_name);
-  if (!parameter) return fail(std::move(parameter.error()));
-  return std::move(*parameter);
+  auto parameter = VB_TRY(integer(std::move(*term), local_name));
+  return parameter;
 }
 
 Lowered qualified(Component::QualifiedValueShape component, const Context& context) {
   std::vector<std::size_t> siblings;
   if (component.disjoint) {
-    auto found = qualified_siblings(context.shapes, context.shape, component.shape, context.index);
-    if (!found) return fail(std::move(found.error()));
-    siblings = std::move(*found);
+    auto found =
+        VB_TRY(qualified_siblings(context.shapes, context.shape, component.shape, context.index));
+    siblings = std::move(found);
   }
-  auto shape = resolve(context.index, component.shape);
-  if (!shape) return fail(std::move(shape.error()));
-  auto min = optional_integer(std::move(component.min), "qualifiedMinCount");
-  if (!min) return fail(std::move(min.error()));
-  auto max = optional_integer(std::move(component.max), "qualifiedMaxCount");
-  if (!max) return fail(std::move(max.error()));
-  return made(Constraint::Qualified{std::move(*min), std::move(*max), std::move(siblings), *shape,
+  auto shape = VB_TRY(resolve(context.index, component.shape));
+  auto min = VB_TRY(optional_integer(std::move(component.min), "qualifiedMinCount"));
+  auto max = VB_TRY(optional_integer(std::move(component.max), "qualifiedMaxCount"));
+  return made(Constraint::Qualified{std::move(min), std::move(max), std::move(siblings), shape,
                                     component.disjoint});
 }
 
 Lowered closed(const Component::Closed& component, const Context& context) {
   if (!component.closed) return std::nullopt;
-  auto allowed = closed_predicates(context.shapes, context.shape, component.ignored);
-  if (!allowed) return fail(std::move(allowed.error()));
-  return made(Constraint::Closed{std::move(*allowed)});
+  auto allowed = VB_TRY(closed_predicates(context.shapes, context.shape, component.ignored));
+  return made(Constraint::Closed{std::move(allowed)});
 }
 
 // One overload per component; the tags of the shared payload templates keep them apart.
@@ -218,9 +206,8 @@ struct Lowering {
     return logical({c.value}, "NotConstraintComponent", context.index);
   }
   Lowered operator()(const Component::Node& c) const {
-    auto shape = resolve(context.index, c.value);
-    if (!shape) return fail(std::move(shape.error()));
-    return made(Constraint::Node{*shape});
+    auto shape = VB_TRY(resolve(context.index, c.value));
+    return made(Constraint::Node{shape});
   }
   Lowered operator()(Component::QualifiedValueShape c) const {
     return qualified(std::move(c), context);

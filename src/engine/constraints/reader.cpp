@@ -13,6 +13,7 @@
 #include "engine/structural/value_checks.hpp"
 #include "rdf/hash_table.hpp"
 #include "rdf/ntriples_writer.hpp"
+#include "rdf/try.hpp"
 #include "rdf/vocabulary.hpp"
 
 namespace engine::constraints {
@@ -143,18 +144,17 @@ Result<std::vector<Component>> ConstraintReader::read() {
       [&] { return closed(); },
   };
   for (const auto& step : steps) {
-    if (auto done = step(); !done) return fail(std::move(done.error()));
+    VB_TRY(step());
   }
   return std::move(components_);
 }
 
 template <typename Variant>
 Result<void> ConstraintReader::single(std::string_view local_name, const Check& check) {
-  auto value = one(local_name);
-  if (!value) return fail(std::move(value.error()));
-  if (!*value) return {};
-  if (auto refused = check(local_name, **value)) return fail(std::move(*refused));
-  append(Variant{std::move(**value)});
+  auto value = VB_TRY(one(local_name));
+  if (!value) return {};
+  if (auto refused = check(local_name, *value)) return fail(std::move(*refused));
+  append(Variant{std::move(*value)});
   return {};
 }
 
@@ -170,9 +170,8 @@ Result<void> ConstraintReader::pairs(std::string_view local_name) {
   const bool comparison = local_name == "lessThan" || local_name == "lessThanOrEquals";
   for (rdf::Term& value : values(local_name)) {
     if (comparison && !is_property_) return fail(needs_property_shape(local_name));
-    auto iri = structural::iri_value(std::move(value), local_name);
-    if (!iri) return fail(std::move(iri.error()));
-    append(Variant{model::ShaclPath{model::ShaclPath::Predicate{std::move(*iri)}}});
+    auto iri = VB_TRY(structural::iri_value(std::move(value), local_name));
+    append(Variant{model::ShaclPath{model::ShaclPath::Predicate{std::move(iri)}}});
   }
   return {};
 }
@@ -180,53 +179,45 @@ Result<void> ConstraintReader::pairs(std::string_view local_name) {
 template <typename Variant>
 Result<void> ConstraintReader::shape_lists(std::string_view local_name) {
   for (const rdf::Term& value : values(local_name)) {
-    auto members = path::rdf_list(shapes_, value);
-    if (!members) return fail(std::move(members.error()));
-    append(Variant{std::move(*members)});
+    auto members = VB_TRY(path::rdf_list(shapes_, value));
+    append(Variant{std::move(members)});
   }
   return {};
 }
 
 Result<void> ConstraintReader::classes() {
   for (rdf::Term& value : values("class")) {
-    auto iri = structural::iri_value(std::move(value), "sh:class");
-    if (!iri) return fail(std::move(iri.error()));
-    append(Component::Class{std::move(*iri)});
+    auto iri = VB_TRY(structural::iri_value(std::move(value), "sh:class"));
+    append(Component::Class{std::move(iri)});
   }
   return {};
 }
 
 Result<void> ConstraintReader::datatype() {
-  auto value = one("datatype");
-  if (!value) return fail(std::move(value.error()));
-  if (!*value) return {};
-  auto iri = structural::iri_value(std::move(**value), "sh:datatype");
-  if (!iri) return fail(std::move(iri.error()));
-  append(Component::Datatype{std::move(*iri)});
+  auto value = VB_TRY(one("datatype"));
+  if (!value) return {};
+  auto iri = VB_TRY(structural::iri_value(std::move(*value), "sh:datatype"));
+  append(Component::Datatype{std::move(iri)});
   return {};
 }
 
 Result<void> ConstraintReader::node_kind() {
-  auto value = one("nodeKind");
-  if (!value) return fail(std::move(value.error()));
-  if (!*value) return {};
-  auto text = named(**value, "sh:nodeKind");
-  if (!text) return fail(std::move(text.error()));
-  auto kind = model::NodeKind::from_iri(*text);
-  if (!kind) return fail(Error::invalid("Invalid sh:nodeKind " + rdf::to_ntriples(**value)));
+  auto value = VB_TRY(one("nodeKind"));
+  if (!value) return {};
+  auto text = VB_TRY(named(*value, "sh:nodeKind"));
+  auto kind = model::NodeKind::from_iri(text);
+  if (!kind) return fail(Error::invalid("Invalid sh:nodeKind " + rdf::to_ntriples(*value)));
   append(Component::NodeKind{*kind});
   return {};
 }
 
 // sh:flags is checked even when no sh:pattern uses it.
 Result<void> ConstraintReader::patterns() {
-  auto flags_term = one("flags");
-  if (!flags_term) return fail(std::move(flags_term.error()));
+  auto flags_term = VB_TRY(one("flags"));
   std::optional<std::string> flags;
-  if (*flags_term) {
-    auto text = string(**flags_term, "flags");
-    if (!text) return fail(std::move(text.error()));
-    flags = std::move(*text);
+  if (flags_term) {
+    auto text = VB_TRY(string(*flags_term, "flags"));
+    flags = std::move(text);
   }
   for (rdf::Term& value : values("pattern")) {
     if (!value.is_literal()) return fail(Error::invalid("sh:pattern requires a literal"));
@@ -236,89 +227,72 @@ Result<void> ConstraintReader::patterns() {
 }
 
 Result<void> ConstraintReader::language_in() {
-  auto value = one("languageIn");
-  if (!value) return fail(std::move(value.error()));
-  if (!*value) return {};
-  auto members = path::rdf_list(shapes_, **value);
-  if (!members) return fail(std::move(members.error()));
+  auto value = VB_TRY(one("languageIn"));
+  if (!value) return {};
+  auto members = VB_TRY(path::rdf_list(shapes_, *value));
   std::vector<std::string> ranges;
-  for (const rdf::Term& member : *members) {
-    auto text = string(member, "languageIn");
-    if (!text) return fail(std::move(text.error()));
-    ranges.push_back(std::move(*text));
+  for (const rdf::Term& member : members) {
+    auto text = VB_TRY(string(member, "languageIn"));
+    ranges.push_back(std::move(text));
   }
   append(Component::LanguageIn{std::move(ranges)});
   return {};
 }
 
 Result<void> ConstraintReader::unique_lang() {
-  auto unique = graph::boolean(shapes_, shape_, "uniqueLang");
-  if (!unique) return fail(std::move(unique.error()));
-  if (!*unique) return {};
+  auto unique = VB_TRY(graph::boolean(shapes_, shape_, "uniqueLang"));
+  if (!unique) return {};
   if (!is_property_) return fail(Error::invalid("sh:uniqueLang requires a property shape"));
   append(Component::UniqueLang{true});
   return {};
 }
 
 Result<void> ConstraintReader::in() {
-  auto value = one("in");
-  if (!value) return fail(std::move(value.error()));
-  if (!*value) return {};
-  auto members = path::rdf_list(shapes_, **value);
-  if (!members) return fail(std::move(members.error()));
-  append(Component::In{std::move(*members)});
+  auto value = VB_TRY(one("in"));
+  if (!value) return {};
+  auto members = VB_TRY(path::rdf_list(shapes_, *value));
+  append(Component::In{std::move(members)});
   return {};
 }
 
 // Counts that stand without sh:qualifiedValueShape are still parsed, so a bad value is reported.
 Result<void> ConstraintReader::qualified() {
-  auto min = one("qualifiedMinCount");
-  if (!min) return fail(std::move(min.error()));
-  auto max = one("qualifiedMaxCount");
-  if (!max) return fail(std::move(max.error()));
-  auto disjoint = graph::boolean(shapes_, shape_, "qualifiedValueShapesDisjoint");
-  if (!disjoint) return fail(std::move(disjoint.error()));
-  auto shape = one("qualifiedValueShape");
-  if (!shape) return fail(std::move(shape.error()));
-  if (*shape) {
+  auto min = VB_TRY(one("qualifiedMinCount"));
+  auto max = VB_TRY(one("qualifiedMaxCount"));
+  auto disjoint = VB_TRY(graph::boolean(shapes_, shape_, "qualifiedValueShapesDisjoint"));
+  auto shape = VB_TRY(one("qualifiedValueShape"));
+  if (shape) {
     if (!is_property_) {
       return fail(Error::invalid("sh:qualifiedValueShape requires a property shape"));
     }
-    append(Component::QualifiedValueShape{std::move(**shape), std::move(*min), std::move(*max),
-                                          *disjoint});
+    append(Component::QualifiedValueShape{std::move(*shape), std::move(min), std::move(max),
+                                          disjoint});
     return {};
   }
   for (auto [count, local_name] :
-       {std::pair{&*min, "qualifiedMinCount"}, std::pair{&*max, "qualifiedMaxCount"}}) {
+       {std::pair{&min, "qualifiedMinCount"}, std::pair{&max, "qualifiedMaxCount"}}) {
     if (!*count) continue;
-    if (auto parsed = integer(std::move(**count), local_name); !parsed) {
-      return fail(std::move(parsed.error()));
-    }
+    VB_TRY(integer(std::move(**count), local_name));
   }
   return {};
 }
 
 Result<void> ConstraintReader::closed() {
-  auto ignored_list = one("ignoredProperties");
-  if (!ignored_list) return fail(std::move(ignored_list.error()));
-  auto closed_term = one("closed");
-  if (!closed_term) return fail(std::move(closed_term.error()));
-  if (*ignored_list && !*closed_term) {
+  auto ignored_list = VB_TRY(one("ignoredProperties"));
+  auto closed_term = VB_TRY(one("closed"));
+  if (ignored_list && !closed_term) {
     return fail(Error::invalid("sh:ignoredProperties requires sh:closed"));
   }
   std::vector<model::Iri> ignored;
-  if (*ignored_list) {
-    auto members = path::rdf_list(shapes_, **ignored_list);
-    if (!members) return fail(std::move(members.error()));
-    for (rdf::Term& member : *members) {
-      auto iri = structural::iri_value(std::move(member), "sh:ignoredProperties");
-      if (!iri) return fail(std::move(iri.error()));
-      ignored.push_back(std::move(*iri));
+  if (ignored_list) {
+    auto members = VB_TRY(path::rdf_list(shapes_, *ignored_list));
+    for (rdf::Term& member : members) {
+      auto iri = VB_TRY(structural::iri_value(std::move(member), "sh:ignoredProperties"));
+      ignored.push_back(std::move(iri));
     }
   }
-  auto closed = graph::boolean(shapes_, shape_, "closed");
-  if (!closed) return fail(std::move(closed.error()));
-  if (*closed_term) append(Component::Closed{std::move(ignored), *closed});
+  auto closed = VB_TRY(graph::boolean(shapes_, shape_, "closed"));
+  if (closed_term) append(Component::Closed{std::move(ignored), closed});
   return {};
 }
 
@@ -365,9 +339,8 @@ Result<rdf::HashSet<rdf::Term>> shape_references(const rdf::Dataset& shapes) {
           references.insert(std::move(value));
           continue;
         }
-        auto members = path::rdf_list(shapes, value);
-        if (!members) return fail(std::move(members.error()));
-        for (rdf::Term& member : *members) references.insert(std::move(member));
+        auto members = VB_TRY(path::rdf_list(shapes, value));
+        for (rdf::Term& member : members) references.insert(std::move(member));
       }
     }
   }

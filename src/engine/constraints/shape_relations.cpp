@@ -6,6 +6,7 @@
 #include "engine/graph/lookups.hpp"
 #include "engine/structural/value_checks.hpp"
 #include "rdf/ntriples_writer.hpp"
+#include "rdf/try.hpp"
 #include "rdf/vocabulary.hpp"
 
 namespace engine::constraints {
@@ -27,9 +28,8 @@ Result<std::vector<std::size_t>> qualified_siblings(const rdf::Dataset& shapes,
     for (const rdf::Term& sibling : graph::values(shapes, parent, "property")) {
       for (const rdf::Term& shape : graph::values(shapes, sibling, "qualifiedValueShape")) {
         if (shape == own) continue;
-        auto resolved = resolve(index, shape);
-        if (!resolved) return fail(std::move(resolved.error()));
-        found.insert(*resolved);
+        auto resolved = VB_TRY(resolve(index, shape));
+        found.insert(resolved);
       }
     }
   }
@@ -45,9 +45,8 @@ Result<rdf::HashSet<rdf::Term>> closed_predicates(
   rdf::HashSet<rdf::Term> allowed;
   for (const auto& iri : ignored) allowed.insert(structural::named_iri(iri));
   for (const rdf::Term& property : graph::values(shapes, shape, "property")) {
-    auto path = graph::one(shapes, property, "path");
-    if (!path) return fail(std::move(path.error()));
-    if (*path && (*path)->is_iri()) allowed.insert(std::move(**path));
+    auto path = VB_TRY(graph::one(shapes, property, "path"));
+    if (path && path->is_iri()) allowed.insert(std::move(*path));
   }
   return allowed;
 }

@@ -7,6 +7,7 @@
 #include "engine/expression/node_expression.hpp"
 #include "engine/functions/functions.hpp"
 #include "rdf/stack_guard.hpp"
+#include "rdf/try.hpp"
 
 namespace engine {
 
@@ -32,9 +33,8 @@ Result<void> call_each_combination(const Functions& functions, const std::string
     tuple.emplace_back(*terms.begin());
   }
   while (true) {
-    auto value = functions.call(function, tuple, data);
-    if (!value) return fail(std::move(value.error()));
-    if (*value) result.insert(std::move(**value));
+    auto value = VB_TRY(functions.call(function, tuple, data));
+    if (value) result.insert(std::move(*value));
     std::size_t i = arguments.size();
     for (; i > 0; --i) {
       if (++positions[i - 1] != arguments[i - 1].end()) break;
@@ -66,9 +66,8 @@ Result<TermSet> NodeExpression::evaluate(rdf::TermView focus, const rdf::Dataset
     std::vector<TermSet> outputs;
     outputs.reserve(members.size());
     for (const NodeExpression& member : members) {
-      auto output = member.evaluate(focus, data, functions, filter);
-      if (!output) return fail(std::move(output.error()));
-      outputs.push_back(std::move(*output));
+      auto output = VB_TRY(member.evaluate(focus, data, functions, filter));
+      outputs.push_back(std::move(output));
     }
     return outputs;
   };
@@ -84,36 +83,30 @@ Result<TermSet> NodeExpression::evaluate(rdf::TermView focus, const rdf::Dataset
           return TermSet(std::make_move_iterator(values.begin()),
                          std::make_move_iterator(values.end()));
         } else if constexpr (std::is_same_v<Form, Union>) {
-          auto outputs = each(form.members);
-          if (!outputs) return fail(std::move(outputs.error()));
+          auto outputs = VB_TRY(each(form.members));
           TermSet result;
-          for (TermSet& output : *outputs) result.merge(output);
+          for (TermSet& output : outputs) result.merge(output);
           return result;
         } else if constexpr (std::is_same_v<Form, Intersection>) {
-          auto outputs = each(form.members);
-          if (!outputs) return fail(std::move(outputs.error()));
-          if (outputs->empty()) return TermSet{};
-          TermSet result = std::move(outputs->front());
-          for (std::size_t i = 1; i < outputs->size(); ++i) {
-            erase_if(result, [&](const rdf::Term& t) { return !(*outputs)[i].contains(t); });
+          auto outputs = VB_TRY(each(form.members));
+          if (outputs.empty()) return TermSet{};
+          TermSet result = std::move(outputs.front());
+          for (std::size_t i = 1; i < outputs.size(); ++i) {
+            erase_if(result, [&](const rdf::Term& t) { return !outputs[i].contains(t); });
           }
           return result;
         } else if constexpr (std::is_same_v<Form, FilterShape>) {
-          auto candidates = form.nodes->evaluate(focus, data, functions, filter);
-          if (!candidates) return fail(std::move(candidates.error()));
+          auto candidates = VB_TRY(form.nodes->evaluate(focus, data, functions, filter));
           TermSet kept;
-          for (const rdf::Term& candidate : *candidates) {
-            auto passes = filter(form.shape, candidate);
-            if (!passes) return fail(std::move(passes.error()));
-            if (*passes) kept.insert(candidate);
+          for (const rdf::Term& candidate : candidates) {
+            auto passes = VB_TRY(filter(form.shape, candidate));
+            if (passes) kept.insert(candidate);
           }
           return kept;
         } else {
-          auto arguments = each(form.arguments);
-          if (!arguments) return fail(std::move(arguments.error()));
+          auto arguments = VB_TRY(each(form.arguments));
           TermSet result;
-          auto called = call_each_combination(functions, form.function, *arguments, data, result);
-          if (!called) return fail(std::move(called.error()));
+          VB_TRY(call_each_combination(functions, form.function, arguments, data, result));
           return result;
         }
       },

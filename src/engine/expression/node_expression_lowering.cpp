@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/expression/node_expression.hpp"
+#include "rdf/try.hpp"
 
 namespace engine {
 
@@ -16,9 +17,8 @@ Result<std::vector<NodeExpression>> lower_all(std::vector<model::NodeExpression>
   std::vector<NodeExpression> lowered;
   lowered.reserve(expressions.size());
   for (model::NodeExpression& expression : expressions) {
-    auto member = NodeExpression::lower(std::move(expression), shapes);
-    if (!member) return fail(std::move(member.error()));
-    lowered.push_back(std::move(*member));
+    auto member = VB_TRY(NodeExpression::lower(std::move(expression), shapes));
+    lowered.push_back(std::move(member));
   }
   return lowered;
 }
@@ -44,24 +44,20 @@ struct Lowering {
   Result<NodeExpression> operator()(ExpressionKind::FilterShape& filter) const {
     auto index = shapes.find(filter.shape);
     if (index == shapes.end()) return fail(Error::invalid("Unknown filter shape"));
-    auto nodes = NodeExpression::lower(std::move(*filter.nodes), shapes);
-    if (!nodes) return fail(std::move(nodes.error()));
-    return NodeExpression(NodeExpression::FilterShape{index->second, std::move(*nodes)});
+    auto nodes = VB_TRY(NodeExpression::lower(std::move(*filter.nodes), shapes));
+    return NodeExpression(NodeExpression::FilterShape{index->second, std::move(nodes)});
   }
   Result<NodeExpression> operator()(ExpressionKind::Function& call) const {
-    auto arguments = lower_all(std::move(call.arguments), shapes);
-    if (!arguments) return fail(std::move(arguments.error()));
-    return NodeExpression(NodeExpression::Function{call.function.str(), std::move(*arguments)});
+    auto arguments = VB_TRY(lower_all(std::move(call.arguments), shapes));
+    return NodeExpression(NodeExpression::Function{call.function.str(), std::move(arguments)});
   }
   Result<NodeExpression> operator()(ExpressionKind::Union& members) const {
-    auto lowered = lower_all(std::move(members.members), shapes);
-    if (!lowered) return fail(std::move(lowered.error()));
-    return NodeExpression(NodeExpression::Union{std::move(*lowered)});
+    auto lowered = VB_TRY(lower_all(std::move(members.members), shapes));
+    return NodeExpression(NodeExpression::Union{std::move(lowered)});
   }
   Result<NodeExpression> operator()(ExpressionKind::Intersection& members) const {
-    auto lowered = lower_all(std::move(members.members), shapes);
-    if (!lowered) return fail(std::move(lowered.error()));
-    return NodeExpression(NodeExpression::Intersection{std::move(*lowered)});
+    auto lowered = VB_TRY(lower_all(std::move(members.members), shapes));
+    return NodeExpression(NodeExpression::Intersection{std::move(lowered)});
   }
 };
 

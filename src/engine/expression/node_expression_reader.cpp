@@ -11,6 +11,7 @@
 #include "engine/path/rdf_list.hpp"
 #include "engine/structural/value_checks.hpp"
 #include "rdf/ntriples_writer.hpp"
+#include "rdf/try.hpp"
 
 namespace engine {
 
@@ -80,14 +81,12 @@ Error no_operator(rdf::TermView node) {
 Result<std::vector<model::NodeExpression>> read_list(const rdf::Dataset& shapes, rdf::TermView head,
                                                      const Functions& functions,
                                                      ExpressionChain& chain) {
-  auto members = path::rdf_list(shapes, head);
-  if (!members) return fail(std::move(members.error()));
+  auto members = VB_TRY(path::rdf_list(shapes, head));
   std::vector<model::NodeExpression> read;
-  read.reserve(members->size());
-  for (const rdf::Term& member : *members) {
-    auto expression = NodeExpression::read_inner(shapes, member, functions, chain);
-    if (!expression) return fail(std::move(expression.error()));
-    read.push_back(std::move(*expression));
+  read.reserve(members.size());
+  for (const rdf::Term& member : members) {
+    auto expression = VB_TRY(NodeExpression::read_inner(shapes, member, functions, chain));
+    read.push_back(std::move(expression));
   }
   return read;
 }
@@ -127,31 +126,25 @@ Result<Operator> call_of(const rdf::Dataset& shapes, rdf::TermView node,
     });
   }
   if (calls != 1) return fail(no_operator(node));
-  auto function = structural::iri_value(std::move(call->first), "SHACL function");
-  if (!function) return fail(std::move(function.error()));
-  return CallOperator{std::move(*function), std::move(call->second)};
+  auto function = VB_TRY(structural::iri_value(std::move(call->first), "SHACL function"));
+  return CallOperator{std::move(function), std::move(call->second)};
 }
 
 // The forms are tried in a fixed order; the first one the node has decides. Kept out of line:
 // its locals would otherwise sit on the stack at every level of nesting.
 [[gnu::noinline]] Result<Operator> operator_of(const rdf::Dataset& shapes, rdf::TermView node,
                                                const Functions& functions) {
-  auto path = graph::one(shapes, node, "path");
-  if (!path) return fail(std::move(path.error()));
-  if (*path) return PathOperator{std::move(**path)};
-  auto union_list = graph::one(shapes, node, "union");
-  if (!union_list) return fail(std::move(union_list.error()));
-  if (*union_list) return UnionOperator{std::move(**union_list)};
-  auto intersection = graph::one(shapes, node, "intersection");
-  if (!intersection) return fail(std::move(intersection.error()));
-  if (*intersection) return IntersectionOperator{std::move(**intersection)};
-  auto shape = graph::one(shapes, node, "filterShape");
-  if (!shape) return fail(std::move(shape.error()));
-  if (!*shape) return call_of(shapes, node, functions);
-  auto nodes = graph::one(shapes, node, "nodes");
-  if (!nodes) return fail(std::move(nodes.error()));
-  if (!*nodes) return fail(Error::invalid("sh:filterShape requires sh:nodes"));
-  return FilterOperator{std::move(**shape), std::move(**nodes)};
+  auto path = VB_TRY(graph::one(shapes, node, "path"));
+  if (path) return PathOperator{std::move(*path)};
+  auto union_list = VB_TRY(graph::one(shapes, node, "union"));
+  if (union_list) return UnionOperator{std::move(*union_list)};
+  auto intersection = VB_TRY(graph::one(shapes, node, "intersection"));
+  if (intersection) return IntersectionOperator{std::move(*intersection)};
+  auto shape = VB_TRY(graph::one(shapes, node, "filterShape"));
+  if (!shape) return call_of(shapes, node, functions);
+  auto nodes = VB_TRY(graph::one(shapes, node, "nodes"));
+  if (!nodes) return fail(Error::invalid("sh:filterShape requires sh:nodes"));
+  return FilterOperator{std::move(*shape), std::move(*nodes)};
 }
 
 // Out of line for the same reason; the path parser bounds its own nesting.
@@ -159,20 +152,19 @@ Result<Operator> call_of(const rdf::Dataset& shapes, rdf::TermView node,
                                                    ExpressionChain& chain) {
   const bool again = path_term.is_blank() && enter(chain, path_term);
   PathChain path_chain;
-  auto path = Path::parse(shapes, path_term, path_chain);
+  auto parsed = Path::parse(shapes, path_term, path_chain);
   const bool bounded = within_bound(chain, path_chain.nodes_read);
   leave(chain, again);
-  if (!path) return fail(std::move(path.error()));
+  auto path = VB_TRY(std::move(parsed));
   if (!bounded) return fail(too_many_nodes(chain));
-  return ExpressionKind{ExpressionKind::Path{std::move(path_term), std::move(*path), std::nullopt}};
+  return ExpressionKind{ExpressionKind::Path{std::move(path_term), std::move(path), std::nullopt}};
 }
 
 template <typename Form>
 Result<ExpressionKind> read_members(const rdf::Dataset& shapes, rdf::TermView head,
                                     const Functions& functions, ExpressionChain& chain) {
-  auto members = read_list(shapes, head, functions, chain);
-  if (!members) return fail(std::move(members.error()));
-  return ExpressionKind{Form{std::move(*members)}};
+  auto members = VB_TRY(read_list(shapes, head, functions, chain));
+  return ExpressionKind{Form{std::move(members)}};
 }
 
 // Reads what the operator nests, one level down.
@@ -188,23 +180,20 @@ Result<ExpressionKind> read_operands(const rdf::Dataset& shapes, Operator& op,
     return read_members<ExpressionKind::Intersection>(shapes, members->head, functions, chain);
   }
   if (auto* call = std::get_if<CallOperator>(&op)) {
-    auto arguments = read_list(shapes, call->arguments, functions, chain);
-    if (!arguments) return fail(std::move(arguments.error()));
+    auto arguments = VB_TRY(read_list(shapes, call->arguments, functions, chain));
     return ExpressionKind{
-        ExpressionKind::Function{std::move(call->function), std::move(*arguments)}};
+        ExpressionKind::Function{std::move(call->function), std::move(arguments)}};
   }
   auto& filter = std::get<FilterOperator>(op);
-  auto nodes = NodeExpression::read_inner(shapes, filter.nodes, functions, chain);
-  if (!nodes) return fail(std::move(nodes.error()));
-  return ExpressionKind{ExpressionKind::FilterShape{std::move(filter.shape), std::move(*nodes)}};
+  auto nodes = VB_TRY(NodeExpression::read_inner(shapes, filter.nodes, functions, chain));
+  return ExpressionKind{ExpressionKind::FilterShape{std::move(filter.shape), std::move(nodes)}};
 }
 
 // The expression of a blank node that is not yet under reading.
 Result<ExpressionKind> read_blank(const rdf::Dataset& shapes, rdf::TermView node,
                                   const Functions& functions, ExpressionChain& chain) {
-  auto op = operator_of(shapes, node, functions);
-  if (!op) return fail(std::move(op.error()));
-  return read_operands(shapes, *op, functions, chain);
+  auto op = VB_TRY(operator_of(shapes, node, functions));
+  return read_operands(shapes, op, functions, chain);
 }
 
 }  // namespace
@@ -230,11 +219,10 @@ Result<model::NodeExpression> NodeExpression::read_inner(const rdf::Dataset& sha
   if (!chain.under_reading.insert(blank).second) return fail(cycle());
   const bool again = enter(chain, blank);
   if (!within_bound(chain, 1)) return fail(too_many_nodes(chain));
-  auto kind = read_blank(shapes, node, functions, chain);
-  if (!kind) return fail(std::move(kind.error()));
+  auto kind = VB_TRY(read_blank(shapes, node, functions, chain));
   leave(chain, again);
   chain.under_reading.erase(blank);
-  return model::NodeExpression{std::move(blank), std::move(*kind)};
+  return model::NodeExpression{std::move(blank), std::move(kind)};
 }
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include "engine/structural/value_checks.hpp"
 #include "query/parser.hpp"
 #include "rdf/ntriples_writer.hpp"
+#include "rdf/try.hpp"
 #include "rdf/vocabulary.hpp"
 
 namespace engine {
@@ -23,24 +24,21 @@ struct Declared {
 
 // Exactly one of sh:select and sh:ask, as a literal.
 Result<Declared> declared_query(const rdf::Dataset& graph, const rdf::Term& node) {
-  auto select = graph::one(graph, node, "select");
-  if (!select) return fail(std::move(select.error()));
-  auto ask = graph::one(graph, node, "ask");
-  if (!ask) return fail(std::move(ask.error()));
-  std::optional<rdf::Term>& text = *select ? *select : *ask;
-  if (select->has_value() == ask->has_value() || !text->is_literal()) {
+  auto select = VB_TRY(graph::one(graph, node, "select"));
+  auto ask = VB_TRY(graph::one(graph, node, "ask"));
+  std::optional<rdf::Term>& text = select ? select : ask;
+  if (select.has_value() == ask.has_value() || !text->is_literal()) {
     return fail(Error::invalid("Function " + rdf::to_ntriples(node) +
                                " requires exactly one sh:select or sh:ask"));
   }
-  return Declared{std::move(*text), *select ? query::QueryForm::Select : query::QueryForm::Ask};
+  return Declared{std::move(*text), select ? query::QueryForm::Select : query::QueryForm::Ask};
 }
 
 Result<query::Query> parsed_query(const rdf::Dataset& graph, const rdf::Term& node,
                                   const Declared& declared, Namespaces namespaces) {
   auto read = structural::query(graph, node, declared.text);
-  auto block = sparql::prefixes(graph, std::move(read.prefixes), namespaces);
-  if (!block) return fail(std::move(block.error()));
-  auto parsed = query::parse_query(*block + "\n" + read.text.value());
+  auto block = VB_TRY(sparql::prefixes(graph, std::move(read.prefixes), namespaces));
+  auto parsed = query::parse_query(block + "\n" + read.text.value());
   if (!parsed)
     return fail(Error::invalid("SPARQL function parse error: " + parsed.error().message));
   if (parsed->form != declared.form) {
@@ -64,20 +62,15 @@ Result<std::optional<query::Variable>> result_variable(const query::Query& parse
 
 Result<Function> compile_function(const rdf::Dataset& graph, const rdf::Term& node,
                                   Namespaces namespaces) {
-  auto declared = declared_query(graph, node);
-  if (!declared) return fail(std::move(declared.error()));
-  auto read = functions::read_parameters(graph, node);
-  if (!read) return fail(std::move(read.error()));
-  auto parameters = functions::lower_parameters(std::move(*read));
-  if (!parameters) return fail(std::move(parameters.error()));
-  auto parsed = parsed_query(graph, node, *declared, namespaces);
-  if (!parsed) return fail(std::move(parsed.error()));
-  auto result = result_variable(*parsed, node);
-  if (!result) return fail(std::move(result.error()));
+  auto declared = VB_TRY(declared_query(graph, node));
+  auto read = VB_TRY(functions::read_parameters(graph, node));
+  auto parameters = VB_TRY(functions::lower_parameters(std::move(read)));
+  auto parsed = VB_TRY(parsed_query(graph, node, declared, namespaces));
+  auto result = VB_TRY(result_variable(parsed, node));
   std::vector<query::Variable> variables;
-  for (const functions::Parameter& parameter : *parameters) variables.push_back(parameter.variable);
-  functions::project_bindings(*parsed, variables);
-  return Function{NativeQuery(std::move(*parsed)), std::move(*parameters), std::move(*result)};
+  for (const functions::Parameter& parameter : parameters) variables.push_back(parameter.variable);
+  functions::project_bindings(parsed, variables);
+  return Function{NativeQuery(std::move(parsed)), std::move(parameters), std::move(result)};
 }
 
 }  // namespace
@@ -86,11 +79,9 @@ Result<Functions> Functions::compile(const rdf::Dataset& graph, Namespaces names
   Map compiled;
   const rdf::Term function_class = rdf::Term::iri(graph::iri(rdf::vocab::kSh, "SPARQLFunction"));
   for (const rdf::Term& node : graph::subjects(graph, rdf::vocab::kRdfType, function_class)) {
-    auto iri = structural::iri_value(node, "SHACL function");
-    if (!iri) return fail(std::move(iri.error()));
-    auto function = compile_function(graph, node, namespaces);
-    if (!function) return fail(std::move(function.error()));
-    compiled.insert_or_assign(iri->str(), std::move(*function));
+    auto iri = VB_TRY(structural::iri_value(node, "SHACL function"));
+    auto function = VB_TRY(compile_function(graph, node, namespaces));
+    compiled.insert_or_assign(iri.str(), std::move(function));
   }
   return Functions(std::make_shared<const Map>(std::move(compiled)));
 }

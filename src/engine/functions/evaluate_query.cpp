@@ -3,18 +3,18 @@
 #include "engine/functions/functions.hpp"
 #include "engine/sparql/native_query.hpp"
 #include "query/parser.hpp"
+#include "rdf/try.hpp"
 
 namespace engine::functions {
 
 Result<query::QueryResults> evaluate_query(
     const rdf::Dataset& dataset, const rdf::Dataset& functions_graph, std::string_view text,
     std::span<const std::pair<std::string, std::string>> namespaces) {
-  auto compiled = Functions::compile(functions_graph, namespaces);
-  if (!compiled) return fail(std::move(compiled.error()));
+  auto compiled = VB_TRY(Functions::compile(functions_graph, namespaces));
   auto parsed = query::parse_query(text);
   if (!parsed) return fail(Error::invalid("SPARQL parse error: " + parsed.error().message));
   const NativeQuery prepared(std::move(*parsed));
-  return prepared.prepare(*compiled, dataset).execute();
+  return prepared.prepare(compiled, dataset).execute();
 }
 
 }  // namespace engine::functions

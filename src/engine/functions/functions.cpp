@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "rdf/try.hpp"
 #include "rdf/vocabulary.hpp"
 
 namespace engine {
@@ -74,9 +75,8 @@ Result<std::optional<rdf::Term>> Functions::call_at(std::string_view iri,
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     run.bind(function->parameters[i].variable, rdf::Term(arguments[i]));
   }
-  auto results = std::move(run).execute();
-  if (!results) return fail(std::move(results.error()));
-  return function_value(*results, *function);
+  auto results = VB_TRY(std::move(run).execute());
+  return function_value(results, *function);
 }
 
 query::ExtensionFunctions Functions::evaluator(

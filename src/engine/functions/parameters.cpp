@@ -8,6 +8,7 @@
 #include "engine/sparql/projection.hpp"
 #include "engine/structural/value_checks.hpp"
 #include "query/parser.hpp"
+#include "rdf/try.hpp"
 
 namespace engine::functions {
 
@@ -16,22 +17,18 @@ namespace model = shacl_structural_model;
 namespace {
 
 Result<model::Parameter> read_parameter(const rdf::Dataset& graph, rdf::Term node) {
-  auto path = graph::one(graph, node, "path");
-  if (!path) return fail(std::move(path.error()));
-  if (!*path) return fail(Error::invalid("SHACL parameter requires sh:path"));
-  auto iri = structural::iri_value(std::move(**path), "Parameter path");
-  if (!iri) return fail(std::move(iri.error()));
-  auto optional = graph::boolean(graph, node, "optional");
-  if (!optional) return fail(std::move(optional.error()));
-  auto order = graph::one(graph, node, "order");
-  if (!order) return fail(std::move(order.error()));
+  auto path = VB_TRY(graph::one(graph, node, "path"));
+  if (!path) return fail(Error::invalid("SHACL parameter requires sh:path"));
+  auto iri = VB_TRY(structural::iri_value(std::move(*path), "Parameter path"));
+  auto optional = VB_TRY(graph::boolean(graph, node, "optional"));
+  auto order = VB_TRY(graph::one(graph, node, "order"));
   model::Parameter parameter{.node = node,
-                             .path = std::move(*iri),
-                             .order = std::move(*order),
+                             .path = std::move(iri),
+                             .order = std::move(order),
                              .names = graph::values(graph, node, "name"),
                              .descriptions = graph::values(graph, node, "description"),
                              .constraints = {},
-                             .optional = *optional};
+                             .optional = optional};
   return parameter;
 }
 
@@ -44,9 +41,8 @@ Result<query::Variable> variable_of(const model::Iri& path) {
 Result<std::optional<ParameterOrder>> order_of(const std::optional<rdf::Term>& order) {
   if (!order) return std::nullopt;
   if (!order->is_literal()) return fail(Error::invalid("Parameter order must be numeric"));
-  auto parsed = ParameterOrder::parse(order->value());
-  if (!parsed) return fail(std::move(parsed.error()));
-  return std::move(*parsed);
+  auto parsed = VB_TRY(ParameterOrder::parse(order->value()));
+  return parsed;
 }
 
 struct Ordered {
@@ -65,9 +61,8 @@ Result<std::vector<model::Parameter>> read_parameters(const rdf::Dataset& graph,
                                                       rdf::TermView node) {
   std::vector<model::Parameter> parameters;
   for (rdf::Term& declaration : graph::values(graph, node, "parameter")) {
-    auto parameter = read_parameter(graph, std::move(declaration));
-    if (!parameter) return fail(std::move(parameter.error()));
-    parameters.push_back(std::move(*parameter));
+    auto parameter = VB_TRY(read_parameter(graph, std::move(declaration)));
+    parameters.push_back(std::move(parameter));
   }
   return parameters;
 }
@@ -76,12 +71,10 @@ Result<std::vector<Parameter>> lower_parameters(std::vector<model::Parameter> pa
   std::vector<Ordered> ordered;
   ordered.reserve(parameters.size());
   for (model::Parameter& parameter : parameters) {
-    auto variable = variable_of(parameter.path);
-    if (!variable) return fail(std::move(variable.error()));
-    auto order = order_of(parameter.order);
-    if (!order) return fail(std::move(order.error()));
+    auto variable = VB_TRY(variable_of(parameter.path));
+    auto order = VB_TRY(order_of(parameter.order));
     ordered.push_back(
-        {std::move(*order), {std::move(parameter.path), std::move(*variable), parameter.optional}});
+        {std::move(order), {std::move(parameter.path), std::move(variable), parameter.optional}});
   }
   const bool all_ordered =
       std::ranges::all_of(ordered, [](const Ordered& o) { return o.order.has_value(); });

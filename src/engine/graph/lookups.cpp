@@ -1,6 +1,7 @@
 #include "engine/graph/lookups.hpp"
 
 #include "rdf/ntriples_writer.hpp"
+#include "rdf/try.hpp"
 #include "rdf/vocabulary.hpp"
 
 namespace engine::graph {
@@ -55,10 +56,9 @@ Result<std::optional<rdf::Term>> one(const rdf::Dataset& dataset, rdf::TermView 
 
 Result<bool> boolean(const rdf::Dataset& dataset, rdf::TermView subject,
                      std::string_view local_name) {
-  auto value = one(dataset, subject, local_name);
-  if (!value) return fail(std::move(value.error()));
-  if (!*value) return false;
-  const rdf::Term& term = **value;
+  auto value = VB_TRY(one(dataset, subject, local_name));
+  if (!value) return false;
+  const rdf::Term& term = *value;
   if (term.view().effective_datatype() != rdf::vocab::kXsdBoolean) {
     return fail(Error::invalid("sh:" + std::string(local_name) + " must be an xsd:boolean on " +
                                rdf::to_ntriples(subject)));
@@ -122,8 +122,7 @@ rdf::HashSet<rdf::Term> instances(const rdf::Dataset& dataset, rdf::TermView cla
 
 Result<void> add(rdf::Dataset& dataset, const rdf::Term& subject_term, std::string predicate,
                  rdf::Term object) {
-  auto checked = subject(subject_term);
-  if (!checked) return fail(std::move(checked.error()));
+  VB_TRY(subject(subject_term));
   dataset.insert(rdf::QuadView{subject_term, rdf::TermView::iri(predicate), object, std::nullopt});
   return {};
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "rdf/iri.hpp"
+#include "rdf/try.hpp"
 
 namespace engine::graph {
 
@@ -51,7 +52,7 @@ std::expected<rdf::ReaderOptions, std::string> reader_options(rdf::Syntax syntax
   rdf::ReaderOptions options;
   options.keep_named_graphs = keep_named_graphs;
   if (base && rdf::uses_base(syntax)) {
-    if (auto parsed = rdf::parse_iri(*base); !parsed) return std::unexpected(parsed.error());
+    VB_TRY(rdf::parse_iri(*base));
     options.base = base;
   }
   return options;

@@ -1,6 +1,7 @@
 #include "engine/graph/serialize.hpp"
 
 #include "rdf/ntriples_writer.hpp"
+#include "rdf/try.hpp"
 #include "rdf/utf8.hpp"
 
 namespace engine::graph {
@@ -8,7 +9,7 @@ namespace engine::graph {
 Result<std::string> serialize(const rdf::Dataset& dataset) {
   std::string out;
   dataset.for_each({}, [&](const rdf::QuadIds& q) { rdf::write_quad(out, dataset.quad(q)); });
-  if (auto checked = check_utf8(out); !checked) return fail(std::move(checked.error()));
+  VB_TRY(check_utf8(out));
   return out;
 }
 

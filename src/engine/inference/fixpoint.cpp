@@ -14,6 +14,7 @@
 #include "engine/inference/transitive_properties.hpp"
 #include "query/parser.hpp"
 #include "rdf/hash_table.hpp"
+#include "rdf/try.hpp"
 #include "rdf/vocabulary.hpp"
 
 namespace engine::inference {
@@ -77,9 +78,8 @@ Result<std::vector<RuleProgram>> prepare_rules(rdf::Dataset& dataset, RuleSet ru
   for (const RuleText& text : texts) {
     auto query = query::parse_query(rule_query_text(text));
     if (!query) return fail(Error::runtime("Invalid inference rule: " + query.error().message));
-    auto program = translate_rule(*query, dataset);
-    if (!program) return std::unexpected(std::move(program.error()));
-    programs.push_back(std::move(*program));
+    auto program = VB_TRY(translate_rule(*query, dataset));
+    programs.push_back(std::move(program));
   }
   return programs;
 }
@@ -104,8 +104,7 @@ Result<void> saturate(rdf::Dataset& dataset, RuleSet rules, Strategy strategy) {
   if (owl) axioms::owl(dataset, rules == RuleSet::Both);
   // The full rounds keep every rule as written, to check the dedicated derivers against.
   const bool dedicated = owl && strategy == Strategy::SemiNaive;
-  auto programs = prepare_rules(dataset, rules, dedicated);
-  if (!programs) return std::unexpected(std::move(programs.error()));
+  auto programs = VB_TRY(prepare_rules(dataset, rules, dedicated));
   const auto owl_term = [&](std::string_view name) {
     return dataset.intern(rdf::TermView::iri(std::string(rdf::vocab::kOwl) + std::string(name)));
   };
@@ -120,14 +119,14 @@ Result<void> saturate(rdf::Dataset& dataset, RuleSet rules, Strategy strategy) {
   std::optional<Delta> delta;
   while (true) {
     RuleJoin join(dataset, delta && strategy == Strategy::SemiNaive ? &*delta : nullptr);
-    for (const RuleProgram& program : *programs) join.derive(program, add);
+    for (const RuleProgram& program : programs) join.derive(program, add);
     if (dedicated) {
       equals.derive(dataset, delta ? &*delta : nullptr, add);
       transitive.derive(dataset, delta ? &*delta : nullptr, add);
     }
     if (owl) {
-      if (auto chains = derive_property_chains(dataset, add); !chains) return chains;
-      if (auto keys = derive_keys(dataset, same_as, add); !keys) return keys;
+      VB_TRY(derive_property_chains(dataset, add));
+      VB_TRY(derive_keys(dataset, same_as, add));
     }
     if (additions.empty()) return {};
     delta = additions.commit(dataset);

@@ -5,6 +5,7 @@
 
 #include "engine/path/rdf_list.hpp"
 #include "rdf/hash_table.hpp"
+#include "rdf/try.hpp"
 #include "rdf/vocabulary.hpp"
 
 namespace engine::inference {
@@ -38,10 +39,9 @@ Result<std::vector<ListAxiom>> list_axioms(const rdf::Dataset& dataset, std::str
     if (subject_message && !dataset.term(quad.s).is_iri()) {
       return fail(Error::invalid(std::string(*subject_message)));
     }
-    auto members = path::rdf_list(dataset, dataset.term(quad.o));
-    if (!members) return std::unexpected(std::move(members.error()));
+    auto members = VB_TRY(path::rdf_list(dataset, dataset.term(quad.o)));
     ListAxiom axiom{quad.s, {}};
-    for (const rdf::Term& member : *members) {
+    for (const rdf::Term& member : members) {
       if (!member.is_iri()) return fail(Error::invalid(std::string(member_message)));
       axiom.members.push_back(dataset.find(member));
     }
@@ -60,10 +60,10 @@ std::vector<TermId> objects(const rdf::Dataset& dataset, TermId subject, TermId 
 }  // namespace
 
 Result<void> derive_property_chains(const rdf::Dataset& dataset, const Derived& out) {
-  auto chains = list_axioms(dataset, kPropertyChainAxiom, "Property chain members must be IRIs",
-                            "Property chain predicate must be an IRI");
-  if (!chains) return std::unexpected(std::move(chains.error()));
-  for (const ListAxiom& chain : *chains) {
+  auto chains =
+      VB_TRY(list_axioms(dataset, kPropertyChainAxiom, "Property chain members must be IRIs",
+                         "Property chain predicate must be an IRI"));
+  for (const ListAxiom& chain : chains) {
     const auto& first = chain.members.front();
     if (!first) continue;
     // Only subjects of the first property reach anything, so only they are walked.
@@ -89,12 +89,11 @@ Result<void> derive_property_chains(const rdf::Dataset& dataset, const Derived& 
 }
 
 Result<void> derive_keys(const rdf::Dataset& dataset, rdf::TermId same_as, const Derived& out) {
-  auto keys = list_axioms(dataset, kHasKey, "Key properties must be IRIs", std::nullopt);
-  if (!keys) return std::unexpected(std::move(keys.error()));
-  if (keys->empty()) return {};
+  auto keys = VB_TRY(list_axioms(dataset, kHasKey, "Key properties must be IRIs", std::nullopt));
+  if (keys.empty()) return {};
   const auto type = dataset.find(rdf::TermView::iri(rdf::vocab::kRdfType));
   if (!type) return {};
-  for (const ListAxiom& key : *keys) {
+  for (const ListAxiom& key : keys) {
     rdf::HashSet<TermId> members;
     dataset.for_each({rdf::kAny, *type, key.subject, rdf::kDefaultGraph},
                      [&](const rdf::QuadIds& q) { members.insert(q.s); });

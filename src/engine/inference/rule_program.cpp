@@ -7,6 +7,7 @@
 
 #include "query/printer.hpp"
 #include "rdf/hash_table.hpp"
+#include "rdf/try.hpp"
 
 namespace engine::inference {
 
@@ -39,9 +40,8 @@ class Translator {
     TripleAtom atom;
     const query::TermPattern* parts[] = {&pattern.subject, &pattern.predicate, &pattern.object};
     for (std::size_t i = 0; i < 3; ++i) {
-      auto position = this->position(*parts[i]);
-      if (!position) return std::unexpected(std::move(position.error()));
-      atom.terms[i] = *position;
+      auto position = VB_TRY(this->position(*parts[i]));
+      atom.terms[i] = position;
     }
     return atom;
   }
@@ -63,37 +63,31 @@ class Translator {
   Result<Alternatives> translate(const query::Bgp& bgp) {
     Conjunction conjunction;
     for (const auto& pattern : bgp.triples) {
-      auto atom = triple(pattern);
-      if (!atom) return std::unexpected(std::move(atom.error()));
-      conjunction.triples.push_back(*atom);
+      auto atom = VB_TRY(triple(pattern));
+      conjunction.triples.push_back(atom);
     }
     return Alternatives{std::move(conjunction)};
   }
 
   Result<Alternatives> translate(const query::PathPattern& node) {
-    auto subject = position(node.subject);
-    auto object = position(node.object);
-    if (!subject) return std::unexpected(std::move(subject.error()));
-    if (!object) return std::unexpected(std::move(object.error()));
-    auto path = this->path(node.path);
-    if (!path) return std::unexpected(std::move(path.error()));
+    auto subject = VB_TRY(position(node.subject));
+    auto object = VB_TRY(position(node.object));
+    auto path = VB_TRY(this->path(node.path));
     Conjunction conjunction;
-    if (path->kind == RulePath::Kind::Predicate) {
-      conjunction.triples.push_back({{*subject, Position{false, path->predicate}, *object}});
+    if (path.kind == RulePath::Kind::Predicate) {
+      conjunction.triples.push_back({{subject, Position{false, path.predicate}, object}});
     } else {
-      conjunction.paths.push_back({*subject, std::move(*path), *object});
+      conjunction.paths.push_back({subject, std::move(path), object});
     }
     return Alternatives{std::move(conjunction)};
   }
 
   Result<Alternatives> translate(const query::Join& node) {
-    auto left = pattern(*node.left);
-    if (!left) return left;
-    auto right = pattern(*node.right);
-    if (!right) return right;
+    auto left = VB_TRY(pattern(*node.left));
+    auto right = VB_TRY(pattern(*node.right));
     Alternatives joined;
-    for (const Conjunction& a : *left) {
-      for (const Conjunction& b : *right) {
+    for (const Conjunction& a : left) {
+      for (const Conjunction& b : right) {
         Conjunction both = a;
         both.triples.insert(both.triples.end(), b.triples.begin(), b.triples.end());
         both.paths.insert(both.paths.end(), b.paths.begin(), b.paths.end());
@@ -105,20 +99,16 @@ class Translator {
   }
 
   Result<Alternatives> translate(const query::Union& node) {
-    auto left = pattern(*node.left);
-    if (!left) return left;
-    auto right = pattern(*node.right);
-    if (!right) return right;
-    for (Conjunction& c : *right) left->push_back(std::move(c));
+    auto left = VB_TRY(pattern(*node.left));
+    auto right = VB_TRY(pattern(*node.right));
+    for (Conjunction& c : right) left.push_back(std::move(c));
     return left;
   }
 
   Result<Alternatives> translate(const query::Filter& node) {
-    auto inner = pattern(*node.inner);
-    if (!inner) return inner;
-    auto condition = this->condition(node.condition);
-    if (!condition) return std::unexpected(std::move(condition.error()));
-    for (Conjunction& c : *inner) c.filters.push_back(*condition);
+    auto inner = VB_TRY(pattern(*node.inner));
+    auto condition = VB_TRY(this->condition(node.condition));
+    for (Conjunction& c : inner) c.filters.push_back(condition);
     return inner;
   }
 
@@ -162,9 +152,8 @@ class Translator {
                         std::initializer_list<const query::PropertyPath*> operands) {
     RulePath out{kind, 0, {}};
     for (const query::PropertyPath* operand : operands) {
-      auto part = path(*operand);
-      if (!part) return part;
-      out.parts.push_back(std::move(*part));
+      auto part = VB_TRY(path(*operand));
+      out.parts.push_back(std::move(part));
     }
     return out;
   }
@@ -189,16 +178,14 @@ class Translator {
     }
     Condition out{kind->second, 0, {}, {}};
     for (const query::Expression& operand : node.operands) {
-      auto inner = condition(operand);
-      if (!inner) return inner;
-      out.operands.push_back(std::move(*inner));
+      auto inner = VB_TRY(condition(operand));
+      out.operands.push_back(std::move(inner));
     }
     return out;
   }
   Result<Condition> translate_expression(const query::Exists& node) {
-    auto inner = pattern(*node.pattern);
-    if (!inner) return std::unexpected(std::move(inner.error()));
-    return Condition{Condition::Kind::Exists, 0, {}, std::move(*inner)};
+    auto inner = VB_TRY(pattern(*node.pattern));
+    return Condition{Condition::Kind::Exists, 0, {}, std::move(inner)};
   }
   template <typename Node>
   Result<Condition> translate_expression(const Node& node) {
@@ -215,8 +202,7 @@ Result<RuleProgram> translate_rule(const query::Query& query, rdf::Dataset& data
   if (query.form != query::QueryForm::Construct)
     return fail(unsupported_pattern("a non-CONSTRUCT query"));
   Translator translator(dataset);
-  auto body = translator.pattern(query.pattern);
-  if (!body) return std::unexpected(std::move(body.error()));
+  auto body = VB_TRY(translator.pattern(query.pattern));
   RuleProgram program;
   for (const query::TriplePattern& pattern : query.construct_template) {
     const query::TermPattern* parts[] = {&pattern.subject, &pattern.predicate, &pattern.object};
@@ -224,11 +210,10 @@ Result<RuleProgram> translate_rule(const query::Query& query, rdf::Dataset& data
       const auto* term = std::get_if<rdf::Term>(part);
       if (term && term->is_blank()) return fail(unsupported_pattern("a blank node in a template"));
     }
-    auto atom = translator.triple(pattern);
-    if (!atom) return std::unexpected(std::move(atom.error()));
-    program.head.push_back(*atom);
+    auto atom = VB_TRY(translator.triple(pattern));
+    program.head.push_back(atom);
   }
-  program.body = std::move(*body);
+  program.body = std::move(body);
   program.slot_count = translator.slot_count();
   // The joins track bound slots in one 64-bit mask.
   if (program.slot_count > 64) return fail(unsupported_pattern("more than 64 variables"));

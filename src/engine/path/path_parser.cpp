@@ -9,6 +9,7 @@
 #include "engine/path/rdf_list.hpp"
 #include "engine/structural/value_checks.hpp"
 #include "rdf/ntriples_writer.hpp"
+#include "rdf/try.hpp"
 #include "rdf/vocabulary.hpp"
 
 namespace engine {
@@ -61,31 +62,27 @@ Result<model::ShaclPath> parse_form(const rdf::Dataset& shapes, rdf::TermView no
   std::optional<std::pair<PathForm, rdf::Term>> found;
   std::size_t forms = 0;
   for (const auto& [local_name, form] : kPathForms) {
-    auto value = graph::one(shapes, node, local_name);
-    if (!value) return fail(std::move(value.error()));
-    if (*value) {
+    auto value = VB_TRY(graph::one(shapes, node, local_name));
+    if (value) {
       ++forms;
-      found.emplace(form, std::move(**value));
+      found.emplace(form, std::move(*value));
     }
   }
   if (forms != 1 || !is_sole_triple_of(shapes, node)) return fail(not_one_form(node));
   auto& [form, value] = *found;
   if (form == PathForm::Alternative) {
-    auto members = Path::path_list(shapes, value, chain);
-    if (!members) return fail(std::move(members.error()));
-    return model::ShaclPath{model::ShaclPath::Alternative{std::move(*members)}};
+    auto members = VB_TRY(Path::path_list(shapes, value, chain));
+    return model::ShaclPath{model::ShaclPath::Alternative{std::move(members)}};
   }
-  auto inner = Path::parse(shapes, value, chain);
-  if (!inner) return fail(std::move(inner.error()));
-  return box_form(form, std::move(*inner));
+  auto inner = VB_TRY(Path::parse(shapes, value, chain));
+  return box_form(form, std::move(inner));
 }
 
 Result<model::ShaclPath> parse_blank(const rdf::Dataset& shapes, rdf::TermView node,
                                      PathChain& chain) {
   if (!graph::objects(shapes, node, rdf::vocab::kRdfFirst).empty()) {
-    auto members = Path::path_list(shapes, node, chain);
-    if (!members) return fail(std::move(members.error()));
-    return model::ShaclPath{model::ShaclPath::Sequence{std::move(*members)}};
+    auto members = VB_TRY(Path::path_list(shapes, node, chain));
+    return model::ShaclPath{model::ShaclPath::Sequence{std::move(members)}};
   }
   return parse_form(shapes, node, chain);
 }
@@ -99,9 +96,8 @@ Result<model::ShaclPath> Path::parse(const rdf::Dataset& shapes, rdf::TermView n
                                std::to_string(kMaxPathNodes) + " path nodes"));
   }
   if (node.is_iri()) {
-    auto iri = structural::iri_value(rdf::Term(node), "Path predicate");
-    if (!iri) return fail(std::move(iri.error()));
-    return model::ShaclPath{model::ShaclPath::Predicate{std::move(*iri)}};
+    auto iri = VB_TRY(structural::iri_value(rdf::Term(node), "Path predicate"));
+    return model::ShaclPath{model::ShaclPath::Predicate{std::move(iri)}};
   }
   if (!node.is_blank()) {
     return fail(Error::invalid("Invalid SHACL path " + rdf::to_ntriples(node)));
@@ -119,17 +115,15 @@ Result<model::ShaclPath> Path::parse(const rdf::Dataset& shapes, rdf::TermView n
 
 Result<std::vector<model::ShaclPath>> Path::path_list(const rdf::Dataset& shapes,
                                                       rdf::TermView head, PathChain& chain) {
-  auto members = path::rdf_list(shapes, head);
-  if (!members) return fail(std::move(members.error()));
-  if (members->size() < 2) {
+  auto members = VB_TRY(path::rdf_list(shapes, head));
+  if (members.size() < 2) {
     return fail(Error::invalid("Sequence/alternative path needs at least two members"));
   }
   std::vector<model::ShaclPath> parsed;
-  parsed.reserve(members->size());
-  for (const rdf::Term& member : *members) {
-    auto path = parse(shapes, member, chain);
-    if (!path) return fail(std::move(path.error()));
-    parsed.push_back(std::move(*path));
+  parsed.reserve(members.size());
+  for (const rdf::Term& member : members) {
+    auto path = VB_TRY(parse(shapes, member, chain));
+    parsed.push_back(std::move(path));
   }
   return parsed;
 }

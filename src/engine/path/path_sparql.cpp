@@ -3,6 +3,7 @@
 
 #include "engine/path/path.hpp"
 #include "rdf/stack_guard.hpp"
+#include "rdf/try.hpp"
 
 namespace engine {
 
@@ -26,9 +27,8 @@ class SparqlPathWriter {
     return fold<query::PathAlternative>(alternative.members);
   }
   Result<query::PropertyPath> write_form(const Path::Inverse& inverse) {
-    auto inner = write(*inverse.path);
-    if (!inner) return inner;
-    return query::PropertyPath{query::PathInverse{std::move(*inner)}};
+    auto inner = VB_TRY(write(*inverse.path));
+    return query::PropertyPath{query::PathInverse{std::move(inner)}};
   }
   Result<query::PropertyPath> write_form(const Path::ZeroOrMore& repeated) {
     return repetition(query::Repetition::ZeroOrMore, *repeated.path);
@@ -41,21 +41,18 @@ class SparqlPathWriter {
   }
 
   Result<query::PropertyPath> repetition(query::Repetition kind, const Path& path) {
-    auto inner = write(path);
-    if (!inner) return inner;
-    return query::PropertyPath{query::PathRepetition{kind, std::move(*inner)}};
+    auto inner = VB_TRY(write(path));
+    return query::PropertyPath{query::PathRepetition{kind, std::move(inner)}};
   }
 
   // ((m1 op m2) op m3) ...
   template <typename Binary>
   Result<query::PropertyPath> fold(const std::vector<Path>& members) {
     if (members.empty()) return fail(Error::runtime("Compiled paths have at least two members"));
-    auto folded = write(members.front());
-    if (!folded) return folded;
+    auto folded = VB_TRY(write(members.front()));
     for (std::size_t i = 1; i < members.size(); ++i) {
-      auto next = write(members[i]);
-      if (!next) return next;
-      *folded = query::PropertyPath{Binary{std::move(*folded), std::move(*next)}};
+      auto next = VB_TRY(write(members[i]));
+      folded = query::PropertyPath{Binary{std::move(folded), std::move(next)}};
     }
     return folded;
   }

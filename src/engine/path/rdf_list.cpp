@@ -3,6 +3,7 @@
 #include "engine/graph/lookups.hpp"
 #include "rdf/hash_table.hpp"
 #include "rdf/ntriples_writer.hpp"
+#include "rdf/try.hpp"
 #include "rdf/vocabulary.hpp"
 
 namespace engine::path {
@@ -12,7 +13,7 @@ Result<std::vector<rdf::Term>> rdf_list(const rdf::Dataset& dataset, rdf::TermVi
   rdf::HashSet<rdf::Term> visited;
   rdf::Term cell(head);
   while (!(cell.is_iri() && cell.value() == rdf::vocab::kRdfNil)) {
-    if (auto checked = graph::subject(cell); !checked) return fail(std::move(checked.error()));
+    VB_TRY(graph::subject(cell));
     if (!visited.insert(cell).second) {
       return fail(Error::invalid("Cyclic RDF list at " + rdf::to_ntriples(cell)));
     }

@@ -5,6 +5,7 @@
 #include "engine/pattern/utf8_text.hpp"
 #include "engine/sparql_regex/replacement.hpp"
 #include "query/regex/replace.hpp"
+#include "rdf/try.hpp"
 
 namespace engine {
 
@@ -52,9 +53,8 @@ Result<bool> Pattern::is_match(std::string_view text, RunBudget* run_budget) con
 
 Result<std::string> Pattern::replace(std::string_view text, std::string_view replacement,
                                      std::size_t maximum_count, RunBudget* run_budget) const {
-  auto parts = sparql_regex::replacement(replacement, groups_);
-  if (!parts) return fail(parts.error());
-  auto replaced = query::regex::replace_matches(matcher_, text, *parts, maximum_count, run_budget);
+  auto parts = VB_TRY(sparql_regex::replacement(replacement, groups_));
+  auto replaced = query::regex::replace_matches(matcher_, text, parts, maximum_count, run_budget);
   if (!replaced) return fail(Error::runtime("SPARQL REPLACE matching failed: " + replaced.error()));
   return std::move(*replaced);
 }

@@ -3,6 +3,7 @@
 #include "engine/pattern/character_kinds.hpp"
 #include "engine/pattern/unicode_data.hpp"
 #include "engine/pattern/utf8_text.hpp"
+#include "rdf/try.hpp"
 
 namespace engine::regex {
 
@@ -40,14 +41,14 @@ bool is_ascii_number(std::string_view text) {
 std::expected<Translation, TranslationError> Translator::translate(std::u32string_view pattern,
                                                                    Flags flags) {
   Translator translator(pattern, flags);
-  if (auto done = translator.run(); !done) return std::unexpected(done.error());
+  VB_TRY(translator.run());
   return Translation{std::move(translator.out_), std::move(translator.groups_)};
 }
 
 Translator::Step Translator::run() {
   out_ = "(?" + flags_.backend() + ")";
   while (!at_end()) {
-    if (auto step = main_character(next()); !step) return step;
+    VB_TRY(main_character(next()));
   }
   if (!flag_stack_.empty()) return fail("unterminated group");
   return {};
@@ -246,45 +247,42 @@ std::expected<std::string, TranslationError> Translator::group_header_name(char3
 Translator::Step Translator::named_group() {
   position_ += 3;
   const std::size_t start = position_;
-  auto name = group_header_name(U'>');
-  if (!name) return std::unexpected(name.error());
-  if (!is_group_name(chars_.substr(start, position_ - 1 - start)) || group_names_.contains(*name)) {
+  auto name = VB_TRY(group_header_name(U'>'));
+  if (!is_group_name(chars_.substr(start, position_ - 1 - start)) || group_names_.contains(name)) {
     return fail("invalid or duplicate group name");
   }
   // Python names may be any identifier of any length, which the engine's names are not, so the
   // group goes to the engine unnamed and the name is resolved here.
   const std::size_t number = ++groups_.count;
-  group_names_.emplace(*name, number);
-  groups_.named.push_back({*name, number});
+  group_names_.emplace(name, number);
+  groups_.named.push_back({name, number});
   out_ += '(';
   return {};
 }
 
 Translator::Step Translator::named_back_reference() {
   position_ += 3;
-  auto name = group_header_name(U')');
-  if (!name) return std::unexpected(name.error());
+  auto name = VB_TRY(group_header_name(U')'));
   flag_stack_.pop_back();
-  if (auto found = group_names_.find(*name); found != group_names_.end()) {
+  if (auto found = group_names_.find(name); found != group_names_.end()) {
     back_reference(found->second);
   } else {
     // The engine has no named groups at all, so it refuses this reference with its own message.
-    out_ += "(?P=" + *name + ")";
+    out_ += "(?P=" + name + ")";
   }
   return {};
 }
 
 Translator::Step Translator::conditional() {
   position_ += 2;
-  auto name = group_header_name(U')');
-  if (!name) return std::unexpected(name.error());
-  if (auto found = group_names_.find(*name); found != group_names_.end()) {
+  auto name = VB_TRY(group_header_name(U')'));
+  if (auto found = group_names_.find(name); found != group_names_.end()) {
     // By number, so that names such as R or DEFINE keep their Python meaning.
     out_ += "(?(" + std::to_string(found->second) + ")";
     return {};
   }
-  if (!is_ascii_number(*name)) return fail("unknown conditional group name");
-  out_ += "(?(" + *name + ")";
+  if (!is_ascii_number(name)) return fail("unknown conditional group name");
+  out_ += "(?(" + name + ")";
   return {};
 }
 

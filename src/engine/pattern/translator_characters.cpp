@@ -5,6 +5,7 @@
 #include "engine/pattern/translator.hpp"
 #include "engine/pattern/unicode_data.hpp"
 #include "engine/pattern/utf8_text.hpp"
+#include "rdf/try.hpp"
 
 namespace engine::regex {
 
@@ -156,9 +157,8 @@ Translator::Step Translator::escape() {
     return {};
   }
   if (is_ascii_digit(c)) return digit_escape(c);
-  auto character = character_escape(c);
-  if (!character) return std::unexpected(character.error());
-  literal(*character);
+  auto character = VB_TRY(character_escape(c));
+  literal(character);
   return {};
 }
 
@@ -175,9 +175,8 @@ Translator::Step Translator::digit_escape(char32_t first) {
       return {};
     }
   }
-  auto character = octal(first);
-  if (!character) return std::unexpected(character.error());
-  literal(*character);
+  auto character = VB_TRY(octal(first));
+  literal(character);
   return {};
 }
 
@@ -336,9 +335,8 @@ Translator::Step Translator::character_class() {
     ClassItem item = c;
     if (c == U'\\') {
       if (after_dash && is_class_escape(peek())) return fail("character class cannot end a range");
-      auto escaped = class_escape();
-      if (!escaped) return std::unexpected(escaped.error());
-      item = std::move(*escaped);
+      auto escaped = VB_TRY(class_escape());
+      item = std::move(escaped);
     }
     after_dash = c == U'-' && !first;
     first = false;
@@ -359,9 +357,8 @@ Translator::Step Translator::character_class() {
     char32_t last = end_char;
     if (end_char == U'\\') {
       if (is_class_escape(peek())) return fail("character class cannot end a range");
-      auto escaped = class_escape();
-      if (!escaped) return std::unexpected(escaped.error());
-      last = std::get<char32_t>(*escaped);
+      auto escaped = VB_TRY(class_escape());
+      last = std::get<char32_t>(escaped);
     }
     after_dash = end_char == U'-';
     const char32_t range_first = std::get<char32_t>(item);
@@ -385,9 +382,8 @@ std::expected<Translator::ClassItem, TranslationError> Translator::class_escape(
   if (c == U'b') return ClassItem(U'\b');
   if (is_class_escape(c)) return ClassItem(class_escape_set(c));
   if (c == U'8' || c == U'9') return fail("invalid octal escape");
-  auto character = is_octal_digit(c) ? octal(c) : character_escape(c);
-  if (!character) return std::unexpected(character.error());
-  return ClassItem(*character);
+  auto character = VB_TRY(is_octal_digit(c) ? octal(c) : character_escape(c));
+  return ClassItem(character);
 }
 
 }  // namespace engine::regex

@@ -7,6 +7,7 @@
 
 #include "engine/sparql/projection.hpp"
 #include "query/walk.hpp"
+#include "rdf/try.hpp"
 
 namespace engine::sparql {
 
@@ -56,7 +57,7 @@ Result<void> ConstraintQuery::descend() const {
 }
 
 Result<void> ConstraintQuery::pattern(query::GraphPattern& pattern) {
-  if (auto room = descend(); !room) return room;
+  VB_TRY(descend());
   if (std::holds_alternative<query::Bgp>(pattern.value)) return rewrite_path_triples(pattern);
   return std::visit([this](auto& node) { return check(node); }, pattern.value);
 }
@@ -130,11 +131,10 @@ Result<void> ConstraintQuery::rewrite_path_triples(query::GraphPattern& pattern)
   auto& bgp = std::get<query::Bgp>(pattern.value);
   bool has_path = false;
   for (const query::TriplePattern& triple : bgp.triples) {
-    if (auto checked = term_position(triple.subject); !checked) return checked;
-    if (auto checked = term_position(triple.object); !checked) return checked;
+    VB_TRY(term_position(triple.subject));
+    VB_TRY(term_position(triple.object));
     if (is_path_predicate(triple)) {
-      auto path = sparql_path();
-      if (!path) return fail(std::move(path.error()));
+      VB_TRY(sparql_path());
       has_path = true;
     } else if (const auto* variable = std::get_if<query::Variable>(&triple.predicate)) {
       if (variable->name == kShapesGraph) uses_shapes_graph_ = true;
@@ -163,9 +163,8 @@ Result<void> ConstraintQuery::rewrite_path_triples(query::GraphPattern& pattern)
 Result<const query::PropertyPath*> ConstraintQuery::sparql_path() {
   if (path_ == nullptr) return fail(Error::invalid("$PATH requires a property shape"));
   if (!sparql_path_) {
-    auto converted = path_->sparql();
-    if (!converted) return fail(std::move(converted.error()));
-    sparql_path_ = std::move(*converted);
+    auto converted = VB_TRY(path_->sparql());
+    sparql_path_ = std::move(converted);
   }
   return &*sparql_path_;
 }
@@ -183,7 +182,7 @@ Result<void> ConstraintQuery::term_position(const query::TermPattern& position) 
 }
 
 Result<void> ConstraintQuery::expression(query::Expression& expression) {
-  if (auto room = descend(); !room) return room;
+  VB_TRY(descend());
   if (const auto* variable = std::get_if<query::Variable>(&expression.value)) {
     return term_variable(*variable);
   }

@@ -6,6 +6,7 @@
 #include "engine/sparql/sparql_constraint.hpp"
 #include "rdf/hash_table.hpp"
 #include "rdf/ntriples_writer.hpp"
+#include "rdf/try.hpp"
 #include "rdf/vocabulary.hpp"
 
 namespace engine::sparql {
@@ -75,9 +76,8 @@ class RowBuilder {
                   owned(solution, layout.value_column),
                   owned(solution, layout.path_column),
                   {}};
-    auto messages = this->messages(solution);
-    if (!messages) return fail(std::move(messages.error()));
-    row.messages = std::move(*messages);
+    auto messages = VB_TRY(this->messages(solution));
+    row.messages = std::move(messages);
     return row;
   }
 
@@ -126,17 +126,15 @@ Result<std::vector<SparqlRow>> SparqlConstraint::evaluate(const SparqlRunData& r
     bound.bind(name, term);
   }
   if (value) bound.bind({"value"}, rdf::Term(*value));
-  auto results = std::move(bound).execute();
-  if (!results) return fail(std::move(results.error()));
-  auto* solutions = std::get_if<query::Solutions>(&*results);
+  auto results = VB_TRY(std::move(bound).execute());
+  auto* solutions = std::get_if<query::Solutions>(&results);
   if (solutions == nullptr) return fail(Error::runtime("Expected SPARQL SELECT solutions"));
   std::vector<SparqlRow> rows;
   RowBuilder builder(*this, focus, shape_messages);
   while (auto item = solutions->next()) {
     if (!*item) return fail(Error::query(std::move(item->error())));
-    auto row = builder.row(**item);
-    if (!row) return fail(std::move(row.error()));
-    if (*row) rows.push_back(std::move(**row));
+    auto row = VB_TRY(builder.row(**item));
+    if (row) rows.push_back(std::move(*row));
   }
   return rows;
 }

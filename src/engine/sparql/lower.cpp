@@ -8,6 +8,7 @@
 #include "query/parser.hpp"
 #include "query/repeatable.hpp"
 #include "rdf/term.hpp"
+#include "rdf/try.hpp"
 
 namespace engine::sparql {
 
@@ -30,11 +31,10 @@ std::vector<query::Variable> prebound_variables(const Bindings& bindings, bool i
 
 Result<query::Query> parse(const rdf::Dataset& shapes, const model::SparqlQuery& text,
                            std::span<const query::Variable> prebound, NamespacePairs namespaces) {
-  auto block = prefixes(shapes, text.prefixes, namespaces);
-  if (!block) return fail(std::move(block.error()));
+  auto block = VB_TRY(prefixes(shapes, text.prefixes, namespaces));
   query::ParseOptions options;
   for (const query::Variable& variable : prebound) options.bound_variables.push_back(variable.name);
-  auto parsed = query::parse_query(*block + "\n" + text.text.value(), options);
+  auto parsed = query::parse_query(block + "\n" + text.text.value(), options);
   if (!parsed) return fail(Error::invalid("SPARQL parse error: " + parsed.error().message));
   return std::move(*parsed);
 }
@@ -57,13 +57,13 @@ Result<query::Query> checked_query(query::Query parsed, bool is_ask, ConstraintQ
   if (is_ask) {
     if (parsed.form != query::QueryForm::Ask) return fail(Error::invalid("sh:ask requires ASK"));
     ask_projection(parsed.pattern, checker.prebound());
-    if (auto checked = checker.pattern(parsed.pattern); !checked) return fail(checked.error());
+    VB_TRY(checker.pattern(parsed.pattern));
     parsed = ask_as_select(std::move(parsed));
   } else {
     if (parsed.form != query::QueryForm::Select) {
       return fail(Error::invalid("sh:select requires SELECT"));
     }
-    if (auto checked = checker.pattern(parsed.pattern); !checked) return fail(checked.error());
+    VB_TRY(checker.pattern(parsed.pattern));
   }
   if (parsed.dataset) return fail(Error::unsupported("SPARQL FROM dataset clauses"));
   std::vector<query::Variable> projection = query::in_scope_variables(parsed.pattern);
@@ -96,18 +96,16 @@ Result<SparqlConstraint> lower_validator(const rdf::Dataset& shapes,
   if (!is_string_literal(text.text))
     return fail(Error::invalid("sh:select requires an xsd:string"));
   ConstraintQuery checker(prebound_variables(bindings, is_ask), path);
-  auto parsed = parse(shapes, text, checker.prebound(), namespaces);
-  if (!parsed) return fail(std::move(parsed.error()));
-  auto lowered = checked_query(std::move(*parsed), is_ask, checker);
-  if (!lowered) return fail(std::move(lowered.error()));
+  auto parsed = VB_TRY(parse(shapes, text, checker.prebound(), namespaces));
+  auto lowered = VB_TRY(checked_query(std::move(parsed), is_ask, checker));
   for (const rdf::Term& message : validator.messages) {
     if (!message.is_literal()) return fail(Error::invalid("sh:message requires literals"));
   }
-  const auto& projection = std::get<query::Project>(lowered->pattern.value).variables;
+  const auto& projection = std::get<query::Project>(lowered.pattern.value).variables;
   SolutionLayout layout = SolutionLayout::of(projection);
-  const bool repeatable = query::is_repeatable(lowered->pattern);
+  const bool repeatable = query::is_repeatable(lowered.pattern);
   return SparqlConstraint{std::move(validator.node),
-                          NativeQuery(std::move(*lowered)),
+                          NativeQuery(std::move(lowered)),
                           std::move(validator.messages),
                           std::move(component),
                           std::move(bindings),

@@ -5,6 +5,7 @@
 #include "engine/structural/sparql_declarations.hpp"
 #include "rdf/hash_table.hpp"
 #include "rdf/iri.hpp"
+#include "rdf/try.hpp"
 
 namespace engine::sparql {
 
@@ -31,7 +32,7 @@ Result<void> add_declaration(PrefixMap& map,
       (namespace_type != rdf::kXsdString && namespace_type != kXsdAnyUri)) {
     return fail(Error::invalid("Invalid prefix declaration datatypes"));
   }
-  if (auto checked = absolute_iri(namespace_iri.value()); !checked) return checked;
+  VB_TRY(absolute_iri(namespace_iri.value()));
   const auto [entry, added] = map.try_emplace(prefix.value(), namespace_iri.value());
   if (!added && entry->second != namespace_iri.value()) {
     return fail(Error::invalid("Conflicting SPARQL prefix " + prefix.value()));
@@ -47,11 +48,10 @@ Result<void> add_resources(const rdf::Dataset& graph, std::vector<rdf::Term> wor
     rdf::Term resource = std::move(worklist.back());
     worklist.pop_back();
     if (!visited.insert(resource).second) continue;
-    auto read = structural::prefix_resource(graph, std::move(resource));
-    if (!read) return fail(std::move(read.error()));
-    for (rdf::Term& imported : read->imports) worklist.push_back(std::move(imported));
-    for (const auto& declaration : read->declarations) {
-      if (auto added = add_declaration(map, declaration); !added) return added;
+    auto read = VB_TRY(structural::prefix_resource(graph, std::move(resource)));
+    for (rdf::Term& imported : read.imports) worklist.push_back(std::move(imported));
+    for (const auto& declaration : read.declarations) {
+      VB_TRY(add_declaration(map, declaration));
     }
   }
   return {};
@@ -62,13 +62,10 @@ Result<void> add_resources(const rdf::Dataset& graph, std::vector<rdf::Term> wor
 Result<std::string> prefixes(const rdf::Dataset& graph, std::vector<rdf::Term> resources,
                              std::span<const std::pair<std::string, std::string>> namespaces) {
   PrefixMap map;
-  if (auto added = add_resources(graph, std::move(resources), map); !added) {
-    return fail(std::move(added.error()));
-  }
+  VB_TRY(add_resources(graph, std::move(resources), map));
   // A caller namespace is checked even when a declaration of the shapes graph shadows it.
   for (const auto& [prefix, namespace_iri] : namespaces) {
-    if (auto checked = absolute_iri(namespace_iri); !checked)
-      return fail(std::move(checked.error()));
+    VB_TRY(absolute_iri(namespace_iri));
     map.try_emplace(prefix, namespace_iri);
   }
   std::string block;

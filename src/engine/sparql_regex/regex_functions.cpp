@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/pattern/text_replace.hpp"
+#include "rdf/try.hpp"
 #include "rdf/vocabulary.hpp"
 
 namespace engine {
@@ -58,9 +59,8 @@ Error regex_matching_error(const Error& error) {
 
 Result<rdf::Term> regex_match(Arguments arguments, sparql_regex::PatternCache& cache,
                               Pattern::RunBudget& budget) {
-  auto pattern = cache.compiled(arguments[1].value, flags_text(arguments, 2));
-  if (!pattern) return fail(std::move(pattern.error()));
-  auto found = (*pattern)->is_match(arguments[0].value, &budget);
+  auto pattern = VB_TRY(cache.compiled(arguments[1].value, flags_text(arguments, 2)));
+  auto found = pattern->is_match(arguments[0].value, &budget);
   if (!found) return fail(regex_matching_error(found.error()));
   return rdf::Term::typed(*found ? "true" : "false", std::string(rdf::vocab::kXsdBoolean));
 }
@@ -68,11 +68,9 @@ Result<rdf::Term> regex_match(Arguments arguments, sparql_regex::PatternCache& c
 // The flags change the matching as they do for REGEX, and every match is replaced.
 Result<rdf::Term> regex_replace(Arguments arguments, sparql_regex::PatternCache& cache,
                                 Pattern::RunBudget& budget) {
-  auto pattern = cache.compiled(arguments[1].value, flags_text(arguments, 3));
-  if (!pattern) return fail(std::move(pattern.error()));
-  auto replaced = (*pattern)->replace(arguments[0].value, arguments[2].value, 0, &budget);
-  if (!replaced) return fail(std::move(replaced.error()));
-  return like(arguments[0], std::move(*replaced));
+  auto pattern = VB_TRY(cache.compiled(arguments[1].value, flags_text(arguments, 3)));
+  auto replaced = VB_TRY(pattern->replace(arguments[0].value, arguments[2].value, 0, &budget));
+  return like(arguments[0], std::move(replaced));
 }
 
 // Wraps one of the two functions for the evaluator: calls with the wrong number or kinds of

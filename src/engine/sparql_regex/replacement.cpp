@@ -6,6 +6,7 @@
 
 #include "engine/pattern/character_kinds.hpp"
 #include "engine/pattern/utf8_text.hpp"
+#include "rdf/try.hpp"
 
 namespace engine::sparql_regex {
 
@@ -30,7 +31,7 @@ class ReplacementParser {
         literal_ += c;
         continue;
       }
-      if (auto done = escape(); !done) return std::unexpected(done.error());
+      VB_TRY(escape());
     }
     flush_literal();
     return std::move(parts_);

@@ -14,6 +14,7 @@
 #include "engine/structural/rdf_types.hpp"
 #include "engine/structural/sparql_declarations.hpp"
 #include "rdf/ntriples_writer.hpp"
+#include "rdf/try.hpp"
 #include "rdf/vocabulary.hpp"
 
 namespace engine::structural {
@@ -42,23 +43,19 @@ Result<std::vector<model::RuleKind>> sparql_bodies(const rdf::Dataset& shapes, r
 // Each of the three terms is its own expression, read with a reading state of its own.
 Result<model::NodeExpression> triple_term(const rdf::Dataset& shapes, rdf::TermView node,
                                           std::string_view local_name, const Functions& functions) {
-  auto value = graph::one(shapes, node, local_name);
-  if (!value) return fail(std::move(value.error()));
-  if (!*value) return fail(Error::invalid("TripleRule requires sh:" + std::string(local_name)));
-  return NodeExpression::read(shapes, **value, functions);
+  auto value = VB_TRY(graph::one(shapes, node, local_name));
+  if (!value) return fail(Error::invalid("TripleRule requires sh:" + std::string(local_name)));
+  return NodeExpression::read(shapes, *value, functions);
 }
 
 Result<std::vector<model::RuleKind>> triple_body(const rdf::Dataset& shapes, rdf::TermView node,
                                                  const Functions& functions) {
-  auto subject = triple_term(shapes, node, "subject", functions);
-  if (!subject) return fail(std::move(subject.error()));
-  auto predicate = triple_term(shapes, node, "predicate", functions);
-  if (!predicate) return fail(std::move(predicate.error()));
-  auto object = triple_term(shapes, node, "object", functions);
-  if (!object) return fail(std::move(object.error()));
+  auto subject = VB_TRY(triple_term(shapes, node, "subject", functions));
+  auto predicate = VB_TRY(triple_term(shapes, node, "predicate", functions));
+  auto object = VB_TRY(triple_term(shapes, node, "object", functions));
   std::vector<model::RuleKind> bodies;
   bodies.push_back({model::RuleKind::Triple{
-      model::TripleRule{std::move(*subject), std::move(*predicate), std::move(*object)}}});
+      model::TripleRule{std::move(subject), std::move(predicate), std::move(object)}}});
   return bodies;
 }
 
@@ -80,9 +77,8 @@ Result<std::vector<rdf::Term>> conditions(const rdf::Dataset& shapes, rdf::TermV
       read.push_back(std::move(condition));
       continue;
     }
-    auto members = path::rdf_list(shapes, condition);
-    if (!members) return fail(std::move(members.error()));
-    std::ranges::move(*members, std::back_inserter(read));
+    auto members = VB_TRY(path::rdf_list(shapes, condition));
+    std::ranges::move(members, std::back_inserter(read));
   }
   return read;
 }
@@ -91,25 +87,19 @@ Result<std::vector<rdf::Term>> conditions(const rdf::Dataset& shapes, rdf::TermV
 
 Result<model::ShaclRule> rule(const rdf::Dataset& shapes, rdf::TermView node,
                               const Functions& functions) {
-  auto read_bodies = bodies(shapes, node, functions);
-  if (!read_bodies) return fail(std::move(read_bodies.error()));
-  auto read_conditions = conditions(shapes, node);
-  if (!read_conditions) return fail(std::move(read_conditions.error()));
-  auto order = graph::one(shapes, node, "order");
-  if (!order) return fail(std::move(order.error()));
-  auto deactivated = graph::boolean(shapes, node, "deactivated");
-  if (!deactivated) return fail(std::move(deactivated.error()));
-  return model::ShaclRule{rdf::Term(node), std::move(*order), std::move(*read_conditions),
-                          std::move(*read_bodies), *deactivated};
+  auto read_bodies = VB_TRY(bodies(shapes, node, functions));
+  auto read_conditions = VB_TRY(conditions(shapes, node));
+  auto order = VB_TRY(graph::one(shapes, node, "order"));
+  auto deactivated = VB_TRY(graph::boolean(shapes, node, "deactivated"));
+  return model::ShaclRule{rdf::Term(node), std::move(order), std::move(read_conditions),
+                          std::move(read_bodies), deactivated};
 }
 
 Result<model::SparqlTargetType> target_type(const rdf::Dataset& shapes, rdf::TermView node) {
-  auto selected = select(shapes, node);
-  if (!selected) return fail(std::move(selected.error()));
-  auto parameters = functions::read_parameters(shapes, node);
-  if (!parameters) return fail(std::move(parameters.error()));
+  auto selected = VB_TRY(select(shapes, node));
+  auto parameters = VB_TRY(functions::read_parameters(shapes, node));
   return model::SparqlTargetType{
-      rdf::Term(node), std::move(*parameters), std::move(*selected), std::nullopt, {}};
+      rdf::Term(node), std::move(parameters), std::move(selected), std::nullopt, {}};
 }
 
 }  // namespace engine::structural

@@ -15,6 +15,7 @@
 #include "engine/structural/sparql_declarations.hpp"
 #include "engine/structural/value_checks.hpp"
 #include "rdf/ntriples_writer.hpp"
+#include "rdf/try.hpp"
 #include "rdf/vocabulary.hpp"
 
 namespace engine::structural {
@@ -61,9 +62,8 @@ template <typename Variant>
 Result<void> iri_targets(const ShapeContext& context, std::string_view local_name,
                          std::vector<model::Target>& targets) {
   for (rdf::Term& value : graph::values(context.shapes, context.shape, local_name)) {
-    auto iri = iri_value(std::move(value), "sh:" + std::string(local_name));
-    if (!iri) return fail(std::move(iri.error()));
-    targets.push_back({Variant{std::move(*iri)}});
+    auto iri = VB_TRY(iri_value(std::move(value), "sh:" + std::string(local_name)));
+    targets.push_back({Variant{std::move(iri)}});
   }
   return {};
 }
@@ -71,11 +71,10 @@ Result<void> iri_targets(const ShapeContext& context, std::string_view local_nam
 // A target of a SPARQL-based target type: the values it carries for each declared parameter.
 Result<model::Target> custom_target(const rdf::Dataset& shapes, rdf::Term node,
                                     rdf::Term target_type) {
-  auto parameters = functions::read_parameters(shapes, target_type);
-  if (!parameters) return fail(std::move(parameters.error()));
+  auto parameters = VB_TRY(functions::read_parameters(shapes, target_type));
   std::vector<model::ParameterValues> values;
-  values.reserve(parameters->size());
-  for (model::Parameter& parameter : *parameters) {
+  values.reserve(parameters.size());
+  for (model::Parameter& parameter : parameters) {
     std::vector<rdf::Term> found = graph::objects(shapes, node, parameter.path.str());
     values.push_back({std::move(parameter.path), std::move(found)});
   }
@@ -88,10 +87,9 @@ Result<model::Target> custom_target(const rdf::Dataset& shapes, rdf::Term node,
 Result<model::Target> declared_target(const rdf::Dataset& shapes, rdf::Term node) {
   std::vector<rdf::Term> types = types_of(shapes, node);
   if (has_type(types, kSparqlTarget)) {
-    auto select = structural::select(shapes, node);
-    if (!select) return fail(std::move(select.error()));
+    auto select = VB_TRY(structural::select(shapes, node));
     return model::Target{
-        model::Target::Sparql{model::SparqlTarget{std::move(node), std::move(*select), {}}}};
+        model::Target::Sparql{model::SparqlTarget{std::move(node), std::move(select), {}}}};
   }
   for (rdf::Term& type : types) {
     if (has_type(types_of(shapes, type), kSparqlTargetType)) {
@@ -107,21 +105,12 @@ Result<std::vector<model::Target>> read_targets(const ShapeContext& context,
   for (rdf::Term& node : graph::values(context.shapes, context.shape, "targetNode")) {
     targets.push_back({model::Target::Node{std::move(node)}});
   }
-  if (auto read = iri_targets<model::Target::Class>(context, "targetClass", targets); !read) {
-    return fail(std::move(read.error()));
-  }
-  if (auto read = iri_targets<model::Target::SubjectsOf>(context, "targetSubjectsOf", targets);
-      !read) {
-    return fail(std::move(read.error()));
-  }
-  if (auto read = iri_targets<model::Target::ObjectsOf>(context, "targetObjectsOf", targets);
-      !read) {
-    return fail(std::move(read.error()));
-  }
+  VB_TRY(iri_targets<model::Target::Class>(context, "targetClass", targets));
+  VB_TRY(iri_targets<model::Target::SubjectsOf>(context, "targetSubjectsOf", targets));
+  VB_TRY(iri_targets<model::Target::ObjectsOf>(context, "targetObjectsOf", targets));
   for (rdf::Term& node : graph::values(context.shapes, context.shape, "target")) {
-    auto target = declared_target(context.shapes, std::move(node));
-    if (!target) return fail(std::move(target.error()));
-    targets.push_back(std::move(*target));
+    auto target = VB_TRY(declared_target(context.shapes, std::move(node)));
+    targets.push_back(std::move(target));
   }
   if (has_type(types, kRdfsClass) || has_type(types, kOwlClass)) {
     targets.push_back({model::Target::ImplicitClass{rdf::Term(context.shape)}});
@@ -136,31 +125,25 @@ Result<void> expression_components(const ShapeContext& context,
     return fail(Error::unsupported("sh:expression requires advanced=True"));
   }
   for (const rdf::Term& node : expressions) {
-    auto expression = NodeExpression::read(context.shapes, node, context.functions);
-    if (!expression) return fail(std::move(expression.error()));
+    auto expression = VB_TRY(NodeExpression::read(context.shapes, node, context.functions));
     // The expression node's own messages, kept as they stand.
     std::vector<rdf::Term> messages = graph::values(context.shapes, node, "message");
     components.push_back({model::Component::Expression{
-        model::ExpressionConstraint{std::move(*expression), std::move(messages)}}});
+        model::ExpressionConstraint{std::move(expression), std::move(messages)}}});
   }
   return {};
 }
 
 Result<std::vector<model::Component>> read_components(const ShapeContext& context) {
-  auto components = constraints::read(context.shapes, context.shape, context.is_property);
-  if (!components) return fail(std::move(components.error()));
-  if (auto read = expression_components(context, *components); !read) {
-    return fail(std::move(read.error()));
-  }
+  auto components = VB_TRY(constraints::read(context.shapes, context.shape, context.is_property));
+  VB_TRY(expression_components(context, components));
   for (const rdf::Term& node : graph::values(context.shapes, context.shape, "sparql")) {
-    auto constraint = sparql_constraint(context.shapes, node);
-    if (!constraint) return fail(std::move(constraint.error()));
-    components->push_back({model::Component::Sparql{std::move(*constraint)}});
+    auto constraint = VB_TRY(sparql_constraint(context.shapes, node));
+    components.push_back({model::Component::Sparql{std::move(constraint)}});
   }
   for (const components::Component& declared : context.components) {
-    auto application = declared.read_application(context.shapes, context.shape);
-    if (!application) return fail(std::move(application.error()));
-    if (*application) components->push_back({model::Component::Custom{std::move(**application)}});
+    auto application = VB_TRY(declared.read_application(context.shapes, context.shape));
+    if (application) components.push_back({model::Component::Custom{std::move(*application)}});
   }
   return components;
 }
@@ -168,48 +151,38 @@ Result<std::vector<model::Component>> read_components(const ShapeContext& contex
 Result<std::vector<model::ShaclRule>> read_rules(const ShapeContext& context) {
   std::vector<model::ShaclRule> rules;
   for (const rdf::Term& node : graph::values(context.shapes, context.shape, "rule")) {
-    auto read = rule(context.shapes, node, context.functions);
-    if (!read) return fail(std::move(read.error()));
-    rules.push_back(std::move(*read));
+    auto read = VB_TRY(rule(context.shapes, node, context.functions));
+    rules.push_back(std::move(read));
   }
   return rules;
 }
 
 Result<model::Severity> read_severity(const ShapeContext& context) {
-  auto value = graph::one(context.shapes, context.shape, "severity");
-  if (!value) return fail(std::move(value.error()));
-  if (!*value) return model::Severity{};
-  auto iri = iri_value(std::move(**value), "sh:severity");
-  if (!iri) return fail(std::move(iri.error()));
-  auto severity = model::Severity::from_iri(iri->str());
+  auto value = VB_TRY(graph::one(context.shapes, context.shape, "severity"));
+  if (!value) return model::Severity{};
+  auto iri = VB_TRY(iri_value(std::move(*value), "sh:severity"));
+  auto severity = model::Severity::from_iri(iri.str());
   if (!severity) return fail(Error::invalid(severity.error().display()));
   return std::move(*severity);
 }
 
 Result<ShapeParts> read_parts(const ShapeContext& context, const std::vector<rdf::Term>& types) {
   ShapeParts parts;
-  auto targets = read_targets(context, types);
-  if (!targets) return fail(std::move(targets.error()));
-  parts.targets = std::move(*targets);
-  auto components = read_components(context);
-  if (!components) return fail(std::move(components.error()));
-  parts.components = std::move(*components);
+  auto targets = VB_TRY(read_targets(context, types));
+  parts.targets = std::move(targets);
+  auto components = VB_TRY(read_components(context));
+  parts.components = std::move(components);
   parts.properties = graph::values(context.shapes, context.shape, "property");
-  auto rules = read_rules(context);
-  if (!rules) return fail(std::move(rules.error()));
-  parts.rules = std::move(*rules);
-  auto texts = messages(context.shapes, context.shape);
-  if (!texts) return fail(std::move(texts.error()));
-  parts.messages = std::move(*texts);
-  auto severity = read_severity(context);
-  if (!severity) return fail(std::move(severity.error()));
-  parts.severity = std::move(*severity);
-  auto order = graph::one(context.shapes, context.shape, "order");
-  if (!order) return fail(std::move(order.error()));
-  parts.order = std::move(*order);
-  auto deactivated = graph::boolean(context.shapes, context.shape, "deactivated");
-  if (!deactivated) return fail(std::move(deactivated.error()));
-  parts.deactivated = *deactivated;
+  auto rules = VB_TRY(read_rules(context));
+  parts.rules = std::move(rules);
+  auto texts = VB_TRY(messages(context.shapes, context.shape));
+  parts.messages = std::move(texts);
+  auto severity = VB_TRY(read_severity(context));
+  parts.severity = std::move(severity);
+  auto order = VB_TRY(graph::one(context.shapes, context.shape, "order"));
+  parts.order = std::move(order);
+  auto deactivated = VB_TRY(graph::boolean(context.shapes, context.shape, "deactivated"));
+  parts.deactivated = deactivated;
   return parts;
 }
 
@@ -267,19 +240,14 @@ Result<StructuralShape> read_shape(const rdf::Dataset& shapes, rdf::TermView sha
                                    const PathCache& paths, bool advanced,
                                    const Functions& functions,
                                    std::span<const components::Component> components) {
-  auto id = graph::subject(shape);
-  if (!id) return fail(std::move(id.error()));
-  auto path = graph::one(shapes, shape, "path");
-  if (!path) return fail(std::move(path.error()));
+  auto id = VB_TRY(graph::subject(shape));
+  auto path = VB_TRY(graph::one(shapes, shape, "path"));
   const std::vector<rdf::Term> types = types_of(shapes, shape);
-  if (auto checked = check_declared_kind(shape, types, path->has_value()); !checked) {
-    return fail(std::move(checked.error()));
-  }
-  const ShapeContext context{shapes, shape, path->has_value(), advanced, functions, components};
-  auto parts = read_parts(context, types);
-  if (!parts) return fail(std::move(parts.error()));
-  if (!*path) return node_shape(std::move(*id), std::move(*parts));
-  return property_shape(shapes, std::move(*id), std::move(**path), paths, std::move(*parts));
+  VB_TRY(check_declared_kind(shape, types, path.has_value()));
+  const ShapeContext context{shapes, shape, path.has_value(), advanced, functions, components};
+  auto parts = VB_TRY(read_parts(context, types));
+  if (!path) return node_shape(std::move(id), std::move(parts));
+  return property_shape(shapes, std::move(id), std::move(*path), paths, std::move(parts));
 }
 
 }  // namespace engine::structural

@@ -4,6 +4,7 @@
 
 #include "engine/graph/lookups.hpp"
 #include "rdf/ntriples_writer.hpp"
+#include "rdf/try.hpp"
 #include "rdf/vocabulary.hpp"
 
 namespace engine::structural {
@@ -19,21 +20,18 @@ Error missing(std::string_view local_name, rdf::TermView node) {
 // The single sh:<local_name> value of the node; absence is an error.
 Result<rdf::Term> required(const rdf::Dataset& graph, rdf::TermView node,
                            std::string_view local_name) {
-  auto value = graph::one(graph, node, local_name);
-  if (!value) return fail(std::move(value.error()));
-  if (!*value) return fail(missing(local_name, node));
-  return std::move(**value);
+  auto value = VB_TRY(graph::one(graph, node, local_name));
+  if (!value) return fail(missing(local_name, node));
+  return std::move(*value);
 }
 
 Result<model::PrefixDeclaration> declaration(const rdf::Dataset& graph, rdf::Term node) {
-  auto prefix = graph::one(graph, node, "prefix");
-  if (!prefix) return fail(std::move(prefix.error()));
-  auto namespace_iri = graph::one(graph, node, "namespace");
-  if (!namespace_iri) return fail(std::move(namespace_iri.error()));
-  if (!*prefix || !*namespace_iri) {
+  auto prefix = VB_TRY(graph::one(graph, node, "prefix"));
+  auto namespace_iri = VB_TRY(graph::one(graph, node, "namespace"));
+  if (!prefix || !namespace_iri) {
     return fail(Error::invalid("Prefix declaration requires sh:prefix and sh:namespace literals"));
   }
-  return model::PrefixDeclaration{std::move(node), std::move(**prefix), std::move(**namespace_iri)};
+  return model::PrefixDeclaration{std::move(node), std::move(*prefix), std::move(*namespace_iri)};
 }
 
 }  // namespace
@@ -53,40 +51,33 @@ model::SparqlQuery query(const rdf::Dataset& graph, rdf::TermView node, rdf::Ter
 }
 
 Result<model::SparqlQuery> select(const rdf::Dataset& graph, rdf::TermView node) {
-  auto text = required(graph, node, "select");
-  if (!text) return fail(std::move(text.error()));
-  return query(graph, node, std::move(*text));
+  auto text = VB_TRY(required(graph, node, "select"));
+  return query(graph, node, std::move(text));
 }
 
 Result<model::SparqlConstraint> sparql_constraint(const rdf::Dataset& graph, rdf::TermView node) {
-  auto selected = select(graph, node);
-  if (!selected) return fail(std::move(selected.error()));
-  auto texts = messages(graph, node);
-  if (!texts) return fail(std::move(texts.error()));
-  auto deactivated = graph::boolean(graph, node, "deactivated");
-  if (!deactivated) return fail(std::move(deactivated.error()));
+  auto selected = VB_TRY(select(graph, node));
+  auto texts = VB_TRY(messages(graph, node));
+  auto deactivated = VB_TRY(graph::boolean(graph, node, "deactivated"));
   return model::SparqlConstraint{
-      rdf::Term(node), std::move(*selected), std::move(*texts), {}, *deactivated};
+      rdf::Term(node), std::move(selected), std::move(texts), {}, deactivated};
 }
 
 Result<model::SparqlValidator> validator(const rdf::Dataset& graph, rdf::TermView node, bool ask) {
-  auto text = required(graph, node, ask ? "ask" : "select");
-  if (!text) return fail(std::move(text.error()));
-  model::SparqlQuery read = query(graph, node, std::move(*text));
+  auto text = VB_TRY(required(graph, node, ask ? "ask" : "select"));
+  model::SparqlQuery read = query(graph, node, std::move(text));
   model::SparqlSelectOrAsk tagged =
       ask ? model::SparqlSelectOrAsk{model::SparqlSelectOrAsk::Ask{std::move(read)}}
           : model::SparqlSelectOrAsk{model::SparqlSelectOrAsk::Select{std::move(read)}};
-  auto texts = messages(graph, node);
-  if (!texts) return fail(std::move(texts.error()));
-  return model::SparqlValidator{rdf::Term(node), std::move(tagged), std::move(*texts), {}};
+  auto texts = VB_TRY(messages(graph, node));
+  return model::SparqlValidator{rdf::Term(node), std::move(tagged), std::move(texts), {}};
 }
 
 Result<PrefixResource> prefix_resource(const rdf::Dataset& graph, rdf::Term resource) {
   PrefixResource read{std::move(resource), {}, {}};
   for (rdf::Term& node : graph::values(graph, read.resource, "declare")) {
-    auto entry = declaration(graph, std::move(node));
-    if (!entry) return fail(std::move(entry.error()));
-    read.declarations.push_back(std::move(*entry));
+    auto entry = VB_TRY(declaration(graph, std::move(node)));
+    read.declarations.push_back(std::move(entry));
   }
   read.imports = graph::objects(graph, read.resource, graph::iri(rdf::vocab::kOwl, "imports"));
   return read;

@@ -1,4 +1,5 @@
 #include "engine/structural/value_checks.hpp"
+#include "rdf/try.hpp"
 
 namespace engine::constraints {
 
@@ -19,9 +20,8 @@ Result<std::string> string(rdf::TermView term, std::string_view label) {
 namespace engine::structural {
 
 Result<shacl_structural_model::Iri> iri_value(rdf::Term term, std::string_view label) {
-  auto text = constraints::named(term, label);
-  if (!text) return fail(std::move(text.error()));
-  auto iri = shacl_structural_model::Iri::parse(std::move(*text));
+  auto text = VB_TRY(constraints::named(term, label));
+  auto iri = shacl_structural_model::Iri::parse(std::move(text));
   if (!iri) return fail(Error::invalid(std::string(label) + ": " + iri.error()));
   return std::move(*iri);
 }

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "rdf/hash_table.hpp"
+#include "rdf/try.hpp"
 
 namespace query::regex {
 
@@ -31,9 +32,8 @@ class PatternCache {
       std::lock_guard lock(mutex_);
       if (const auto found = patterns_.find(key); found != patterns_.end()) return found->second;
     }
-    auto made = compile();
-    if (!made) return std::unexpected(std::move(made.error()));
-    auto shared = std::make_shared<const Compiled>(std::move(*made));
+    auto made = VB_TRY(compile());
+    auto shared = std::make_shared<const Compiled>(std::move(made));
     std::lock_guard lock(mutex_);
     if (patterns_.size() >= capacity_) patterns_.clear();
     patterns_.insert_or_assign(std::move(key), shared);

@@ -1,4 +1,5 @@
 #include "query/regex/replace.hpp"
+#include "rdf/try.hpp"
 
 namespace query::regex {
 
@@ -35,9 +36,8 @@ std::expected<std::string, std::string> replace_matches(const CompiledRegex& reg
   // on past an empty match for the next non-empty one instead would rescan the rest of the text
   // after every empty match.
   while (true) {
-    auto found = regex.search(text, last, options, data);
-    if (!found) return std::unexpected(std::move(found.error()));
-    if (!*found) break;
+    auto found = VB_TRY(regex.search(text, last, options, data));
+    if (!found) break;
     options.text_is_checked = true;
     const Span match = *data.group(0);
     out += text.substr(last, match.start - last);

@@ -2,6 +2,7 @@
 
 #include "rdf/json_string.hpp"
 #include "rdf/stack_guard.hpp"
+#include "rdf/try.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -48,7 +49,7 @@ Status append_canonical(std::string& out, const Value& value, const StackGuard& 
         if (i > 0) out += ',';
         append_json_string(out, keys[i].second->key);
         out += ':';
-        JSONLD_TRY(append_canonical(out, keys[i].second->value, stack));
+        VB_TRY(append_canonical(out, keys[i].second->value, stack));
       }
       out += '}';
       return {};
@@ -57,7 +58,7 @@ Status append_canonical(std::string& out, const Value& value, const StackGuard& 
       out += '[';
       for (std::size_t i = 0; i < value.size(); ++i) {
         if (i > 0) out += ',';
-        JSONLD_TRY(append_canonical(out, value[i], stack));
+        VB_TRY(append_canonical(out, value[i], stack));
       }
       out += ']';
       return {};
@@ -126,7 +127,7 @@ std::string ecmascript_number(double value) {
 
 Outcome<std::string> canonical_json(const Value& value) {
   std::string out;
-  JSONLD_TRY(append_canonical(out, value, StackGuard()));
+  VB_TRY(append_canonical(out, value, StackGuard()));
   return out;
 }
 

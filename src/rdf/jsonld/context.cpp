@@ -8,6 +8,7 @@
 
 #include "rdf/iri.hpp"
 #include "rdf/stack_guard.hpp"
+#include "rdf/try.hpp"
 
 namespace rdf::jsonld {
 
@@ -182,7 +183,7 @@ Status TermDefiner::define_after_dependencies(std::string_view term) {
     const std::string_view done = top.term;
     path.pop_back();
     on_path.erase(done);
-    JSONLD_TRY(define(done));
+    VB_TRY(define(done));
   }
   return {};
 }
@@ -203,7 +204,7 @@ Outcome<bool> TermDefiner::read_reverse(const DefinitionEntries& value,
   const Value& reverse = value["@reverse"];
   if (!reverse.is_string()) return fail("invalid IRI mapping", reverse.dump());
   if (has_keyword_form(reverse.as_string())) return false;
-  JSONLD_ASSIGN(definition.iri, expand(reverse.as_string(), true));
+  definition.iri = VB_TRY(expand(reverse.as_string(), true));
   if (!definition.iri || definition.iri->find(':') == std::string_view::npos) {
     return fail("invalid IRI mapping", std::string(reverse.as_string()));
   }
@@ -220,7 +221,7 @@ Status TermDefiner::read_id(std::string_view term, const DefinitionEntries& valu
   }
   if (!id.is_string()) return fail("invalid IRI mapping", id.dump());
   const std::string_view text = id.as_string();
-  JSONLD_ASSIGN(definition.iri, expand(text, true));
+  definition.iri = VB_TRY(expand(text, true));
   if (!definition.iri ||
       (!is_keyword(*definition.iri) && definition.iri->find(':') == std::string_view::npos)) {
     return fail("invalid IRI mapping", std::string(text));
@@ -231,7 +232,7 @@ Status TermDefiner::read_id(std::string_view term, const DefinitionEntries& valu
                             term.find('/') != std::string_view::npos;
   if (compact_like) {
     defined_[term] = true;
-    JSONLD_ASSIGN(const auto expanded_term, expand(term, true));
+    const auto expanded_term = VB_TRY(expand(term, true));
     if (expanded_term != definition.iri) return fail("invalid IRI mapping", std::string(term));
   } else if (value.simple() &&
              (ends_with_gen_delim(*definition.iri) || is_blank_node_id(*definition.iri))) {
@@ -255,7 +256,7 @@ Status TermDefiner::read_container(const DefinitionEntries& value, TermDefinitio
   const Value& container = value["@container"];
   std::uint8_t bits = 0;
   std::size_t entries = 0;
-  JSONLD_TRY(for_each_item(container, [&](const Value& entry) -> Status {
+  VB_TRY(for_each_item(container, [&](const Value& entry) -> Status {
     const std::uint8_t bit = entry.is_string() ? container_bit(entry.as_string()) : 0;
     if (bit == 0) return fail("invalid container mapping", container.dump());
     bits |= bit;
@@ -308,13 +309,13 @@ Status TermDefiner::read_other_entries(std::string_view term, const DefinitionEn
     if (!definition.has_container(kIndexContainer) || !index.is_string()) {
       return fail("invalid term definition", std::string(term));
     }
-    JSONLD_ASSIGN(const auto expanded, expand(index.as_string(), true));
+    const auto expanded = VB_TRY(expand(index.as_string(), true));
     if (!expanded || !is_absolute_iri(*expanded)) {
       return fail("invalid term definition", std::string(term));
     }
     definition.index = index.as_string();
   }
-  if (value.contains("@context")) JSONLD_TRY(read_scoped_context(value, definition));
+  if (value.contains("@context")) VB_TRY(read_scoped_context(value, definition));
   if (value.contains("@language") && !value.contains("@type")) {
     const Value& language = value["@language"];
     if (!language.is_null() && !language.is_string()) return fail("invalid language mapping");
@@ -383,7 +384,7 @@ Status TermDefiner::define(std::string_view term) {
   defined_[term] = false;
   const Value& raw = local_[term];
   if (term == "@type") {
-    JSONLD_TRY(define_type_keyword(raw));
+    VB_TRY(define_type_keyword(raw));
   } else if (is_keyword(term)) {
     return fail("keyword redefinition", std::string(term));
   } else if (has_keyword_form(term)) {
@@ -411,7 +412,7 @@ Status TermDefiner::define(std::string_view term) {
   if (value.contains("@type")) {
     const Value& type = value["@type"];
     if (!type.is_string()) return fail("invalid type mapping", type.dump());
-    JSONLD_ASSIGN(auto expanded, expand(type.as_string(), true));
+    auto expanded = VB_TRY(expand(type.as_string(), true));
     const bool allowed = expanded && (*expanded == "@id" || *expanded == "@json" ||
                                       *expanded == "@none" || *expanded == "@vocab" ||
                                       (!is_keyword(*expanded) && is_absolute_iri(*expanded)));
@@ -419,7 +420,7 @@ Status TermDefiner::define(std::string_view term) {
     definition.type = expanded;
   }
   if (value.contains("@reverse")) {
-    JSONLD_ASSIGN(const bool kept, read_reverse(value, definition));
+    const bool kept = VB_TRY(read_reverse(value, definition));
     if (!kept) {
       defined_[term] = true;
       return {};
@@ -440,10 +441,10 @@ Status TermDefiner::define(std::string_view term) {
       defined_[term] = true;
       return {};
     }
-    JSONLD_TRY(read_id(term, value, definition));
+    VB_TRY(read_id(term, value, definition));
   } else if (colon != std::string_view::npos) {
     const std::string_view prefix = term.substr(0, colon);
-    JSONLD_TRY(ensure_defined(prefix));
+    VB_TRY(ensure_defined(prefix));
     const TermDefinition* prefix_definition = result_->find(prefix);
     if (prefix_definition && prefix_definition->iri) {
       definition.iri = workspace_.join(*prefix_definition->iri, term.substr(colon + 1));
@@ -452,7 +453,7 @@ Status TermDefiner::define(std::string_view term) {
     }
   } else if (term.find('/') != std::string_view::npos) {
     defined_[term] = true;
-    JSONLD_ASSIGN(definition.iri, expand(term, true));
+    definition.iri = VB_TRY(expand(term, true));
     if (!definition.iri || !is_absolute_iri(*definition.iri)) {
       return fail("invalid IRI mapping", std::string(term));
     }
@@ -463,8 +464,8 @@ Status TermDefiner::define(std::string_view term) {
   } else {
     return fail("invalid IRI mapping", std::string(term));
   }
-  if (value.contains("@container")) JSONLD_TRY(read_container(value, definition));
-  JSONLD_TRY(read_other_entries(term, value, definition));
+  if (value.contains("@container")) VB_TRY(read_container(value, definition));
+  VB_TRY(read_other_entries(term, value, definition));
   return finish(term, std::move(definition), previous);
 }
 
@@ -475,7 +476,7 @@ Outcome<std::optional<std::string_view>> expand_iri_defining(const Context& cont
                                                              TermDefiner& definer) {
   if (is_keyword(value)) return value;
   if (has_keyword_form(value)) return std::nullopt;
-  JSONLD_TRY(definer.ensure_defined(value));
+  VB_TRY(definer.ensure_defined(value));
   if (const TermDefinition* definition = context.find(value)) {
     if (definition->iri && is_keyword(*definition->iri)) return definition->iri;
     if (vocab) return definition->iri;
@@ -483,7 +484,7 @@ Outcome<std::optional<std::string_view>> expand_iri_defining(const Context& cont
   if (const auto colon = value.find(':', 1); colon != std::string_view::npos) {
     const std::string_view prefix = value.substr(0, colon);
     if (prefix == "_" || value.substr(colon + 1).starts_with("//")) return value;
-    JSONLD_TRY(definer.ensure_defined(prefix));
+    VB_TRY(definer.ensure_defined(prefix));
   }
   return expand_iri_with(context, value, false, vocab, definer.workspace());
 }
@@ -537,8 +538,8 @@ Status process_map(std::shared_ptr<Context>& result, const Value& map,
   if (map.contains("@import")) {
     const Value& import = map["@import"];
     if (!import.is_string()) return fail("invalid @import value", import.dump());
-    JSONLD_ASSIGN(const Value document,
-                  workspace.load(resolve_if_possible(base_url, import.as_string(), workspace)));
+    const Value document =
+        VB_TRY(workspace.load(resolve_if_possible(base_url, import.as_string(), workspace)));
     if (!document.is_object() || !document["@context"].is_object()) {
       return fail("invalid remote context", std::string(import.as_string()));
     }
@@ -603,7 +604,7 @@ Status process_map(std::shared_ptr<Context>& result, const Value& map,
       "@propagate", "@protected", "@version", "@vocab"};
   for (const auto& [key, entry] : context.object()) {
     if (std::ranges::find(kContextEntries, key) == kContextEntries.end()) {
-      JSONLD_TRY(definer.define_after_dependencies(key));
+      VB_TRY(definer.define_after_dependencies(key));
     }
   }
   return {};
@@ -623,7 +624,7 @@ Outcome<std::shared_ptr<Context>> load_remote(const std::shared_ptr<Context>& re
     return fail("context overflow", std::string(iri));
   }
   remote_contexts.push_back(iri);
-  JSONLD_ASSIGN(const Value document, workspace.load(iri));
+  const Value document = VB_TRY(workspace.load(iri));
   if (!document.is_object() || !document.contains("@context")) {
     return fail("invalid remote context", std::string(iri));
   }
@@ -644,7 +645,7 @@ Outcome<std::shared_ptr<Context>> process(const ContextPtr& active, const Value&
     options.propagate = local["@propagate"].as_bool();
   }
   if (!options.propagate && !result->previous) result->previous = active;
-  JSONLD_TRY(for_each_item(local, [&](const Value& item) -> Status {
+  VB_TRY(for_each_item(local, [&](const Value& item) -> Status {
     if (item.is_null()) {
       if (!options.override_protected && result->has_protected_terms()) {
         return fail("invalid context nullification");
@@ -656,10 +657,9 @@ Outcome<std::shared_ptr<Context>> process(const ContextPtr& active, const Value&
       if (!options.propagate) fresh->previous = result;
       result = std::move(fresh);
     } else if (item.is_string()) {
-      JSONLD_ASSIGN(result,
-                    load_remote(result, item, base_url, workspace, options, remote_contexts));
+      result = VB_TRY(load_remote(result, item, base_url, workspace, options, remote_contexts));
     } else if (item.is_object()) {
-      JSONLD_TRY(process_map(result, item, base_url, workspace, options, remote_contexts));
+      VB_TRY(process_map(result, item, base_url, workspace, options, remote_contexts));
     } else {
       return fail("invalid local context", item.dump());
     }
@@ -725,7 +725,7 @@ void Context::remove(std::string_view term) {
 Outcome<ContextPtr> process_context(const ContextPtr& active, const Value& local,
                                     std::optional<std::string_view> base_url, Workspace& workspace,
                                     ProcessOptions options) {
-  JSONLD_ASSIGN(ContextPtr processed, process(active, local, base_url, workspace, options, {}));
+  ContextPtr processed = VB_TRY(process(active, local, base_url, workspace, options, {}));
   return processed;
 }
 

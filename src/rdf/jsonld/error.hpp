@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "rdf/expected.hpp"
+
 namespace rdf::jsonld {
 
 // A JSON-LD processing error: the error code the JSON-LD API names and what caused it. The
@@ -21,30 +23,11 @@ struct Error {
 inline constexpr std::string_view kTooDeep = "nesting too deep";
 
 template <typename T>
-using Outcome = std::expected<T, Error>;
-using Status = std::expected<void, Error>;
+using Outcome = rdf::Expected<T, Error>;
+using Status = rdf::Expected<void, Error>;
 
 inline std::unexpected<Error> fail(std::string_view code, std::string detail = {}) {
   return std::unexpected(Error{std::string(code), std::move(detail)});
 }
 
 }  // namespace rdf::jsonld
-
-// Returns the error of a failed Status or Outcome from the enclosing function.
-#define JSONLD_TRY(expression)                                   \
-  do {                                                           \
-    if (auto jsonld_status_ = (expression); !jsonld_status_) {   \
-      return std::unexpected(std::move(jsonld_status_.error())); \
-    }                                                            \
-  } while (false)
-
-#define JSONLD_JOIN_INNER(a, b) a##b
-#define JSONLD_JOIN(a, b) JSONLD_JOIN_INNER(a, b)
-#define JSONLD_ASSIGN_INNER(outcome, target, expression)            \
-  auto outcome = (expression);                                      \
-  if (!outcome) return std::unexpected(std::move(outcome.error())); \
-  target = std::move(*outcome)
-
-// Declares or assigns `target` from an Outcome, or returns its error from the enclosing function.
-#define JSONLD_ASSIGN(target, expression) \
-  JSONLD_ASSIGN_INNER(JSONLD_JOIN(jsonld_outcome_, __LINE__), target, expression)

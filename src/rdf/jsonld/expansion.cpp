@@ -9,6 +9,7 @@
 #include "rdf/jsonld/expanded_object.hpp"
 #include "rdf/jsonld/scoped_contexts.hpp"
 #include "rdf/stack_guard.hpp"
+#include "rdf/try.hpp"
 
 namespace rdf::jsonld {
 
@@ -176,7 +177,7 @@ Outcome<Value> Expander::expand(ContextPtr active, Property property, const Valu
   if (!property || *property == "@graph") return nullptr;
   if (const TermDefinition* definition = active->find(*property);
       definition && definition->context) {
-    JSONLD_ASSIGN(active, scoped_.apply(active, *definition, {}));
+    active = VB_TRY(scoped_.apply(active, *definition, {}));
   }
   return expand_value(*active, *property, element);
 }
@@ -187,7 +188,7 @@ Outcome<Value> Expander::expand_array(const ContextPtr& active, Property propert
   const bool list_container = definition && definition->has_container(kListContainer);
   const std::size_t start = items_.size();
   for (const Value& item : element.array()) {
-    JSONLD_ASSIGN(Value expanded, expand(active, property, item, base_url, from_map));
+    Value expanded = VB_TRY(expand(active, property, item, base_url, from_map));
     if (list_container && expanded.is_array()) expanded = object_of("@list", expanded);
     push_flattened(expanded);
   }
@@ -209,15 +210,15 @@ Outcome<Value> Expander::expand_object(ContextPtr active, Property property, con
     if (!value_or_reference) active = active->previous;
   }
   if (definition && definition->context) {
-    JSONLD_ASSIGN(active, scoped_.apply(active, *definition, {.override_protected = true}));
+    active = VB_TRY(scoped_.apply(active, *definition, {.override_protected = true}));
   }
   if (const Value* local = element.find("@context")) {
-    JSONLD_ASSIGN(active, process_context(active, *local, base_url, workspace_));
+    active = VB_TRY(process_context(active, *local, base_url, workspace_));
     if (!property) declare_prefixes(*active);
   }
-  JSONLD_ASSIGN(const ElementScope scope, scope_of_types(active, element, base_url));
+  const ElementScope scope = VB_TRY(scope_of_types(active, element, base_url));
   ExpandedObject result(entries_);
-  JSONLD_TRY(expand_entries(scope, property, element, result));
+  VB_TRY(expand_entries(scope, property, element, result));
   return finish_object(result, property);
 }
 
@@ -236,7 +237,7 @@ Outcome<Expander::ElementScope> Expander::scope_of_types(const ContextPtr& activ
     for (const auto& term : terms) {
       const TermDefinition* scoped = scope.type_scoped->find(term);
       if (scoped && scoped->context) {
-        JSONLD_ASSIGN(scope.active, scoped_.apply(scope.active, *scoped, {.propagate = false}));
+        scope.active = VB_TRY(scoped_.apply(scope.active, *scoped, {.propagate = false}));
       }
     }
     const Value& last = value.is_array() && !value.empty() ? value.array().back() : value;
@@ -261,13 +262,13 @@ Status Expander::expand_entries(const ElementScope& scope, Property property, co
       if (property == "@reverse") return fail("invalid reverse property map", std::string(key));
       nests.push_back(key);
     } else if (is_keyword(*expanded)) {
-      JSONLD_TRY(expand_keyword(scope, property, *expanded, value, result));
+      VB_TRY(expand_keyword(scope, property, *expanded, value, result));
     } else {
-      JSONLD_TRY(expand_property(scope, key, *expanded, value, result));
+      VB_TRY(expand_property(scope, key, *expanded, value, result));
     }
   }
   for (const auto& nesting_key : nests) {
-    JSONLD_TRY(expand_nested(scope, nesting_key, element, result));
+    VB_TRY(expand_nested(scope, nesting_key, element, result));
   }
   return {};
 }
@@ -280,8 +281,8 @@ Status Expander::expand_nested(const ElementScope& scope, std::string_view nesti
   ElementScope nested_scope = scope;
   const TermDefinition* nesting = scope.active->find(nesting_key);
   if (nesting && nesting->context) {
-    JSONLD_ASSIGN(nested_scope.active,
-                  scoped_.apply(scope.active, *nesting, {.override_protected = true}));
+    nested_scope.active =
+        VB_TRY(scoped_.apply(scope.active, *nesting, {.override_protected = true}));
   }
   return for_each_item(element[nesting_key], [&](const Value& nested) -> Status {
     if (!nested.is_object()) return fail("invalid @nest value", nested.dump());
@@ -329,10 +330,10 @@ Status Expander::expand_keyword(const ElementScope& scope, Property property,
     }
     return {};
   } else if (keyword == "@graph") {
-    JSONLD_ASSIGN(Value graph, expand(active, "@graph", value, scope.base_url, false));
+    Value graph = VB_TRY(expand(active, "@graph", value, scope.base_url, false));
     expanded = as_array(graph);
   } else if (keyword == "@included") {
-    JSONLD_ASSIGN(Value included, expand(active, std::nullopt, value, scope.base_url, false));
+    Value included = VB_TRY(expand(active, std::nullopt, value, scope.base_url, false));
     expanded = as_array(included);
     for (const Value& item : expanded.array()) {
       if (!is_node_object(item)) return fail("invalid @included value", item.dump());
@@ -356,10 +357,10 @@ Status Expander::expand_keyword(const ElementScope& scope, Property property,
     expanded = value;
   } else if (keyword == "@list") {
     if (!property || *property == "@graph") return {};
-    JSONLD_ASSIGN(Value list, expand(active, property, value, scope.base_url, false));
+    Value list = VB_TRY(expand(active, property, value, scope.base_url, false));
     expanded = as_array(list);
   } else if (keyword == "@set") {
-    JSONLD_ASSIGN(expanded, expand(active, property, value, scope.base_url, false));
+    expanded = VB_TRY(expand(active, property, value, scope.base_url, false));
   } else if (keyword == "@reverse") {
     return expand_reverse(scope, value, result);
   } else {
@@ -372,8 +373,7 @@ Status Expander::expand_keyword(const ElementScope& scope, Property property,
 Status Expander::expand_reverse(const ElementScope& scope, const Value& value,
                                 ExpandedObject& result) {
   if (!value.is_object()) return fail("invalid @reverse value", value.dump());
-  JSONLD_ASSIGN(const Value expanded,
-                expand(scope.active, "@reverse", value, scope.base_url, false));
+  const Value expanded = VB_TRY(expand(scope.active, "@reverse", value, scope.base_url, false));
   if (!expanded.is_object()) return {};
   for (const auto& [reverse_key, items] : expanded.object()) {
     if (reverse_key == "@reverse") {
@@ -404,13 +404,13 @@ Status Expander::expand_property(const ElementScope& scope, std::string_view key
   if (term.type == "@json") {
     expanded = make_object(results_, {{"@value", value}, {"@type", Value::text("@json")}});
   } else if (term.has_container(kLanguageContainer) && value.is_object()) {
-    JSONLD_ASSIGN(expanded, expand_language_map(*active, term, value));
+    expanded = VB_TRY(expand_language_map(*active, term, value));
   } else if ((term.has_container(kIndexContainer) || term.has_container(kTypeContainer) ||
               term.has_container(kIdContainer)) &&
              value.is_object()) {
-    JSONLD_ASSIGN(expanded, expand_index_map(active, key, term, value, scope.base_url));
+    expanded = VB_TRY(expand_index_map(active, key, term, value, scope.base_url));
   } else {
-    JSONLD_ASSIGN(expanded, expand(active, key, value, scope.base_url, false));
+    expanded = VB_TRY(expand(active, key, value, scope.base_url, false));
   }
   if (expanded.is_null()) return {};
   if (term.has_container(kListContainer) && !is_list_object(expanded)) {
@@ -444,7 +444,7 @@ Outcome<Value> Expander::expand_language_map(const Context& active,
   const std::size_t start = items_.size();
   for (const auto& [language, items] : value.object()) {
     const bool none = language == "@none" || expand_iri(active, language, false, true) == "@none";
-    JSONLD_TRY(for_each_item(items, [&](const Value& item) -> Status {
+    VB_TRY(for_each_item(items, [&](const Value& item) -> Status {
       if (item.is_null()) return {};
       if (!item.is_string()) return fail("invalid language map value", item.dump());
       std::array<Member, 3> members;
@@ -473,12 +473,12 @@ Outcome<Value> Expander::expand_index_map(const ContextPtr& active, std::string_
     if (type_map) {
       const TermDefinition* scoped = map_context->find(index);
       if (scoped && scoped->context) {
-        JSONLD_ASSIGN(map_context, scoped_.apply(map_context, *scoped, {}));
+        map_context = VB_TRY(scoped_.apply(map_context, *scoped, {}));
       }
     }
     const auto expanded_index = expand_key(*active, index);
     const bool none = expanded_index == "@none";
-    JSONLD_ASSIGN(const Value expanded, expand(map_context, key, as_array(items), base_url, true));
+    const Value expanded = VB_TRY(expand(map_context, key, as_array(items), base_url, true));
     for (Value item : as_items(expanded)) {
       if (!item.is_object()) {
         items_.push_back(item);
@@ -607,7 +607,7 @@ Status expand_document(const Value& document, std::optional<std::string_view> ba
   // held at once.
   auto expand_each = [&](ContextPtr active, Property property, const Value& all) -> Status {
     for (const Value& item : as_items(all)) {
-      JSONLD_ASSIGN(const Value expanded, expander.expand(active, property, item, base, false));
+      const Value expanded = VB_TRY(expander.expand(active, property, item, base, false));
       deliver(expanded, items);
       expander.forget_results();
     }
@@ -617,12 +617,12 @@ Status expand_document(const Value& document, std::optional<std::string_view> ba
   if (is_top_level_graph(document)) {
     ContextPtr active = initial;
     if (const Value* local = document.find("@context")) {
-      JSONLD_ASSIGN(active, process_context(initial, *local, base, workspace));
+      active = VB_TRY(process_context(initial, *local, base, workspace));
       expander.declare_prefixes(*active);
     }
     return expand_each(active, "@graph", document["@graph"]);
   }
-  JSONLD_ASSIGN(Value result, expander.expand(initial, std::nullopt, document, base, false));
+  Value result = VB_TRY(expander.expand(initial, std::nullopt, document, base, false));
   if (result.is_object() && result.size() == 1 && result.contains("@graph")) {
     const Value graph = result["@graph"];
     result = graph;

@@ -5,6 +5,7 @@
 
 #include "rdf/jsonld/canonical_json.hpp"
 #include "rdf/jsonld/literal_forms.hpp"
+#include "rdf/try.hpp"
 #include "rdf/vocabulary.hpp"
 
 namespace rdf::jsonld {
@@ -62,14 +63,14 @@ Status NodeMap::add(const Value& element, Id graph, const Subject* subject, Id p
   if (stack_.exhausted()) return fail(kTooDeep, "document nested too deeply");
   if (element.is_array()) {
     for (const Value& item : element.array()) {
-      JSONLD_TRY(add(item, graph, subject, property, in_list));
+      VB_TRY(add(item, graph, subject, property, in_list));
     }
     return {};
   }
   if (!element.is_object()) return {};
   const KeywordEntries entries(element);
   if (entries[KeywordEntries::kValue]) {
-    JSONLD_ASSIGN(const std::optional<Object> object, literal(element));
+    const std::optional<Object> object = VB_TRY(literal(element));
     if (in_list) {
       open_lists_.push_back({object.value_or(Object{}), object.has_value()});
     } else if (subject && property != kNone && object) {
@@ -79,7 +80,7 @@ Status NodeMap::add(const Value& element, Id graph, const Subject* subject, Id p
   }
   if (const Value* items = entries[KeywordEntries::kList]) {
     const std::size_t start = open_lists_.size();
-    JSONLD_TRY(add(*items, graph, subject, property, true));
+    VB_TRY(add(*items, graph, subject, property, true));
     const Object list = close_list(start);
     if (in_list) {
       open_lists_.push_back({list, true});
@@ -130,19 +131,19 @@ Status NodeMap::add_node(const Value& element, const KeywordEntries& entries, Id
   if (const Value* reverse = entries[KeywordEntries::kReverse]; reverse && reverse->is_object()) {
     const Subject referenced{id, node, true};
     for (const auto& [reverse_property, values] : reverse->object()) {
-      JSONLD_TRY(add(values, graph, &referenced, intern(reverse_property), false));
+      VB_TRY(add(values, graph, &referenced, intern(reverse_property), false));
     }
   }
   if (const Value* items = entries[KeywordEntries::kGraph]) {
-    JSONLD_TRY(add(*items, id, nullptr, kNone, false));
+    VB_TRY(add(*items, id, nullptr, kNone, false));
   }
   if (const Value* items = entries[KeywordEntries::kIncluded]) {
-    JSONLD_TRY(add(*items, graph, nullptr, kNone, false));
+    VB_TRY(add(*items, graph, nullptr, kNone, false));
   }
   const Subject self{id, node, false};
   for (const auto& [key, value] : element.object()) {
     if (KeywordEntries::slot_of(key) >= 0) continue;
-    JSONLD_TRY(add(value, graph, &self, intern(key), false));
+    VB_TRY(add(value, graph, &self, intern(key), false));
   }
   return {};
 }
@@ -161,7 +162,7 @@ Outcome<std::optional<NodeMap::Object>> NodeMap::literal(const Value& item) {
   }
   std::string_view lexical;
   if (json) {
-    JSONLD_ASSIGN(const std::string canonical, canonical_json(value));
+    const std::string canonical = VB_TRY(canonical_json(value));
     lexical = workspace_.texts().copy(canonical);
     datatype = kRdfJson;
   } else if (value.is_boolean()) {

@@ -1,4 +1,5 @@
 #include "rdf/jsonld/scoped_contexts.hpp"
+#include "rdf/try.hpp"
 
 namespace rdf::jsonld {
 
@@ -9,8 +10,7 @@ Outcome<ContextPtr> ScopedContexts::apply(const ContextPtr& active, const TermDe
                 options.propagate};
   auto found = kept_.find(key);
   if (found != kept_.end() && found->second.active.lock() == active) return found->second.result;
-  JSONLD_ASSIGN(ContextPtr result,
-                process_context(active, scoped, term.base_url, workspace_, options));
+  ContextPtr result = VB_TRY(process_context(active, scoped, term.base_url, workspace_, options));
   const std::size_t size = result->own_size();
   if (size > budget_) return result;
   if (held_ + size > budget_) {

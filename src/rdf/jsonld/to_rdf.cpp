@@ -10,6 +10,7 @@
 #include "rdf/jsonld/context.hpp"
 #include "rdf/stack_guard.hpp"
 #include "rdf/term_lexer.hpp"
+#include "rdf/try.hpp"
 #include "rdf/vocabulary.hpp"
 
 namespace rdf::jsonld {
@@ -128,7 +129,7 @@ class RdfWriter {
         }
       }
       if (!graph_written) continue;
-      if (const auto subject = id_term(node.id)) JSONLD_TRY(write_node(*subject, node, graph));
+      if (const auto subject = id_term(node.id)) VB_TRY(write_node(*subject, node, graph));
     }
     return {};
   }
@@ -228,7 +229,7 @@ class RdfWriter {
         ++end;
       }
       if (const auto p = predicate(property)) {
-        JSONLD_TRY(
+        VB_TRY(
             write_values(subject, *p, std::span(statements_).subspan(begin, end - begin), graph));
       }
       begin = end;
@@ -252,10 +253,10 @@ class RdfWriter {
         continue;
       }
       list_triples_.clear();
-      JSONLD_ASSIGN(const auto term, object_term(object, list_triples_));
-      if (term) JSONLD_TRY(emit(subject, predicate, *term, graph));
+      const auto term = VB_TRY(object_term(object, list_triples_));
+      if (term) VB_TRY(emit(subject, predicate, *term, graph));
       for (const Triple& triple : list_triples_) {
-        JSONLD_TRY(emit(triple.subject, triple.predicate, triple.object, graph));
+        VB_TRY(emit(triple.subject, triple.predicate, triple.object, graph));
       }
     }
     return {};
@@ -273,7 +274,7 @@ class RdfWriter {
       case Object::Kind::Node:
         return id_term(object.id);
       case Object::Kind::List: {
-        JSONLD_ASSIGN(const TermView head, list_term(object.id, list_triples));
+        const TermView head = VB_TRY(list_term(object.id, list_triples));
         return head;
       }
       case Object::Kind::Literal:
@@ -300,7 +301,7 @@ class RdfWriter {
     }
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (items[i].term) {
-        JSONLD_ASSIGN(const auto object, object_term(items[i].object, list_triples));
+        const auto object = VB_TRY(object_term(items[i].object, list_triples));
         if (object) list_triples.push_back({cells[i], TermView::iri(vocab::kRdfFirst), *object});
       }
       list_triples.push_back({cells[i], TermView::iri(vocab::kRdfRest),

@@ -1,8 +1,11 @@
 #include "rdf/dataset.hpp"
 
+#include "rdf/index_key_sort.hpp"
+
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <span>
 #include <tuple>
 #include <utility>
 
@@ -148,62 +151,36 @@ bool Dataset::insert(const QuadView& q) {
 
 namespace {
 
-// Sorts keys by least-significant-digit radix over 16-bit digits. A pass whose digit is the same
-// in every key is skipped, so the high digits of small ids cost nothing.
-template <std::size_t N>
-void radix_sort(std::vector<std::array<TermId, N>>& keys) {
-  // The passes below cost a fixed 2^16 counters each, which only a large load pays back.
-  if (keys.size() < 4096) {
-    std::sort(keys.begin(), keys.end());
-    return;
-  }
-  std::vector<std::array<TermId, N>> scratch(keys.size());
-  std::vector<std::size_t> offsets(1 << 16);
-  for (std::size_t component = N; component-- > 0;) {
-    for (unsigned shift : {0u, 16u}) {
-      auto digit = [&](const std::array<TermId, N>& k) { return (k[component] >> shift) & 0xFFFF; };
-      std::fill(offsets.begin(), offsets.end(), 0);
-      for (const auto& k : keys) ++offsets[digit(k)];
-      if (keys.empty() || offsets[digit(keys.front())] == keys.size()) continue;
-      std::size_t total = 0;
-      for (auto& o : offsets) total += std::exchange(o, total);
-      for (const auto& k : keys) scratch[offsets[digit(k)]++] = k;
-      keys.swap(scratch);
-    }
-  }
-}
-
 template <typename Index, std::size_t N>
-void bulk_insert(Index& index, const std::vector<QuadIds>& quads,
-                 const std::array<std::uint8_t, N>& order,
-                 std::vector<std::array<TermId, N>>& keys) {
-  keys.clear();
-  keys.reserve(quads.size());
-  for (const QuadIds& q : quads) keys.push_back(key_of(q, order));
-  radix_sort(keys);
+void bulk_insert(Index& index, std::span<const QuadIds> quads,
+                 const std::array<std::uint8_t, N>& order) {
   // Sorted keys go in with an end hint, which appends without a search when they follow the
   // largest key already there.
   auto hint = index.end();
-  for (const auto& k : keys) hint = std::next(index.insert(hint, k));
+  for_each_sorted_key<N>(
+      quads.size(), [&](std::size_t i) { return key_of(quads[i], order); },
+      [&](const std::array<TermId, N>& k) { hint = std::next(index.insert(hint, k)); });
 }
 
 }  // namespace
 
 void Dataset::insert_all(std::vector<QuadIds>& quads) {
-  std::vector<QuadIds> triples, named;
-  for (const QuadIds& q : quads) (q.g == kDefaultGraph ? triples : named).push_back(q);
-  std::vector<Triple> tk;
-  bulk_insert(default_spo_, triples, kSpo, tk);
-  bulk_insert(default_pos_, triples, kPos, tk);
-  bulk_insert(default_osp_, triples, kOsp, tk);
+  // Each index sorts its own keys, so the quads' order is free: the default graph's go first,
+  // in place, rather than into a copy of a load that may be most of memory.
+  const auto first_named = std::partition(quads.begin(), quads.end(),
+                                          [](const QuadIds& q) { return q.g == kDefaultGraph; });
+  const std::span<const QuadIds> triples(quads.begin(), first_named);
+  const std::span<const QuadIds> named(first_named, quads.end());
+  bulk_insert(default_spo_, triples, kSpo);
+  bulk_insert(default_pos_, triples, kPos);
+  bulk_insert(default_osp_, triples, kOsp);
   if (!named.empty()) {
-    std::vector<Key> qk;
-    bulk_insert(named_gspo_, named, kGspo, qk);
-    bulk_insert(named_gpos_, named, kGpos, qk);
-    bulk_insert(named_gosp_, named, kGosp, qk);
-    bulk_insert(named_spog_, named, kSpog, qk);
-    bulk_insert(named_posg_, named, kPosg, qk);
-    bulk_insert(named_ospg_, named, kOspg, qk);
+    bulk_insert(named_gspo_, named, kGspo);
+    bulk_insert(named_gpos_, named, kGpos);
+    bulk_insert(named_gosp_, named, kGosp);
+    bulk_insert(named_spog_, named, kSpog);
+    bulk_insert(named_posg_, named, kPosg);
+    bulk_insert(named_ospg_, named, kOspg);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -67,13 +68,17 @@ class Dataset {
   Dataset();
 
   TermId intern(TermView term) { return terms_.intern(term); }
+  void intern_all(std::span<const TermView> terms, std::span<TermId> ids) {
+    terms_.intern_all(terms, ids);
+  }
   std::optional<TermId> find(TermView term) const { return terms_.find(term); }
   TermView term(TermId id) const { return terms_.term(id); }
   const TermDictionary& terms() const { return terms_; }
 
   bool insert(const QuadIds& q);
   bool insert(const QuadView& q);
-  // Inserts many quads at once; sorting them per index first makes a bulk load cheap.
+  // Inserts many quads at once; sorting them per index first makes a bulk load cheap. The quads'
+  // order in the vector is left unspecified.
   void insert_all(std::vector<QuadIds>& quads);
   bool erase(const QuadIds& q);
   bool contains(const QuadIds& q) const;

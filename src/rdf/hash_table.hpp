@@ -128,6 +128,11 @@ class GuardedTable {
   bool contains(const Key& key) const {
     return table_.contains(key);
   }
+  // Asks the processor for the memory a lookup of the key would read first.
+  template <typename Key>
+  void prefetch(const Key& key) const {
+    table_.prefetch(key);
+  }
   template <typename Key>
   size_type count(const Key& key) const {
     return table_.count(key);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <stdexcept>
 
 #include <absl/hash/hash.h>
 
@@ -40,26 +42,55 @@ struct TermDictionary::Encoded {
   }
 };
 
+// A key with its hash, computed once for all the layers and lookups it goes through.
+struct TermDictionary::Hashed {
+  const Encoded& key;
+  std::size_t hash;
+};
+
+// A lookup that finds nothing but notes the record it would compare with, for the processor to
+// fetch while the lookups before it run.
+struct TermDictionary::RecordPrefetch {
+  Hashed hashed;
+  mutable const char* candidate = nullptr;
+};
+
 // A layer's terms, each a record in its chunks: code, id, datatype id (typed literals), text
-// length and text, language length and language (tagged literals). The hash set holds the
-// records themselves, so a lookup reads the set and then the one record it compares with.
+// length and text, language length and language (tagged literals). The hash set holds each
+// record with its key's hash: a lookup reads the set and then only the record whose hash
+// matches, and the set grows without reading any record.
 struct TermDictionary::Layer {
+  struct Slot {
+    const char* record;
+    std::size_t hash;
+  };
   struct Hash {
     using is_transparent = void;
-    std::size_t operator()(const char* record) const { return absl::HashOf(decode(record)); }
-    std::size_t operator()(const Encoded& e) const { return absl::HashOf(e); }
+    std::size_t operator()(const Slot& s) const { return s.hash; }
+    std::size_t operator()(const Hashed& h) const { return h.hash; }
+    std::size_t operator()(const RecordPrefetch& p) const { return p.hashed.hash; }
   };
   struct Eq {
     using is_transparent = void;
-    bool operator()(const char* a, const char* b) const { return a == b; }
-    bool operator()(const char* a, const Encoded& b) const { return decode(a) == b; }
-    bool operator()(const Encoded& a, const char* b) const { return a == decode(b); }
+    bool operator()(const Slot& a, const Slot& b) const { return a.record == b.record; }
+    bool operator()(const Slot& a, const Hashed& b) const {
+      return a.hash == b.hash && decode(a.record) == b.key;
+    }
+    bool operator()(const Hashed& a, const Slot& b) const { return (*this)(b, a); }
+    bool operator()(const Slot& a, const RecordPrefetch& b) const {
+      if (a.hash == b.hashed.hash) b.candidate = a.record;
+      return false;
+    }
+    bool operator()(const RecordPrefetch& a, const Slot& b) const { return (*this)(b, a); }
   };
 
   explicit Layer(TermId first) : first_id(first) {}
 
   Layer(const Layer& other) : Layer(other.first_id) {
-    for (TermId id = first_id; id < other.end_id(); ++id) add(other.decode(id));
+    for (TermId id = first_id; id < other.end_id(); ++id) {
+      const Encoded e = other.decode(id);
+      add(e, absl::HashOf(e));
+    }
   }
 
   TermId end_id() const { return first_id + static_cast<TermId>(records.size()); }
@@ -95,10 +126,12 @@ struct TermDictionary::Layer {
     }
     if (current == nullptr || used + n > current_size) {
       // Large records get a chunk of their own above; small ones share the current chunk.
-      current_size = std::max(
+      // The chunk in use stays current until its successor exists.
+      const std::size_t size = std::max(
           n, current == nullptr ? kFirstChunkSize : std::min(current_size * 2, kChunkSize));
-      chunks.push_back(std::make_unique_for_overwrite<char[]>(current_size));
+      chunks.push_back(std::make_unique_for_overwrite<char[]>(size));
       current = chunks.back().get();
+      current_size = size;
       used = 0;
     }
     char* p = current + used;
@@ -106,10 +139,22 @@ struct TermDictionary::Layer {
     return p;
   }
 
-  TermId add(const Encoded& e) {
+  TermId add(const Encoded& e, std::size_t hash) {
+    // A record keeps its lengths in 32 bits; a longer term would be cut short, not stored.
+    if (e.text.size() > std::numeric_limits<std::uint32_t>::max() ||
+        e.language.size() > std::numeric_limits<std::uint32_t>::max()) {
+      throw std::length_error("an RDF term of 4 GiB or more");
+    }
     std::size_t n = 1 + 4 + 4 + e.text.size() + (e.code == Code::Typed ? 4 : 0) +
                     (e.code == Code::Tagged ? 4 + e.language.size() : 0);
     char* record = allocate(n);
+    // A term must be in both the set and the list by id, or in neither: one listed but missing
+    // from the set would be given a second id by the next intern() of it. So the list has room
+    // before the set, whose failed insertion changes nothing, takes the term. A record allocated
+    // and then left unused is lost.
+    if (records.size() == records.capacity()) {
+      records.reserve(std::max<std::size_t>(16, records.size() * 2));
+    }
     const TermId id = end_id();
     char* p = record;
     *p++ = static_cast<char>(e.code);
@@ -128,15 +173,15 @@ struct TermDictionary::Layer {
       std::memcpy(p, &m, 4);
       std::memcpy(p + 4, e.language.data(), e.language.size());
     }
+    index.insert(Slot{record, hash});
     records.push_back(record);
-    index.insert(record);
     return id;
   }
 
-  std::optional<TermId> find(const Encoded& e) const {
+  std::optional<TermId> find(const Hashed& e) const {
     auto it = index.find(e);
     if (it == index.end()) return std::nullopt;
-    return id_of(*it);
+    return id_of(it->record);
   }
 
   TermId first_id;
@@ -145,7 +190,7 @@ struct TermDictionary::Layer {
   std::size_t current_size = 0;
   std::size_t used = 0;
   std::vector<const char*> records;
-  HashSet<const char*, Hash, Eq> index;
+  HashSet<Slot, Hash, Eq> index;
 };
 
 TermDictionary::TermDictionary() : top_(std::make_unique<Layer>(0)) {}
@@ -177,6 +222,10 @@ const TermDictionary::Layer* TermDictionary::layer_of(TermId id) const {
 }
 
 std::optional<TermId> TermDictionary::find_encoded(const Encoded& key) const {
+  return find_hashed(Hashed{key, absl::HashOf(key)});
+}
+
+std::optional<TermId> TermDictionary::find_hashed(const Hashed& key) const {
   if (auto id = top_->find(key)) return id;
   for (auto it = frozen_.rbegin(); it != frozen_.rend(); ++it) {
     if (auto id = (*it)->find(key)) return id;
@@ -223,8 +272,44 @@ std::optional<TermId> TermDictionary::find(TermView term) const {
 
 TermId TermDictionary::intern(TermView term) {
   auto key = encode(term, [this](TermView dt) { return std::optional<TermId>(intern(dt)); });
-  if (auto id = find_encoded(*key)) return *id;
-  return top_->add(*key);
+  return intern_hashed(Hashed{*key, absl::HashOf(*key)});
+}
+
+TermId TermDictionary::intern_hashed(const Hashed& key) {
+  if (auto id = find_hashed(key)) return *id;
+  return top_->add(key.key, key.hash);
+}
+
+void TermDictionary::intern_all(std::span<const TermView> terms, std::span<TermId> ids) {
+  // How far ahead of the lookup under way: further, the misses of too many lookups compete for
+  // the cache.
+  constexpr std::size_t kSlotsAhead = 32;
+  constexpr std::size_t kRecordsAhead = 16;
+  // A literal whose datatype is not interned yet has no key here: interning its datatype now
+  // would change the order in which ids are given. It is interned as intern() does, unfetched.
+  std::vector<std::optional<Encoded>> keys;
+  std::vector<std::size_t> hashes;
+  keys.reserve(terms.size());
+  hashes.reserve(terms.size());
+  for (const TermView& term : terms) {
+    keys.push_back(encode(term, [this](TermView dt) { return find(dt); }));
+    hashes.push_back(keys.back() ? absl::HashOf(*keys.back()) : 0);
+  }
+  // Lookups ahead run through the table without looking at records; the one record a lookup
+  // would compare with is fetched half as far ahead.
+  const Layer& top = *top_;
+  for (std::size_t i = 0; i < terms.size() + kSlotsAhead; ++i) {
+    if (i < terms.size() && keys[i]) top.index.prefetch(Hashed{*keys[i], hashes[i]});
+    if (const std::size_t r = i - (kSlotsAhead - kRecordsAhead);
+        i >= kSlotsAhead - kRecordsAhead && r < terms.size() && keys[r]) {
+      RecordPrefetch probe{Hashed{*keys[r], hashes[r]}};
+      top.index.find(probe);
+      if (probe.candidate != nullptr) __builtin_prefetch(probe.candidate);
+    }
+    if (i < kSlotsAhead) continue;
+    const std::size_t t = i - kSlotsAhead;
+    ids[t] = keys[t] ? intern_hashed(Hashed{*keys[t], hashes[t]}) : intern(terms[t]);
+  }
 }
 
 TermView TermDictionary::term(TermId id) const {

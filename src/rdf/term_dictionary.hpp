@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,9 @@ class TermDictionary {
   ~TermDictionary();
 
   TermId intern(TermView term);
+  // Interns terms[i] as ids[i], each with the id intern() would give it in turn. Taking many
+  // terms at once lets the cache misses of the lookups ahead overlap the one under way.
+  void intern_all(std::span<const TermView> terms, std::span<TermId> ids);
   std::optional<TermId> find(TermView term) const;
   // The view stays valid as long as this dictionary or any copy of it lives.
   TermView term(TermId id) const;
@@ -38,12 +42,16 @@ class TermDictionary {
  private:
   struct Layer;
   struct Encoded;
+  struct Hashed;
+  struct RecordPrefetch;
 
   // The lookup key of a term.
   template <typename DatatypeId>
   static std::optional<Encoded> encode(TermView term, DatatypeId&& datatype_id);
   const Layer* layer_of(TermId id) const;
   std::optional<TermId> find_encoded(const Encoded& key) const;
+  std::optional<TermId> find_hashed(const Hashed& key) const;
+  TermId intern_hashed(const Hashed& key);
 
   std::vector<std::shared_ptr<const Layer>> frozen_;
   std::unique_ptr<Layer> top_;

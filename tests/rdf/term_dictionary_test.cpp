@@ -1,8 +1,10 @@
+#include <span>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "allocation_shortage.hpp"
 #include "rdf/term_dictionary.hpp"
 
 namespace {
@@ -30,6 +32,59 @@ TEST(TermDictionary, TermsOfEverySizeSurviveChunkGrowth) {
     EXPECT_EQ(copy.find(terms[i]), ids[i]);
   }
   EXPECT_EQ(dictionary.intern(terms[5]), ids[5]);
+}
+
+// Interning a batch gives every term the id that interning the terms one by one gives: terms
+// repeated within the batch, terms a frozen layer holds, and literals whose datatype the batch
+// itself introduces (their datatype takes its id just before them, as one by one).
+TEST(TermDictionary, InterningABatchGivesTheIdsOfInterningOneByOne) {
+  std::vector<rdf::Term> terms;
+  for (int i = 0; i < 500; ++i) {
+    const std::string n = std::to_string(i % 170);
+    terms.push_back(rdf::Term::iri("http://e/s" + n));
+    terms.push_back(rdf::Term::typed(n, "http://e/type" + std::to_string(i % 40)));
+    terms.push_back(rdf::Term::tagged("label " + n, i % 2 == 0 ? "en" : "de"));
+    terms.push_back(rdf::Term::blank("b" + n));
+    terms.push_back(rdf::Term::literal(n));
+  }
+  std::vector<rdf::TermView> views(terms.begin(), terms.end());
+
+  rdf::TermDictionary one_by_one, batched;
+  for (rdf::TermDictionary* d : {&one_by_one, &batched}) {
+    d->intern(rdf::Term::iri("http://e/s3"));
+    d->intern(rdf::Term::typed("7", "http://e/type7"));
+    d->freeze();
+  }
+  std::vector<rdf::TermId> expected;
+  for (const rdf::TermView& view : views) expected.push_back(one_by_one.intern(view));
+  std::vector<rdf::TermId> ids(views.size());
+  batched.intern_all(std::span(views).first(1000), std::span(ids).first(1000));
+  batched.intern_all(std::span(views).subspan(1000), std::span(ids).subspan(1000));
+  EXPECT_EQ(ids, expected);
+  ASSERT_EQ(batched.size(), one_by_one.size());
+  for (rdf::TermId id = 0; id < batched.size(); ++id) {
+    EXPECT_EQ(rdf::Term(batched.term(id)), rdf::Term(one_by_one.term(id)));
+  }
+}
+
+// A dictionary that ran out of memory while interning keeps each term under one id: interning
+// the same terms again afterwards finds the ones it holds instead of giving them a second id.
+TEST(TermDictionary, RunningOutOfMemoryNeverGivesATermTwoIds) {
+  std::vector<rdf::Term> terms;
+  for (int i = 0; i < 300; ++i) terms.push_back(rdf::Term::iri("http://e/" + std::to_string(i)));
+  auto intern_each = [&](rdf::TermDictionary& d) {
+    for (const rdf::Term& term : terms) d.intern(term);
+  };
+  const long needed = rdf::testing::allocations_made_by([&] {
+    rdf::TermDictionary d;
+    intern_each(d);
+  });
+  for (long allowed = 0; allowed <= needed; ++allowed) {
+    rdf::TermDictionary d;
+    if (!rdf::testing::runs_out_of_memory(allowed, [&] { intern_each(d); })) continue;
+    intern_each(d);
+    ASSERT_EQ(d.size(), terms.size()) << "after " << allowed << " allocations";
+  }
 }
 
 }  // namespace

@@ -20,6 +20,8 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/compile/compiled_shapes.hpp"
+#include "engine/execute/options.hpp"
+#include "engine/execute/validation_run.hpp"
 #include "engine/graph/parse.hpp"
 #include "rdf/hash_table.hpp"
 #include "rdf/vocabulary.hpp"
@@ -121,7 +123,7 @@ void validate_family(benchmark::State& state, const Family* family) {
   rdf::Dataset working = *graph;
   std::size_t results = 0;
   for (auto _ : state) {
-    auto outcome = compiled->validate(working, options);
+    auto outcome = engine::execute::validate(*compiled, working, options);
     if (!outcome) {
       state.SkipWithError(outcome.error().display().c_str());
       return;

@@ -10,6 +10,8 @@
 #include <string_view>
 
 #include "engine/compile/compiled_shapes.hpp"
+#include "engine/execute/options.hpp"
+#include "engine/execute/validation_run.hpp"
 #include "engine/graph/parse.hpp"
 #include "engine/graph/serialize.hpp"
 #include "rdf/syntax.hpp"
@@ -66,7 +68,7 @@ void compile_and_validate(const rdf::Dataset& shapes, const rdf::Dataset& data, 
                                                       advanced, {{"ex", "http://example.org/"}});
   if (!compiled) return;
   rdf::Dataset working = data;
-  auto outcome = compiled->validate(working, fuzz_options());
+  auto outcome = engine::execute::validate(*compiled, working, fuzz_options());
   if (outcome) check_outcome(*outcome);
 }
 

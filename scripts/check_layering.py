@@ -13,6 +13,10 @@ import sys
 LAYERS = ["rdf", "query", "structural_model", "engine", "python"]
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([A-Za-z_]+)/')
 SOURCES = {".cpp", ".hpp", ".h", ".cc", ".inc"}
+# Folders within a layer that must not include another folder of it: the compiled shapes are
+# data that execute/ runs against, never the other way round.
+FOLDER_RULES = {"src/engine/compile": "engine/execute/"}
+QUOTED = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
 
 
 def violations(root):
@@ -34,9 +38,23 @@ def violations(root):
                                f"({' < '.join(LAYERS)})")
 
 
+def folder_violations(root):
+    for folder, forbidden in FOLDER_RULES.items():
+        for path in sorted((root / folder).rglob("*")):
+            if path.suffix not in SOURCES:
+                continue
+            lines = path.read_text(encoding="utf-8", errors="replace").splitlines()
+            for number, line in enumerate(lines, 1):
+                match = QUOTED.match(line)
+                if match and match.group(1).startswith(forbidden):
+                    yield (f"{path.relative_to(root)}:{number}: {folder} includes "
+                           f"{match.group(1)}; it holds data that {forbidden} runs against, "
+                           f"and must not depend on it")
+
+
 def main():
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
-    found = list(violations(root))
+    found = list(violations(root)) + list(folder_violations(root))
     for message in found:
         print(message, file=sys.stderr)
     if found:

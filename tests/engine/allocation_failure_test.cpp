@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/execute/rule_expansion.hpp"
+#include "engine/execute/validation_run.hpp"
 #include "engine/graph/parse.hpp"
 #include "rdf/allocation_shortage.hpp"
 #include "validation_run_fixtures.hpp"
@@ -62,13 +64,13 @@ TEST(EngineUnderMemoryShortage, EveryFailedAllocationEndsInBadAllocOrTheSameOutc
       {"validate",
        [&] {
          rdf::Dataset checked = data();
-         auto outcome = shapes.validate(checked, fixtures::default_options());
+         auto outcome = execute::validate(shapes, checked, fixtures::default_options());
          return outcome ? outcome->text : outcome.error().display();
        }},
       {"expand",
        [&] {
          rdf::Dataset expanded = data();
-         auto messages = shapes.expand_rules(expanded, fixtures::default_options());
+         auto messages = execute::expand_rules(shapes, expanded, fixtures::default_options());
          return messages ? fixtures::dump(expanded) : messages.error().display();
        }},
   };

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/execute/target_questions.hpp"
+#include "engine/execute/validation_run.hpp"
 #include "query/parser.hpp"
 #include "validation_fixtures.hpp"
 
@@ -68,7 +70,8 @@ TEST(FocusNodes, TargetTable) {
     SCOPED_TRACE(c.name);
     const std::string targets = *c.targets ? std::string("; ") + c.targets : "";
     const CompiledShapes shapes = compiled("ex:S a sh:NodeShape " + targets + " .");
-    EXPECT_EQ(texts(shapes.shape_focus_nodes("<http://example.org/S>", data, false)), c.expected);
+    EXPECT_EQ(texts(execute::shape_focus_nodes(shapes, "<http://example.org/S>", data, false)),
+              c.expected);
   }
 }
 
@@ -82,7 +85,7 @@ TEST(FocusNodes, ImplicitClassTargetsFollowSubclasses) {
     ex:t1 a ex:T .
     ex:other a ex:U .
   )");
-  EXPECT_EQ(texts(shapes.shape_focus_nodes("<http://example.org/S>", data, false)),
+  EXPECT_EQ(texts(execute::shape_focus_nodes(shapes, "<http://example.org/S>", data, false)),
             (Texts{"ex:s1", "ex:t1"}));
 }
 
@@ -124,7 +127,7 @@ TEST(FocusNodes, SparqlTargetsRunOnlyWhenAdvanced) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.shape) + (c.advanced ? " advanced" : " core"));
-    EXPECT_EQ(texts(shapes.shape_focus_nodes(c.shape, data, c.advanced)), c.expected);
+    EXPECT_EQ(texts(execute::shape_focus_nodes(shapes, c.shape, data, c.advanced)), c.expected);
   }
 }
 
@@ -143,11 +146,12 @@ TEST(FocusNodes, SparqlTargetResultsWithoutThisAreRefused) {
     ASSERT_TRUE(parsed) << parsed.error().message;
     const compile::Target target{
         compile::Target::Sparql{std::make_shared<const NativeQuery>(std::move(*parsed)), {}}};
-    const auto nodes = shapes.focus_nodes_with_advanced({&target, 1}, data, true);
+    const auto nodes = execute::focus_nodes_with_advanced(shapes, {&target, 1}, data, true);
     ASSERT_FALSE(nodes);
     EXPECT_EQ(nodes.error().kind(), Error::Kind::Invalid);
     EXPECT_EQ(nodes.error().message(), message);
-    EXPECT_EQ(texts(shapes.focus_nodes_with_advanced({&target, 1}, data, false)), Texts{});
+    EXPECT_EQ(texts(execute::focus_nodes_with_advanced(shapes, {&target, 1}, data, false)),
+              Texts{});
   }
 }
 
@@ -186,7 +190,7 @@ TEST(FocusNodes, SelectedFocusNodesApplyTheCallersSettings) {
     rdf::Dataset copy = data;
     graph::ShapesBlankNodes blank_nodes;
     RunData run(shapes, copy, blank_nodes);
-    auto ids = shapes.selected_focus_ids(targets, run, options);
+    auto ids = execute::selected_focus_ids(targets, run, options);
     ASSERT_TRUE(ids) << ids.error().display();
     Texts from_ids;
     for (rdf::TermId id : *ids) from_ids.push_back(prefixed(run.view(id)));
@@ -204,14 +208,14 @@ TEST(FocusNodes, CallerFocusNodesAreValidatedAsListed) {
   Options options = fixtures::options_with_depth(50);
   options.focus_nodes = {term("ex:a"), term("ex:nowhere"), term("ex:a")};
   options.use_shapes = {term("ex:S")};
-  auto outcome = shapes.validate(data, options);
+  auto outcome = execute::validate(shapes, data, options);
   ASSERT_TRUE(outcome) << outcome.error().display();
   EXPECT_FALSE(outcome->conforms);
   EXPECT_NE(outcome->text.find("Results (3):"), std::string::npos) << outcome->text;
 
   options.use_shapes.clear();
   rdf::Dataset again = trig("ex:a a ex:C .");
-  outcome = shapes.validate(again, options);
+  outcome = execute::validate(shapes, again, options);
   ASSERT_TRUE(outcome) << outcome.error().display();
   EXPECT_NE(outcome->text.find("Results (1):"), std::string::npos) << outcome->text;
 }
@@ -232,7 +236,7 @@ TEST(FocusNodes, ShapeFocusNodesFindsTheShapeByItsExactText) {
   };
   for (const auto& [text, expected] : cases) {
     SCOPED_TRACE(text);
-    const auto nodes = shapes.shape_focus_nodes(text, data, true);
+    const auto nodes = execute::shape_focus_nodes(shapes, text, data, true);
     EXPECT_EQ(texts(nodes), expected);
     if (!nodes) {
       EXPECT_EQ(nodes.error().kind(), Error::Kind::Invalid);
@@ -240,7 +244,7 @@ TEST(FocusNodes, ShapeFocusNodesFindsTheShapeByItsExactText) {
   }
 }
 
-std::set<std::string> index_lines(const Result<CompiledShapes::TargetingIndex>& index) {
+std::set<std::string> index_lines(const Result<execute::TargetingIndex>& index) {
   if (!index) return {"error: " + index.error().display()};
   std::set<std::string> lines;
   for (const auto& [node, shapes] : *index) {
@@ -270,16 +274,16 @@ TEST(FocusNodes, TargetingIndexListsActiveNodeShapesPerNode) {
   )");
   const rdf::HashSet<rdf::Term> skip{term("ex:Skipped")};
   EXPECT_EQ(
-      index_lines(shapes.targeting_index(data, skip)),
+      index_lines(execute::targeting_index(shapes, data, skip)),
       (std::set<std::string>{"ex:x <- ex:A ex:B _:blank", "ex:y <- ex:A", "ex:w <- ex:Sparql"}));
-  EXPECT_EQ(index_lines(shapes.targeting_index(data, {})),
+  EXPECT_EQ(index_lines(execute::targeting_index(shapes, data, {})),
             (std::set<std::string>{"ex:x <- ex:A ex:B ex:Skipped _:blank", "ex:y <- ex:A",
                                    "ex:w <- ex:Sparql"}));
 }
 
 TEST(FocusNodes, TargetingIndexPassesSparqlErrorsOn) {
   const CompiledShapes shapes = compiled(kSparqlTargets);
-  const auto index = shapes.targeting_index(trig("ex:a ex:p ex:x ."), {});
+  const auto index = execute::targeting_index(shapes, trig("ex:a ex:p ex:x ."), {});
   ASSERT_FALSE(index);
   EXPECT_EQ(index.error().message(), "SPARQL target returned an unbound ?this");
 }

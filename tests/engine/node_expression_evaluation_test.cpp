@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/execute/rule_expansion.hpp"
+#include "engine/execute/validation_run.hpp"
 #include "small_stack.hpp"
 #include "validation_fixtures.hpp"
 
@@ -47,7 +49,7 @@ std::set<std::string> outputs(std::string_view expression) {
       std::string(expression) + " ] .\n" + std::string(kHelpers));
   const rdf::Dataset before = trig(kData);
   rdf::Dataset data = before;
-  auto expanded = shapes.expand_rules(data, fixtures::options_with_depth(50));
+  auto expanded = execute::expand_rules(shapes, data, fixtures::options_with_depth(50));
   if (!expanded) return {"error: " + expanded.error().display()};
   std::set<std::string> objects;
   for (const std::string& line : fixtures::added(before, data)) {
@@ -183,7 +185,7 @@ TEST(NodeExpressionEvaluation, FilterShapeErrorsEndTheEvaluation) {
   const auto run = run_batch(shapes, "ex:S", {"ex:a"}, data);
   ASSERT_TRUE(run.error);
   EXPECT_EQ(run.error->kind(), Error::Kind::ValidationFailure);
-  const auto expanded = shapes.expand_rules(data, fixtures::options_with_depth(50));
+  const auto expanded = execute::expand_rules(shapes, data, fixtures::options_with_depth(50));
   ASSERT_FALSE(expanded);
   EXPECT_EQ(expanded.error().kind(), Error::Kind::ValidationFailure);
 }
@@ -201,7 +203,7 @@ TEST(NodeExpressionEvaluation, TheDeepestExpressionIsSafeOnASmallStack) {
   std::optional<Result<ValidationOutcome>> outcome;
   fixtures::run_on_small_stack([&] {
     rdf::Dataset data = trig(kData);
-    outcome = shapes.validate(data, fixtures::options_with_depth(50));
+    outcome = execute::validate(shapes, data, fixtures::options_with_depth(50));
   });
   ASSERT_TRUE(outcome);
   RecordProperty("evaluated", outcome->has_value() ? 1 : 0);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/execute/validation_run.hpp"
 #include "small_stack.hpp"
 #include "validation_fixtures.hpp"
 
@@ -32,7 +33,7 @@ std::string path_text(const std::vector<std::string_view>& parts) {
 Result<ValidationOutcome> validated(const CompiledShapes& shapes, std::string_view data,
                                     std::uint64_t depth = 50) {
   rdf::Dataset graph = trig(data);
-  return shapes.validate(graph, fixtures::options_with_depth(depth));
+  return execute::validate(shapes, graph, fixtures::options_with_depth(depth));
 }
 
 TEST(Recursion, SelfReferenceThroughNodeIsCutAtTheSecondNestedLevel) {

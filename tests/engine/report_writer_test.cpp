@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/execute/result_writer.hpp"
+#include "engine/execute/validation_run.hpp"
 #include "small_stack.hpp"
 #include "validation_run_fixtures.hpp"
 
@@ -210,8 +212,8 @@ TEST(ReportMessages, ComponentsWithoutTheirConstraintGetTheGenericText) {
     rdf::Dataset report;
     std::string text;
     graph::ReportClones clones;
-    auto written = shapes.write_result(report, fixtures::blank("r"), "result", violation, data,
-                                       text, clones, display);
+    auto written = execute::ResultWriter(shapes, report, data, clones, display)
+                       .write(fixtures::blank("r"), "result", violation, text);
     ASSERT_TRUE(written) << written.error().display();
     EXPECT_EQ(fixtures::messages_of(report), std::multiset<std::string>{message});
     EXPECT_NE(text.find("\tMessage: " + message + "\n"), std::string::npos) << text;
@@ -395,7 +397,7 @@ TEST(ReportText, DeepDetailChainsAreWrittenWithinTheStack) {
         rdf::Dataset data;
         Options options = fixtures::default_options();
         options.max_validation_depth = 1'000'000;
-        auto outcome = shapes.validate(data, options);
+        auto outcome = execute::validate(shapes, data, options);
         if (!outcome) {
           // Only the evaluation may give up here, naming the path it took.
           EXPECT_TRUE(outcome.error().message().starts_with(
@@ -432,8 +434,8 @@ TEST(ReportText, DetailsDeeperThanTheStackEndInAnError) {
     graph::ReportClones clones;
     const Display display{.data = data, .shapes = shapes.shapes_graph()};
     std::string text;
-    auto written =
-        shapes.write_result(report, iri("report"), "result", chain, data, text, clones, display);
+    auto written = execute::ResultWriter(shapes, report, data, clones, display)
+                       .write(iri("report"), "result", chain, text);
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().kind(), Error::Kind::Runtime);
     EXPECT_EQ(written.error().message(),

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/execute/validation_run.hpp"
 #include "validation_fixtures.hpp"
 
 namespace engine {
@@ -139,7 +140,8 @@ TEST(ReusedEvaluation, TheBatchHintsEvaluationIsNeitherReusedNorRemembered) {
     ex:V sh:nodeKind sh:IRI .
   )");
   rdf::Dataset data = trig("ex:a ex:p ex:x .");
-  const ValidationOutcome outcome = shapes.validate(data, fixtures::options_with_depth(50)).value();
+  const ValidationOutcome outcome =
+      execute::validate(shapes, data, fixtures::options_with_depth(50)).value();
   EXPECT_NE(outcome.text.find("Focus Node: <http://example.org/a>"), std::string::npos);
   EXPECT_NE(outcome.text.find("Focus Node: <http://example.org/b>"), std::string::npos);
   EXPECT_EQ(outcome.text.find("AndConstraintComponent"), std::string::npos);
@@ -157,7 +159,8 @@ TEST(ReusedEvaluation, QueriesThatAnswerDifferentlyEachRunAreRunEachTime) {
   EXPECT_FALSE(shapes.shapes()[fixtures::shape_index(shapes, "ex:R")].reused);
   EXPECT_TRUE(shapes.shapes()[fixtures::shape_index(shapes, "ex:U")].reused);
   rdf::Dataset data = trig("");
-  const ValidationOutcome outcome = shapes.validate(data, fixtures::options_with_depth(50)).value();
+  const ValidationOutcome outcome =
+      execute::validate(shapes, data, fixtures::options_with_depth(50)).value();
   std::vector<std::string> fresh_values;
   const rdf::Dataset& report = outcome.report;
   report.for_each({.p = report.find(fixtures::iri("sh:value")).value()},

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/execute/rule_expansion.hpp"
 #include "validation_run_fixtures.hpp"
 
 namespace engine {
@@ -36,7 +37,7 @@ void expect_expansion(const ExpansionCase& c) {
   Options options = default_options();
   options.iterate_rules = c.iterate_rules;
   options.max_rule_iterations = c.max_rule_iterations;
-  auto messages = shapes.expand_rules(data, options);
+  auto messages = execute::expand_rules(shapes, data, options);
   if (c.error) {
     ASSERT_FALSE(messages) << fixtures::dump(data);
     EXPECT_EQ(messages.error().kind(), c.error->first);
@@ -266,7 +267,7 @@ TEST(RuleExpansion, RulesRunInWalkOrderThenRuleOrder) {
 TEST(RuleExpansion, NamedGraphDataGetsInferredTriplesInTheDefaultGraphOnly) {
   const CompiledShapes shapes = compiled_with_ex(kAddsQ);
   rdf::Dataset data = trig("ex:x ex:y ex:z .\n ex:g { ex:a a ex:C . }");
-  auto messages = shapes.expand_rules(data, default_options());
+  auto messages = execute::expand_rules(shapes, data, default_options());
   ASSERT_TRUE(messages) << messages.error().display();
   EXPECT_TRUE(fixtures::same_quads(
       data, trig("ex:x ex:y ex:z . ex:a ex:q ex:b .\n ex:g { ex:a a ex:C . }")));
@@ -277,7 +278,7 @@ TEST(RuleExpansion, NamedGraphDataGetsInferredTriplesInTheDefaultGraphOnly) {
   options.max_rule_iterations = 1;
   data = trig("ex:g { ex:a a ex:C . }");
   const rdf::Dataset before = data;
-  ASSERT_FALSE(shapes.expand_rules(data, options));
+  ASSERT_FALSE(execute::expand_rules(shapes, data, options));
   EXPECT_TRUE(fixtures::same_quads(data, before));
 }
 

@@ -17,6 +17,8 @@
 
 #include "conformance_suites.hpp"
 #include "engine/compile/compiled_shapes.hpp"
+#include "engine/execute/options.hpp"
+#include "engine/execute/validation_run.hpp"
 #include "engine/graph/parse.hpp"
 #include "rdf/isomorphism.hpp"
 #include "rdf/vocabulary.hpp"
@@ -253,7 +255,7 @@ Outcome run(const TestCase& test) {
   Options options;
   options.max_rule_iterations = 1;
   options.max_validation_depth = 50;
-  auto outcome = compiled->validate(*data, options);
+  auto outcome = execute::validate(*compiled, *data, options);
   if (!outcome) {
     if (expects_failure) return {true, ""};
     return failed("validation failed: " + outcome.error().display());

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/execute/target_questions.hpp"
+#include "engine/execute/validation_run.hpp"
 #include "validation_fixtures.hpp"
 
 namespace engine {
@@ -78,13 +80,13 @@ TEST(ShapesBlankNodes, ATargetNodeOfTheShapesGraphIsNoDataNode) {
     ex:HasQ a sh:PropertyShape ; sh:path ex:q ; sh:minCount 1 .
   )");
   rdf::Dataset data = trig(kData);
-  const auto outcome = shapes.validate(data, fixtures::options_with_depth(50));
+  const auto outcome = execute::validate(shapes, data, fixtures::options_with_depth(50));
   ASSERT_TRUE(outcome) << outcome.error().display();
   EXPECT_FALSE(outcome->conforms);
   EXPECT_NE(outcome->text.find("Results (1):"), std::string::npos) << outcome->text;
   EXPECT_NE(outcome->text.find("MinCountConstraintComponent"), std::string::npos) << outcome->text;
 
-  const auto focus = shapes.shape_focus_nodes("<http://example.org/S>", data, false);
+  const auto focus = execute::shape_focus_nodes(shapes, "<http://example.org/S>", data, false);
   ASSERT_TRUE(focus) << focus.error().display();
   ASSERT_EQ(focus->size(), 1u);
   EXPECT_TRUE(focus->front().is_blank());

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/execute/validation_run.hpp"
 #include "validation_fixtures.hpp"
 
 namespace engine {
@@ -123,7 +124,7 @@ TEST(SparqlConstraintRun, FailureEndsTheValidation) {
     ex:C sh:select "SELECT $this ?failure WHERE { BIND(true AS ?failure) }" .
   )");
   rdf::Dataset data = trig(kData);
-  const auto outcome = shapes.validate(data, fixtures::options_with_depth(50));
+  const auto outcome = execute::validate(shapes, data, fixtures::options_with_depth(50));
   ASSERT_FALSE(outcome);
   EXPECT_EQ(outcome.error().kind(), Error::Kind::ValidationFailure);
   EXPECT_EQ(outcome.error().display(),
@@ -145,7 +146,7 @@ TEST(SparqlConstraintRun, TheShapesGraphIsReadableAndTheDataUntouched) {
   EXPECT_EQ(described(both), (Shown{"SPARQLConstraintComponent ex:b "
                                     "\"2\"^^<http://www.w3.org/2001/XMLSchema#integer> - | ex:C"}));
   const rdf::Dataset before = data;
-  const auto outcome = shapes.validate(data, fixtures::options_with_depth(50));
+  const auto outcome = execute::validate(shapes, data, fixtures::options_with_depth(50));
   ASSERT_TRUE(outcome) << outcome.error().display();
   EXPECT_FALSE(outcome->conforms);
   EXPECT_NE(outcome->text.find("Results (1):"), std::string::npos) << outcome->text;
@@ -154,7 +155,7 @@ TEST(SparqlConstraintRun, TheShapesGraphIsReadableAndTheDataUntouched) {
   // Named graphs are validated through the union view; the shapes graph comes in beside them.
   rdf::Dataset named = trig("ex:g { ex:a ex:q 2 . } ex:b ex:q 2 .");
   const rdf::Dataset named_before = named;
-  const auto through_union = shapes.validate(named, fixtures::options_with_depth(50));
+  const auto through_union = execute::validate(shapes, named, fixtures::options_with_depth(50));
   ASSERT_TRUE(through_union) << through_union.error().display();
   EXPECT_TRUE(through_union->conforms) << through_union->text;
   EXPECT_TRUE(fixtures::same_quads(named, named_before));

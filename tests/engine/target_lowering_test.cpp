@@ -9,6 +9,7 @@
 
 #include "engine/compile/compiled_shapes.hpp"
 #include "engine/compile/target.hpp"
+#include "engine/execute/target_questions.hpp"
 #include "graph_fixtures.hpp"
 #include "query/algebra.hpp"
 
@@ -88,7 +89,7 @@ std::vector<std::string> described(const std::vector<Target>& targets) {
 }
 
 std::set<std::string> focus_nodes(const std::vector<Target>& targets) {
-  auto nodes = CompiledShapes().focus_nodes_with_advanced(targets, data(), true);
+  auto nodes = execute::focus_nodes_with_advanced(CompiledShapes(), targets, data(), true);
   EXPECT_TRUE(nodes) << nodes.error().display();
   std::set<std::string> out;
   if (nodes) {

@@ -15,7 +15,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/compile/compiled_shapes.hpp"
+#include "engine/execute/constraint_evaluation.hpp"
+#include "engine/execute/evaluation.hpp"
+#include "engine/execute/options.hpp"
 #include "engine/execute/run_data.hpp"
+#include "engine/execute/violation.hpp"
 #include "graph_fixtures.hpp"
 
 namespace engine::fixtures {
@@ -80,7 +84,8 @@ inline BatchRun run_batch(const CompiledShapes& shapes, std::string_view shape,
   for (std::string_view node : focus) ids.push_back(run.intern(term(node)));
   Evaluation evaluation(max_depth);
   BatchRun out;
-  auto done = shapes.evaluate_batch(shape_index(shapes, shape), ids, run, out.results, evaluation);
+  auto done =
+      execute::evaluate_batch(shape_index(shapes, shape), ids, run, out.results, evaluation);
   if (!done) out.error = std::move(done.error());
   out.warnings = evaluation.warnings();
   return out;

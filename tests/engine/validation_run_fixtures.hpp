@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "engine/compile/compiled_shapes.hpp"
+#include "engine/execute/options.hpp"
+#include "engine/execute/validation_run.hpp"
 #include "graph_fixtures.hpp"
 
 namespace engine::fixtures {
@@ -50,7 +52,7 @@ inline Options default_options() {
 
 inline ValidationOutcome validated(const CompiledShapes& shapes, rdf::Dataset& data,
                                    const Options& options = default_options()) {
-  auto outcome = shapes.validate(data, options);
+  auto outcome = execute::validate(shapes, data, options);
   if (!outcome) throw std::runtime_error(outcome.error().display());
   return std::move(*outcome);
 }

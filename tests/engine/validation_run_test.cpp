@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/execute/validation_run.hpp"
 #include "validation_run_fixtures.hpp"
 
 namespace engine {
@@ -238,7 +239,7 @@ TEST(ValidationRun, Refusals) {
     Options options = default_options();
     options.max_rule_iterations = c.max_rule_iterations;
     options.max_validation_depth = c.max_validation_depth;
-    auto outcome = shapes.validate(data, options);
+    auto outcome = execute::validate(shapes, data, options);
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error().kind(), c.kind);
     EXPECT_EQ(outcome.error().message(), c.message);

@@ -14,6 +14,7 @@
 #include "engine/graph/term_order.hpp"
 #include "engine/structural/shape_reader.hpp"
 #include "rdf/ntriples_writer.hpp"
+#include "rdf/try.hpp"
 #include "rdf/vocabulary.hpp"
 
 namespace engine {
@@ -61,43 +62,28 @@ Result<CompiledShapes> CompiledShapes::compile_with_namespaces(rdf::Dataset data
   if (!numeric_booleans) original = compile::rewrite_numeric_booleans(working);
   if (working.named_graphs_size() > 0) return fail(Error::unsupported("named shapes graphs"));
 
-  auto paths = compile::path_cache(working);
-  if (!paths) return fail(std::move(paths.error()));
-  auto components = components::Component::discover(working);
-  if (!components) return fail(std::move(components.error()));
-  if (advanced) {
-    auto functions = Functions::compile(working, namespaces);
-    if (!functions) return fail(std::move(functions.error()));
-    compiled.functions_ = std::move(*functions);
-  }
+  const auto paths = VB_TRY(compile::path_cache(working));
+  const auto components = VB_TRY(components::Component::discover(working));
+  if (advanced) compiled.functions_ = VB_TRY(Functions::compile(working, namespaces));
 
-  auto shape_nodes = compile::shape_set(working);
-  if (!shape_nodes) return fail(std::move(shape_nodes.error()));
+  auto shape_nodes = VB_TRY(compile::shape_set(working));
   // The known nodes are dropped before the shapes are built, which is when memory peaks.
-  if (auto checked = compile::check_vocabulary(
-          working, advanced, compile::known_nodes(working, *shape_nodes, *components));
-      !checked) {
-    return fail(std::move(checked.error()));
-  }
+  VB_TRY(compile::check_vocabulary(working, advanced,
+                                   compile::known_nodes(working, shape_nodes, components)));
 
-  const std::vector<rdf::Term> nodes = indexed(std::move(*shape_nodes));
+  const std::vector<rdf::Term> nodes = indexed(std::move(shape_nodes));
   ShapeIndex index;
   index.reserve(nodes.size());
   for (std::size_t i = 0; i < nodes.size(); ++i) index.emplace(nodes[i], i);
 
-  const compile::LoweringContext context{working, index, *components, namespaces};
+  const compile::LoweringContext context{working, index, components, namespaces};
   compiled.shapes_.reserve(nodes.size());
   for (const rdf::Term& node : nodes) {
-    auto read =
-        structural::read_shape(working, node, *paths, advanced, compiled.functions_, *components);
-    if (!read) return fail(std::move(read.error()));
-    auto shape = compile::lower_shape(std::move(*read), context);
-    if (!shape) return fail(std::move(shape.error()));
-    compiled.shapes_.push_back(std::move(*shape));
+    auto read = VB_TRY(
+        structural::read_shape(working, node, paths, advanced, compiled.functions_, components));
+    compiled.shapes_.push_back(VB_TRY(compile::lower_shape(std::move(read), context)));
   }
-  if (auto checked = check_properties(compiled.shapes_); !checked) {
-    return fail(std::move(checked.error()));
-  }
+  VB_TRY(check_properties(compiled.shapes_));
   compile::mark_reused_evaluations(compiled.shapes_);
   compiled.order_ = walk_order(compiled.shapes_);
   compiled.namespaces_ = std::move(namespaces);

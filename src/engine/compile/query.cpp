@@ -7,6 +7,7 @@
 #include "engine/sparql/prefixes.hpp"
 #include "query/parser.hpp"
 #include "rdf/term.hpp"
+#include "rdf/try.hpp"
 
 namespace engine::compile {
 
@@ -22,10 +23,9 @@ Result<std::string> query_text(const rdf::Dataset& shapes,
   if (literal.effective_datatype() != rdf::kXsdString) {
     return fail(Error::invalid("SPARQL query must be an xsd:string"));
   }
-  auto block = sparql::prefixes(shapes, text.prefixes, namespaces);
-  if (!block) return fail(std::move(block.error()));
-  block->append("\n").append(literal.value);
-  return std::move(*block);
+  std::string block = VB_TRY(sparql::prefixes(shapes, text.prefixes, namespaces));
+  block.append("\n").append(literal.value);
+  return block;
 }
 
 Error wrong_form(std::string_view expected) {
@@ -62,20 +62,17 @@ Result<void> fit_to_kind(query::Query& parsed, QueryKind kind) {
 Result<query::Query> parse_query(const rdf::Dataset& shapes,
                                  const shacl_structural_model::SparqlQuery& text, QueryKind kind,
                                  sparql::NamespacePairs namespaces) {
-  auto full_text = query_text(shapes, text, namespaces);
-  if (!full_text) return fail(std::move(full_text.error()));
-  auto parsed = query::parse_query(*full_text);
+  const std::string full_text = VB_TRY(query_text(shapes, text, namespaces));
+  auto parsed = query::parse_query(full_text);
   if (!parsed) return fail(Error::invalid("SPARQL parse error: " + parsed.error().message));
-  if (auto fitted = fit_to_kind(*parsed, kind); !fitted) return fail(std::move(fitted.error()));
+  VB_TRY(fit_to_kind(*parsed, kind));
   return std::move(*parsed);
 }
 
 Result<NativeQuery> query(const rdf::Dataset& shapes,
                           const shacl_structural_model::SparqlQuery& text, QueryKind kind,
                           sparql::NamespacePairs namespaces) {
-  auto parsed = parse_query(shapes, text, kind, namespaces);
-  if (!parsed) return fail(std::move(parsed.error()));
-  return NativeQuery(std::move(*parsed));
+  return NativeQuery(VB_TRY(parse_query(shapes, text, kind, namespaces)));
 }
 
 }  // namespace engine::compile

@@ -3,6 +3,7 @@
 
 #include "engine/compile/rule.hpp"
 #include "engine/compile/target.hpp"
+#include "rdf/try.hpp"
 
 namespace engine::compile {
 
@@ -11,13 +12,10 @@ namespace model = shacl_structural_model;
 namespace {
 
 Result<Rule::Triple> lower_triple(model::TripleRule rule, const ShapeIndex& index) {
-  auto subject = NodeExpression::lower(std::move(rule.subject), index);
-  if (!subject) return fail(std::move(subject.error()));
-  auto predicate = NodeExpression::lower(std::move(rule.predicate), index);
-  if (!predicate) return fail(std::move(predicate.error()));
-  auto object = NodeExpression::lower(std::move(rule.object), index);
-  if (!object) return fail(std::move(object.error()));
-  return Rule::Triple{std::move(*subject), std::move(*predicate), std::move(*object)};
+  NodeExpression subject = VB_TRY(NodeExpression::lower(std::move(rule.subject), index));
+  NodeExpression predicate = VB_TRY(NodeExpression::lower(std::move(rule.predicate), index));
+  NodeExpression object = VB_TRY(NodeExpression::lower(std::move(rule.object), index));
+  return Rule::Triple{std::move(subject), std::move(predicate), std::move(object)};
 }
 
 }  // namespace
@@ -28,19 +26,14 @@ Result<Rule> lower_rule(const rdf::Dataset& shapes, model::ShaclRule rule, const
   std::optional<Rule::Triple> triple;
   for (model::RuleKind& body : rule.bodies) {
     if (auto* sparql = std::get_if<model::RuleKind::Sparql>(&body.value)) {
-      auto prepared = query(shapes, sparql->query, QueryKind::Construct, namespaces);
-      if (!prepared) return fail(std::move(prepared.error()));
-      queries.push_back(std::move(*prepared));
+      queries.push_back(VB_TRY(query(shapes, sparql->query, QueryKind::Construct, namespaces)));
       continue;
     }
     if (triple) return fail(Error::invalid("Multiple TripleRule bodies"));
-    auto lowered =
-        lower_triple(std::move(*std::get<model::RuleKind::Triple>(body.value).rule), index);
-    if (!lowered) return fail(std::move(lowered.error()));
-    triple = std::move(*lowered);
+    triple =
+        VB_TRY(lower_triple(std::move(*std::get<model::RuleKind::Triple>(body.value).rule), index));
   }
-  auto rule_order = order(rule.order, rule.node);
-  if (!rule_order) return fail(std::move(rule_order.error()));
+  Order rule_order = VB_TRY(order(rule.order, rule.node));
   std::vector<std::size_t> conditions;
   conditions.reserve(rule.conditions.size());
   for (const rdf::Term& condition : rule.conditions) {
@@ -49,7 +42,7 @@ Result<Rule> lower_rule(const rdf::Dataset& shapes, model::ShaclRule rule, const
     conditions.push_back(found->second);
   }
   return Rule{.node = std::move(rule.node),
-              .order = std::move(*rule_order),
+              .order = std::move(rule_order),
               .conditions = std::move(conditions),
               .queries = std::move(queries),
               .triple = std::move(triple),

@@ -7,6 +7,7 @@
 
 #include "engine/graph/lookups.hpp"
 #include "engine/sparql/sparql_constraint.hpp"
+#include "rdf/try.hpp"
 #include "rdf/vocabulary.hpp"
 
 namespace engine::compile {
@@ -57,19 +58,17 @@ std::string severity_iri(const model::Severity& severity) {
 Result<void> lower_component(model::Component component, const Common& shape, const Path* path,
                              const LoweringContext& context, std::vector<Constraint>& out) {
   if (auto* sparql = std::get_if<model::Component::Sparql>(&component.value)) {
-    auto lowered =
-        sparql::lower(context.shapes, std::move(*sparql->constraint), path, context.namespaces);
-    if (!lowered) return fail(std::move(lowered.error()));
+    auto lowered = VB_TRY(
+        sparql::lower(context.shapes, std::move(*sparql->constraint), path, context.namespaces));
     out.push_back(Constraint{
-        Constraint::Sparql{std::make_shared<const sparql::SparqlConstraint>(std::move(*lowered))}});
+        Constraint::Sparql{std::make_shared<const sparql::SparqlConstraint>(std::move(lowered))}});
     return {};
   }
   if (auto* expression = std::get_if<model::Component::Expression>(&component.value)) {
     rdf::Term node = expression->constraint->expression.node;
-    auto lowered =
-        NodeExpression::lower(std::move(expression->constraint->expression), context.index);
-    if (!lowered) return fail(std::move(lowered.error()));
-    out.push_back(Constraint{Constraint::Expression{std::move(node), std::move(*lowered),
+    NodeExpression lowered =
+        VB_TRY(NodeExpression::lower(std::move(expression->constraint->expression), context.index));
+    out.push_back(Constraint{Constraint::Expression{std::move(node), std::move(lowered),
                                                     std::move(expression->constraint->messages)}});
     return {};
   }
@@ -83,16 +82,14 @@ Result<void> lower_component(model::Component component, const Common& shape, co
       }
     }
     if (!declared) return fail(Error::invalid("Unknown constraint component " + iri));
-    auto lowered =
-        declared->lower(context.shapes, std::move(custom->constraint), path, context.namespaces);
-    if (!lowered) return fail(std::move(lowered.error()));
-    for (Constraint& constraint : *lowered) out.push_back(std::move(constraint));
+    auto lowered = VB_TRY(
+        declared->lower(context.shapes, std::move(custom->constraint), path, context.namespaces));
+    for (Constraint& constraint : lowered) out.push_back(std::move(constraint));
     return {};
   }
-  auto lowered = constraints::lower_one(context.shapes, shape.node, path != nullptr, context.index,
-                                        std::move(component));
-  if (!lowered) return fail(std::move(lowered.error()));
-  if (*lowered) out.push_back(std::move(**lowered));
+  auto lowered = VB_TRY(constraints::lower_one(context.shapes, shape.node, path != nullptr,
+                                               context.index, std::move(component)));
+  if (lowered) out.push_back(std::move(*lowered));
   return {};
 }
 
@@ -111,16 +108,13 @@ Result<Shape> lower_shape(structural::StructuralShape read, const LoweringContex
   const Path* path = shape.path ? &*shape.path : nullptr;
 
   for (model::Target& target : common_fields.targets) {
-    auto lowered = lower_target(context.shapes, std::move(target), context.namespaces);
-    if (!lowered) return fail(std::move(lowered.error()));
-    shape.targets.push_back(std::move(*lowered));
+    shape.targets.push_back(
+        VB_TRY(lower_target(context.shapes, std::move(target), context.namespaces)));
   }
   // Core and SPARQL components give at most one constraint each; only custom ones may give more.
   shape.constraints.reserve(common_fields.components.size());
   for (model::Component& component : common_fields.components) {
-    auto lowered =
-        lower_component(std::move(component), common_fields, path, context, shape.constraints);
-    if (!lowered) return fail(std::move(lowered.error()));
+    VB_TRY(lower_component(std::move(component), common_fields, path, context, shape.constraints));
   }
   for (const rdf::Term& property : common_fields.properties) {
     auto found = context.index.find(property);
@@ -128,14 +122,11 @@ Result<Shape> lower_shape(structural::StructuralShape read, const LoweringContex
     shape.properties.push_back(found->second);
   }
   for (model::ShaclRule& rule : common_fields.rules) {
-    auto lowered = lower_rule(context.shapes, std::move(rule), context.index, context.namespaces);
-    if (!lowered) return fail(std::move(lowered.error()));
-    shape.rules.push_back(std::move(*lowered));
+    shape.rules.push_back(
+        VB_TRY(lower_rule(context.shapes, std::move(rule), context.index, context.namespaces)));
   }
   sort_rules(shape.rules);
-  auto shape_order = order(common_fields.order, common_fields.node);
-  if (!shape_order) return fail(std::move(shape_order.error()));
-  shape.order = std::move(*shape_order);
+  shape.order = VB_TRY(order(common_fields.order, common_fields.node));
   shape.severity = severity_iri(common_fields.severity);
   shape.messages = std::move(common_fields.messages);
   shape.deactivated = common_fields.deactivated;

@@ -4,6 +4,7 @@
 
 #include "engine/constraints/reader.hpp"
 #include "engine/graph/lookups.hpp"
+#include "rdf/try.hpp"
 #include "rdf/vocabulary.hpp"
 
 namespace engine::compile {
@@ -52,9 +53,8 @@ Result<TermSet> shape_set(const rdf::Dataset& shapes) {
     if (!parameters.contains(node)) set.insert(std::move(node));
   }
 
-  auto references = constraints::shape_references(shapes);
-  if (!references) return fail(std::move(references.error()));
-  set.merge(*references);
+  auto references = VB_TRY(constraints::shape_references(shapes));
+  set.merge(references);
   add_objects(shapes, sh("filterShape"), set);
   return set;
 }

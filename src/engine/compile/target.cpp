@@ -6,6 +6,7 @@
 #include "engine/structural/rule_reader.hpp"
 #include "engine/structural/value_checks.hpp"
 #include "rdf/ntriples_writer.hpp"
+#include "rdf/try.hpp"
 
 namespace engine::compile {
 
@@ -44,20 +45,16 @@ Result<sparql::Bindings> custom_bindings(const model::CustomTarget& target,
 
 Result<Target> custom_target(const rdf::Dataset& shapes, const model::CustomTarget& target,
                              sparql::NamespacePairs namespaces) {
-  auto type = structural::target_type(shapes, target.target_type);
-  if (!type) return fail(std::move(type.error()));
-  auto parameters = functions::lower_parameters(std::move(type->parameters));
-  if (!parameters) return fail(std::move(parameters.error()));
-  auto bindings = custom_bindings(target, *parameters);
-  if (!bindings) return fail(std::move(bindings.error()));
-  auto parsed = parse_query(shapes, type->select, QueryKind::Select, namespaces);
-  if (!parsed) return fail(std::move(parsed.error()));
+  auto type = VB_TRY(structural::target_type(shapes, target.target_type));
+  const auto parameters = VB_TRY(functions::lower_parameters(std::move(type.parameters)));
+  sparql::Bindings bindings = VB_TRY(custom_bindings(target, parameters));
+  query::Query parsed = VB_TRY(parse_query(shapes, type.select, QueryKind::Select, namespaces));
   std::vector<query::Variable> bound;
-  bound.reserve(bindings->size());
-  for (const auto& [variable, value] : *bindings) bound.push_back(variable);
-  functions::project_bindings(*parsed, bound);
-  return Target{Target::Sparql{std::make_shared<const NativeQuery>(std::move(*parsed)),
-                               std::move(*bindings)}};
+  bound.reserve(bindings.size());
+  for (const auto& [variable, value] : bindings) bound.push_back(variable);
+  functions::project_bindings(parsed, bound);
+  return Target{
+      Target::Sparql{std::make_shared<const NativeQuery>(std::move(parsed)), std::move(bindings)}};
 }
 
 }  // namespace
@@ -79,10 +76,10 @@ Result<Target> lower_target(const rdf::Dataset& shapes, model::Target target,
         } else if constexpr (std::is_same_v<Form, model::Target::ImplicitClass>) {
           return Target{Target::Class{std::move(form.shape)}};
         } else if constexpr (std::is_same_v<Form, model::Target::Sparql>) {
-          auto prepared = query(shapes, form.target->select, QueryKind::Select, namespaces);
-          if (!prepared) return fail(std::move(prepared.error()));
+          NativeQuery prepared =
+              VB_TRY(query(shapes, form.target->select, QueryKind::Select, namespaces));
           return Target{
-              Target::Sparql{std::make_shared<const NativeQuery>(std::move(*prepared)), {}}};
+              Target::Sparql{std::make_shared<const NativeQuery>(std::move(prepared)), {}}};
         } else {
           return custom_target(shapes, form.target, namespaces);
         }

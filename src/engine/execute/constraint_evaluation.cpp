@@ -1,3 +1,5 @@
+#include "engine/execute/constraint_evaluation.hpp"
+
 #include <algorithm>
 #include <optional>
 #include <span>
@@ -6,14 +8,14 @@
 #include <variant>
 
 #include "engine/compile/compiled_shapes.hpp"
-#include "engine/execute/run_data.hpp"
 #include "engine/value/comparison.hpp"
 #include "engine/value/datatype.hpp"
 #include "rdf/hash_table.hpp"
 #include "rdf/language_tag.hpp"
+#include "rdf/try.hpp"
 #include "rdf/vocabulary.hpp"
 
-namespace engine {
+namespace engine::execute {
 
 namespace {
 
@@ -112,10 +114,9 @@ class ShapeRun {
   // Evaluates another shape for a node one step down; true when it gives no result.
   Result<bool> conforms(std::size_t shape, rdf::TermId node, std::string_view component) {
     std::vector<Violation> results;
-    auto evaluated = evaluation_.descend({component, index_}, [&] {
-      return compiled_.evaluate_inner(shape, node, run_, results, evaluation_);
-    });
-    if (!evaluated) return fail(std::move(evaluated.error()));
+    VB_TRY(evaluation_.descend({component, index_}, [&] {
+      return evaluate_inner(shape, node, run_, results, evaluation_);
+    }));
     return results.empty();
   }
 
@@ -124,10 +125,9 @@ class ShapeRun {
       return conforms(shape, run_.intern(candidate), kExpressionComponent);
     };
     for (rdf::TermId value : values_) {
-      auto output = constraint.expression.evaluate(run_.view(value), run_.data(),
-                                                   compiled_.functions(), filter);
-      if (!output) return fail(std::move(output.error()));
-      if (is_true_literal(*output)) continue;
+      const auto output = VB_TRY(constraint.expression.evaluate(run_.view(value), run_.data(),
+                                                                compiled_.functions(), filter));
+      if (is_true_literal(output)) continue;
       Violation& violation = report(kExpressionComponent, value);
       violation.source_constraint = constraint.node;
       if (!constraint.messages.empty()) violation.messages = constraint.messages;
@@ -142,16 +142,12 @@ class ShapeRun {
     const rdf::TermView shape = run_.view(*bound.term);
     const sparql::Bindings* bindings = bound.bindings ? &*bound.bindings : nullptr;
     const auto run_once = [&](std::optional<rdf::TermView> value) -> Result<void> {
-      auto rows = sparql.evaluate(data, shape, focus, shape_.messages, value, bindings);
-      if (!rows) return fail(std::move(rows.error()));
-      for (sparql::SparqlRow& row : *rows) add_sparql_result(sparql, std::move(row));
+      auto rows = VB_TRY(sparql.evaluate(data, shape, focus, shape_.messages, value, bindings));
+      for (sparql::SparqlRow& row : rows) add_sparql_result(sparql, std::move(row));
       return {};
     };
     if (!sparql.is_ask) return run_once(std::nullopt);
-    for (rdf::TermId value : values_) {
-      auto ran = run_once(run_.view(value));
-      if (!ran) return ran;
-    }
+    for (rdf::TermId value : values_) VB_TRY(run_once(run_.view(value)));
     return {};
   }
 
@@ -215,9 +211,7 @@ class ShapeRun {
       const rdf::TermView term = run_.view(value);
       bool matches = false;
       if (!term.is_blank()) {
-        auto matched = constraint.pattern->is_match(term.value);
-        if (!matched) return fail(std::move(matched.error()));
-        matches = *matched;
+        matches = VB_TRY(constraint.pattern->is_match(term.value));
       }
       if (!matches) report("PatternConstraintComponent", value);
     }
@@ -226,9 +220,8 @@ class ShapeRun {
 
   Result<void> test(const Constraint::Range& constraint, const RunData::BoundConstraint&) {
     for (rdf::TermId value : values_) {
-      auto holds = value::expression(constraint.query, run_.data(), run_.view(value));
-      if (!holds) return fail(std::move(holds.error()));
-      if (!*holds) report(constraint.component, value);
+      const bool holds = VB_TRY(value::expression(constraint.query, run_.data(), run_.view(value)));
+      if (!holds) report(constraint.component, value);
     }
     return {};
   }
@@ -306,10 +299,9 @@ class ShapeRun {
     }
     for (rdf::TermId value : values_) {
       for (rdf::TermId other : others) {
-        auto holds =
-            value::expression(*constraint.query, run_.data(), run_.view(value), run_.view(other));
-        if (!holds) return fail(std::move(holds.error()));
-        if (!*holds) report(constraint.component, value);
+        const bool holds = VB_TRY(
+            value::expression(*constraint.query, run_.data(), run_.view(value), run_.view(other)));
+        if (!holds) report(constraint.component, value);
       }
     }
     return {};
@@ -327,9 +319,8 @@ class ShapeRun {
     for (rdf::TermId value : values_) {
       std::size_t conforming = 0;
       for (std::size_t member : constraint.shapes) {
-        auto member_conforms = conforms(member, value, constraint.component);
-        if (!member_conforms) return fail(std::move(member_conforms.error()));
-        if (*member_conforms) ++conforming;
+        const bool member_conforms = VB_TRY(conforms(member, value, constraint.component));
+        if (member_conforms) ++conforming;
       }
       const std::size_t members = constraint.shapes.size();
       bool fails;
@@ -354,10 +345,9 @@ class ShapeRun {
     }
     for (rdf::TermId value : values_) {
       std::vector<Violation> details;
-      auto evaluated = evaluation_.descend({kNodeComponent, index_}, [&] {
-        return compiled_.evaluate_inner(constraint.shape, value, run_, details, evaluation_);
-      });
-      if (!evaluated) return evaluated;
+      VB_TRY(evaluation_.descend({kNodeComponent, index_}, [&] {
+        return evaluate_inner(constraint.shape, value, run_, details, evaluation_);
+      }));
       if (!details.empty()) report(kNodeComponent, value).details = std::move(details);
     }
     return {};
@@ -374,17 +364,15 @@ class ShapeRun {
     }
     std::uint64_t count = 0;
     for (rdf::TermId value : values_) {
-      auto in_shape = conforms(constraint.shape, value, kQualifiedComponent);
-      if (!in_shape) return fail(std::move(in_shape.error()));
-      if (!*in_shape) continue;
+      const bool in_shape = VB_TRY(conforms(constraint.shape, value, kQualifiedComponent));
+      if (!in_shape) continue;
       bool in_sibling = false;
       for (std::size_t sibling : constraint.siblings) {
         std::vector<Violation> results;
         const rdf::TermId single[] = {value};
-        auto evaluated = evaluation_.descend({kQualifiedComponent, index_}, [&] {
-          return compiled_.evaluate_batch(sibling, single, run_, results, evaluation_);
-        });
-        if (!evaluated) return evaluated;
+        VB_TRY(evaluation_.descend({kQualifiedComponent, index_}, [&] {
+          return evaluate_batch(sibling, single, run_, results, evaluation_);
+        }));
         if (results.empty()) {
           in_sibling = true;
           break;
@@ -429,47 +417,11 @@ class ShapeRun {
   Evaluation& evaluation_;
 };
 
-}  // namespace
-
-Result<void> CompiledShapes::evaluate_inner(std::size_t index, rdf::TermId focus, RunData& run,
-                                            std::vector<Violation>& out,
-                                            Evaluation& evaluation) const {
-  const Shape& shape = shapes_[index];
-  if (shape.deactivated) return {};
-  if (auto deep = evaluation.check_depth(shapes_); !deep) return deep;
-  // The batch hint can change what a shape's evaluation gives, so an evaluation it is meant for
-  // is neither reused nor remembered.
-  std::optional<ReusedEvaluation> reused;
-  if (shape.reused && !evaluation.batch_applies_to(index)) [[unlikely]] {
-    const auto key = EvaluationMemo::key(index, focus, evaluation.depth(), shape.reaches_recursion);
-    if (reused.emplace(run.memo(), key, out, evaluation).reused()) return {};
-  }
-  std::vector<rdf::TermId>& values = run.value_buffer(evaluation.depth());
-  run.values(index, focus, values);
-  ShapeRun shape_run(*this, index, focus, values, run, out, evaluation);
-  for (std::size_t i = 0; i < shape.constraints.size(); ++i) {
-    if (auto tested = shape_run.run_constraint(i); !tested) return tested;
-  }
-  if (!shape.properties.empty() && !values.empty()) {
-    for (std::size_t property : shape.properties) {
-      if (evaluation.skip_recursive(index, kPropertyComponent, property, shapes_)) continue;
-      for (rdf::TermId value : values) {
-        auto evaluated = evaluation.descend({kPropertyComponent, index}, [&] {
-          return evaluate_inner(property, value, run, out, evaluation);
-        });
-        if (!evaluated) return evaluated;
-      }
-    }
-  }
-  if (reused) reused->remember(out, evaluation);
-  return {};
-}
-
-std::optional<BatchHint> CompiledShapes::batch_hint(std::size_t index,
-                                                    std::span<const rdf::TermId> focus,
-                                                    RunData& run,
-                                                    const Evaluation& evaluation) const {
-  const Shape& shape = shapes_[index];
+// The batch hint of one shape's evaluations for these focus nodes: set for a shape with a
+// qualified value shape and two or more focus nodes.
+std::optional<BatchHint> batch_hint(std::size_t index, std::span<const rdf::TermId> focus,
+                                    RunData& run, const Evaluation& evaluation) {
+  const Shape& shape = run.compiled().shapes()[index];
   std::optional<BatchHint> hint;
   const bool qualified = std::ranges::any_of(shape.constraints, [](const Constraint& c) {
     return std::holds_alternative<Constraint::Qualified>(c.form);
@@ -486,17 +438,51 @@ std::optional<BatchHint> CompiledShapes::batch_hint(std::size_t index,
   return hint;
 }
 
-Result<void> CompiledShapes::evaluate_batch(std::size_t index, std::span<const rdf::TermId> focus,
-                                            RunData& run, std::vector<Violation>& out,
-                                            Evaluation& evaluation) const {
-  return evaluation.with_batch(batch_hint(index, focus, run, evaluation), [&]() -> Result<void> {
-    for (rdf::TermId node : focus) {
-      if (auto evaluated = evaluate_inner(index, node, run, out, evaluation); !evaluated) {
-        return evaluated;
+}  // namespace
+
+Result<void> evaluate_inner(std::size_t index, rdf::TermId focus, RunData& run,
+                            std::vector<Violation>& out, Evaluation& evaluation) {
+  const CompiledShapes& compiled = run.compiled();
+  const std::vector<Shape>& shapes = compiled.shapes();
+  const Shape& shape = shapes[index];
+  if (shape.deactivated) return {};
+  VB_TRY(evaluation.check_depth(shapes));
+  // The batch hint can change what a shape's evaluation gives, so an evaluation it is meant for
+  // is neither reused nor remembered.
+  std::optional<ReusedEvaluation> reused;
+  if (shape.reused && !evaluation.batch_applies_to(index)) [[unlikely]] {
+    const auto key = EvaluationMemo::key(index, focus, evaluation.depth(), shape.reaches_recursion);
+    if (reused.emplace(run.memo(), key, out, evaluation).reused()) return {};
+  }
+  std::vector<rdf::TermId>& values = run.value_buffer(evaluation.depth());
+  run.values(index, focus, values);
+  ShapeRun shape_run(compiled, index, focus, values, run, out, evaluation);
+  for (std::size_t i = 0; i < shape.constraints.size(); ++i) {
+    VB_TRY(shape_run.run_constraint(i));
+  }
+  if (!shape.properties.empty() && !values.empty()) {
+    for (std::size_t property : shape.properties) {
+      if (evaluation.skip_recursive(index, kPropertyComponent, property, shapes)) continue;
+      for (rdf::TermId value : values) {
+        // Checked by hand: VB_TRY's larger error path here makes GCC stop inlining the descent
+        // step into this, the hottest loop of a validation (1.3% more instructions per validation).
+        auto evaluated = evaluation.descend({kPropertyComponent, index}, [&] {
+          return evaluate_inner(property, value, run, out, evaluation);
+        });
+        if (!evaluated) return evaluated;
       }
     }
+  }
+  if (reused) reused->remember(out, evaluation);
+  return {};
+}
+
+Result<void> evaluate_batch(std::size_t index, std::span<const rdf::TermId> focus, RunData& run,
+                            std::vector<Violation>& out, Evaluation& evaluation) {
+  return evaluation.with_batch(batch_hint(index, focus, run, evaluation), [&]() -> Result<void> {
+    for (rdf::TermId node : focus) VB_TRY(evaluate_inner(index, node, run, out, evaluation));
     return {};
   });
 }
 
-}  // namespace engine
+}  // namespace engine::execute

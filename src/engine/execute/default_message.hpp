@@ -5,6 +5,7 @@
 #include "engine/compile/compiled_shapes.hpp"
 #include "engine/display/display.hpp"
 #include "engine/error.hpp"
+#include "engine/execute/violation.hpp"
 
 namespace engine::execute {
 

@@ -3,6 +3,7 @@
 #include <deque>
 #include <variant>
 
+#include "rdf/try.hpp"
 #include "rdf/vocabulary.hpp"
 
 namespace engine::execute {
@@ -57,9 +58,8 @@ Result<void> add_sparql_results(const compile::Target::Sparql& target, const rdf
   for (const auto& [variable, value] : target.bindings) {
     bound.bind(variable, blank_nodes.in_data(value, data));
   }
-  auto results = std::move(bound).execute();
-  if (!results) return fail(std::move(results.error()));
-  auto* solutions = std::get_if<query::Solutions>(&*results);
+  query::QueryResults results = VB_TRY(std::move(bound).execute());
+  auto* solutions = std::get_if<query::Solutions>(&results);
   if (!solutions) return fail(Error::invalid("SPARQL target did not return SELECT results"));
   const std::vector<query::Variable>& variables = solutions->variables();
   std::optional<std::size_t> column;
@@ -103,9 +103,8 @@ Result<FocusSet> collect_focus_nodes(std::span<const compile::Target> targets,
     } else if (auto* objects = std::get_if<compile::Target::ObjectsOf>(&target.form)) {
       add_predicate_ends(data, objects->predicate, false, out);
     } else if (advanced) {
-      auto added = add_sparql_results(std::get<compile::Target::Sparql>(target.form), data,
-                                      functions, blank_nodes, out);
-      if (!added) return fail(std::move(added.error()));
+      VB_TRY(add_sparql_results(std::get<compile::Target::Sparql>(target.form), data, functions,
+                                blank_nodes, out));
     }
   }
   return out;

@@ -11,6 +11,7 @@
 #include "engine/graph/term_order.hpp"
 #include "rdf/ntriples_writer.hpp"
 #include "rdf/stack_guard.hpp"
+#include "rdf/try.hpp"
 #include "rdf/vocabulary.hpp"
 
 namespace engine {
@@ -65,19 +66,17 @@ rdf::TermId ResultWriter::sh(std::string_view local_name) {
 
 Result<rdf::TermId> ResultWriter::copied(const rdf::Dataset& source, const rdf::Term& term) {
   if (!term.is_blank()) return report_.intern(term.view());
-  auto copy = clones_.copy(source, report_, term.view());
-  if (!copy) return fail(std::move(copy.error()));
-  return report_.intern(copy->view());
+  const auto copy = VB_TRY(clones_.copy(source, report_, term.view()));
+  return report_.intern(copy.view());
 }
 
 Result<void> ResultWriter::write(const rdf::Term& parent, std::string_view link,
                                  const Violation& violation, std::string& text) {
-  auto subject = graph::subject(parent);
-  if (!subject) return fail(std::move(subject.error()));
+  VB_TRY(graph::subject(parent));
   ResultBlocks blocks;
-  auto block = write_with_details(report_.intern(parent.view()), sh(link), violation, blocks);
-  if (!block) return fail(std::move(block.error()));
-  blocks.render(*block, text);
+  const ResultBlocks::Index block =
+      VB_TRY(write_with_details(report_.intern(parent.view()), sh(link), violation, blocks));
+  blocks.render(block, text);
   return {};
 }
 
@@ -91,16 +90,12 @@ Result<ResultBlocks::Index> ResultWriter::write_with_details(rdf::TermId parent,
         "Validation path too deep!\nResult details nest deeper than the thread's stack allows"));
   }
   std::string own_text;
-  auto written_own = write_own(parent, link, violation, own_text);
-  if (!written_own) return fail(std::move(written_own.error()));
-  const rdf::TermId result = *written_own;
+  const rdf::TermId result = VB_TRY(write_own(parent, link, violation, own_text));
   const ResultBlocks::Index block = blocks.add(std::move(own_text));
   std::vector<ResultBlocks::Index> details;
   details.reserve(violation.details.size());
   for (const Violation& detail : violation.details) {
-    auto written = write_with_details(result, vocabulary_.detail, detail, blocks);
-    if (!written) return fail(std::move(written.error()));
-    details.push_back(*written);
+    details.push_back(VB_TRY(write_with_details(result, vocabulary_.detail, detail, blocks)));
   }
   blocks.set_details(block, std::move(details));
   return block;
@@ -118,17 +113,15 @@ Result<ResultBlocks::Index> ResultWriter::write_with_details(rdf::TermId parent,
   // Blank nodes of the shapes graph and of the data are copied into the report before they are
   // written, and written as the copies stand: two documents may use the same label for
   // unrelated nodes.
-  const auto source_shape = copied(shapes_graph, shape.node);
-  if (!source_shape) return fail(std::move(source_shape.error()));
-  const auto focus = copied(data_, violation.focus);
-  if (!focus) return fail(std::move(focus.error()));
+  const rdf::TermId source_shape = VB_TRY(copied(shapes_graph, shape.node));
+  const rdf::TermId focus = VB_TRY(copied(data_, violation.focus));
   add(parent, link, result);
   add(result, vocabulary_.type, vocabulary_.validation_result);
   add(result, vocabulary_.source_constraint_component,
       report_.intern(rdf::TermView::iri(violation.component)));
-  add(result, vocabulary_.source_shape, *source_shape);
+  add(result, vocabulary_.source_shape, source_shape);
   add(result, vocabulary_.result_severity, report_.intern(rdf::TermView::iri(shape.severity)));
-  add(result, vocabulary_.focus_node, *focus);
+  add(result, vocabulary_.focus_node, focus);
   // The optional terms, each copied from the graph it belongs to.
   const struct {
     rdf::TermId predicate;
@@ -139,9 +132,7 @@ Result<ResultBlocks::Index> ResultWriter::write_with_details(rdf::TermId parent,
                         {vocabulary_.source_constraint, violation.source_constraint, shapes_graph}};
   for (const auto& [predicate, term, source] : optional_terms) {
     if (!term) continue;
-    const auto copy = copied(source, *term);
-    if (!copy) return fail(std::move(copy.error()));
-    add(result, predicate, *copy);
+    add(result, predicate, VB_TRY(copied(source, *term)));
   }
   const std::string focus_text = display_.term(violation.focus, Display::Side::Data);
   std::vector<rdf::Term> messages;
@@ -181,14 +172,4 @@ Result<ResultBlocks::Index> ResultWriter::write_with_details(rdf::TermId parent,
 }
 
 }  // namespace execute
-
-Result<void> CompiledShapes::write_result(rdf::Dataset& report, const rdf::Term& parent,
-                                          std::string_view link, const Violation& violation,
-                                          const rdf::Dataset& data, std::string& text,
-                                          graph::ReportClones& clones,
-                                          const Display& display) const {
-  return execute::ResultWriter(*this, report, data, clones, display)
-      .write(parent, link, violation, text);
-}
-
 }  // namespace engine

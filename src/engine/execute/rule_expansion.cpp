@@ -1,17 +1,21 @@
+#include "engine/execute/rule_expansion.hpp"
+
 #include <algorithm>
 #include <string>
 #include <utility>
 #include <variant>
 
-#include "engine/compile/compiled_shapes.hpp"
+#include "engine/execute/constraint_evaluation.hpp"
 #include "engine/execute/run_data.hpp"
 #include "engine/execute/shape_selection.hpp"
+#include "engine/execute/target_questions.hpp"
 #include "engine/graph/union_view.hpp"
 #include "engine/structural/value_checks.hpp"
 #include "rdf/hash_table.hpp"
 #include "rdf/ntriples_writer.hpp"
+#include "rdf/try.hpp"
 
-namespace engine {
+namespace engine::execute {
 
 namespace {
 
@@ -37,9 +41,7 @@ Result<void> add_combinations(const rdf::HashSet<rdf::Term>& subjects,
           return fail(Error::invalid("Expected a shape IRI or blank node, got " +
                                      rdf::to_ntriples(subject)));
         }
-        if (auto named = constraints::named(predicate, "TripleRule predicate"); !named) {
-          return fail(std::move(named.error()));
-        }
+        VB_TRY(constraints::named(predicate, "TripleRule predicate"));
         out.insert({subject, predicate, object});
       }
     }
@@ -47,101 +49,45 @@ Result<void> add_combinations(const rdf::HashSet<rdf::Term>& subjects,
   return {};
 }
 
-}  // namespace
-
-Result<std::vector<std::string>> CompiledShapes::expand_rules(rdf::Dataset& data,
-                                                              const Options& options) const {
-  graph::ShapesBlankNodes blank_nodes;
-  return expand_rules(data, options, blank_nodes);
-}
-
-Result<std::vector<std::string>> CompiledShapes::expand_rules(
-    rdf::Dataset& data, const Options& options, graph::ShapesBlankNodes& blank_nodes) const {
-  if (data.named_graphs_size() == 0) return expand_rules_inner(data, options, blank_nodes);
-  const rdf::Dataset union_view = graph::with_union(data);
-  rdf::Dataset working = union_view;
-  auto messages = expand_rules_inner(working, options, blank_nodes);
-  if (!messages) return messages;
-  graph::commit_additions(data, union_view, working);
-  return messages;
-}
-
-Result<std::vector<std::string>> CompiledShapes::expand_rules_inner(
-    rdf::Dataset& working, const Options& options, graph::ShapesBlankNodes& blank_nodes) const {
-  if (options.max_rule_iterations == 0) {
-    return fail(Error::invalid("max_rule_iterations must be positive"));
-  }
-  Evaluation evaluation(options.max_validation_depth);
-  const ShapeSelection selection(options.use_shapes);
-  for (std::size_t index : order_) {
-    const Shape& shape = shapes_[index];
-    if (shape.rules.empty() || !selection.walks(shape.node)) continue;
-    std::uint64_t passes = 0;
-    bool changed = true;
-    while (changed) {
-      if (passes == options.max_rule_iterations) {
-        return fail(Error::runtime("Rule iteration limit (" +
-                                   std::to_string(options.max_rule_iterations) + ") exceeded for " +
-                                   rdf::to_ntriples(shape.node)));
-      }
-      ++passes;
-      changed = false;
-      for (const compile::Rule& rule : shape.rules) {
-        if (rule.deactivated) continue;
-        auto added = run_rule(index, rule, working, options, evaluation, blank_nodes);
-        if (!added) return fail(std::move(added.error()));
-        changed = changed || *added;
-      }
-      if (!options.iterate_rules) break;
-    }
-  }
-  return std::move(evaluation.warnings());
-}
-
-Result<bool> CompiledShapes::run_rule(std::size_t shape, const compile::Rule& rule,
-                                      rdf::Dataset& working, const Options& options,
-                                      Evaluation& evaluation,
-                                      graph::ShapesBlankNodes& blank_nodes) const {
+// One rule of a shape over every focus node; true when it added a triple the data lacked.
+Result<bool> run_rule(const CompiledShapes& compiled, std::size_t shape, const compile::Rule& rule,
+                      rdf::Dataset& working, const Options& options, Evaluation& evaluation,
+                      graph::ShapesBlankNodes& blank_nodes) {
   // Bound afresh for every rule: the rules before it may have added triples.
-  RunData run(*this, working, blank_nodes);
-  auto focus = selected_focus_ids(shapes_[shape].targets, run, options);
-  if (!focus) return fail(std::move(focus.error()));
+  RunData run(compiled, working, blank_nodes);
+  const std::vector<rdf::TermId> focus =
+      VB_TRY(selected_focus_ids(compiled.shapes()[shape].targets, run, options));
   const auto filter = [&](std::size_t filter_shape, rdf::TermView candidate) -> Result<bool> {
     std::vector<Violation> results;
     const rdf::TermId single[] = {run.intern(candidate)};
-    auto evaluated = evaluate_batch(filter_shape, single, run, results, evaluation);
-    if (!evaluated) return fail(std::move(evaluated.error()));
+    VB_TRY(evaluate_batch(filter_shape, single, run, results, evaluation));
     return results.empty();
   };
   NewTriples inferred;
-  for (rdf::TermId node : *focus) {
+  for (rdf::TermId node : focus) {
     std::vector<Violation> violations;
     for (std::size_t condition : rule.conditions) {
-      auto evaluated = evaluation.with_batch(std::nullopt, [&] {
+      VB_TRY(evaluation.with_batch(std::nullopt, [&] {
         return evaluate_inner(condition, node, run, violations, evaluation);
-      });
-      if (!evaluated) return fail(std::move(evaluated.error()));
+      }));
     }
     if (!violations.empty()) continue;
     const rdf::Term focus_term = run.term(node);
     if (rule.triple) {
       const compile::Rule::Triple& triple = *rule.triple;
-      auto subjects = triple.subject.evaluate(focus_term, working, functions_, filter);
-      if (!subjects) return fail(std::move(subjects.error()));
-      auto predicates = triple.predicate.evaluate(focus_term, working, functions_, filter);
-      if (!predicates) return fail(std::move(predicates.error()));
-      auto objects = triple.object.evaluate(focus_term, working, functions_, filter);
-      if (!objects) return fail(std::move(objects.error()));
-      if (auto added = add_combinations(*subjects, *predicates, *objects, inferred); !added) {
-        return fail(std::move(added.error()));
-      }
+      const auto subjects =
+          VB_TRY(triple.subject.evaluate(focus_term, working, compiled.functions(), filter));
+      const auto predicates =
+          VB_TRY(triple.predicate.evaluate(focus_term, working, compiled.functions(), filter));
+      const auto objects =
+          VB_TRY(triple.object.evaluate(focus_term, working, compiled.functions(), filter));
+      VB_TRY(add_combinations(subjects, predicates, objects, inferred));
     }
     for (const NativeQuery& query : rule.queries) {
-      NativeBound bound = query.prepare(functions_, working);
+      NativeBound bound = query.prepare(compiled.functions(), working);
       bound.bind(query::Variable{"this"}, focus_term);
-      auto results = std::move(bound).execute();
-      if (!results) return fail(std::move(results.error()));
-      auto* triples = std::get_if<query::Triples>(&*results);
+      query::QueryResults results = VB_TRY(std::move(bound).execute());
+      auto* triples = std::get_if<query::Triples>(&results);
       if (!triples) return fail(Error::invalid("SPARQL rule did not return CONSTRUCT triples"));
       while (auto item = triples->next()) {
         if (!*item) return fail(Error::query(std::move(item->error())));
@@ -160,4 +106,59 @@ Result<bool> CompiledShapes::run_rule(std::size_t shape, const compile::Rule& ru
   return changed;
 }
 
-}  // namespace engine
+Result<std::vector<std::string>> expand_rules_inner(const CompiledShapes& compiled,
+                                                    rdf::Dataset& working, const Options& options,
+                                                    graph::ShapesBlankNodes& blank_nodes) {
+  if (options.max_rule_iterations == 0) {
+    return fail(Error::invalid("max_rule_iterations must be positive"));
+  }
+  Evaluation evaluation(options.max_validation_depth);
+  const ShapeSelection selection(options.use_shapes);
+  for (std::size_t index : compiled.order()) {
+    const Shape& shape = compiled.shapes()[index];
+    if (shape.rules.empty() || !selection.walks(shape.node)) continue;
+    std::uint64_t passes = 0;
+    bool changed = true;
+    while (changed) {
+      if (passes == options.max_rule_iterations) {
+        return fail(Error::runtime("Rule iteration limit (" +
+                                   std::to_string(options.max_rule_iterations) + ") exceeded for " +
+                                   rdf::to_ntriples(shape.node)));
+      }
+      ++passes;
+      changed = false;
+      for (const compile::Rule& rule : shape.rules) {
+        if (rule.deactivated) continue;
+        const bool added =
+            VB_TRY(run_rule(compiled, index, rule, working, options, evaluation, blank_nodes));
+        changed = changed || added;
+      }
+      if (!options.iterate_rules) break;
+    }
+  }
+  return std::move(evaluation.warnings());
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> expand_rules(const CompiledShapes& compiled, rdf::Dataset& data,
+                                              const Options& options) {
+  graph::ShapesBlankNodes blank_nodes;
+  return expand_rules(compiled, data, options, blank_nodes);
+}
+
+Result<std::vector<std::string>> expand_rules(const CompiledShapes& compiled, rdf::Dataset& data,
+                                              const Options& options,
+                                              graph::ShapesBlankNodes& blank_nodes) {
+  if (data.named_graphs_size() == 0) {
+    return expand_rules_inner(compiled, data, options, blank_nodes);
+  }
+  const rdf::Dataset union_view = graph::with_union(data);
+  rdf::Dataset working = union_view;
+  std::vector<std::string> messages =
+      VB_TRY(expand_rules_inner(compiled, working, options, blank_nodes));
+  graph::commit_additions(data, union_view, working);
+  return messages;
+}
+
+}  // namespace engine::execute

@@ -1,17 +1,22 @@
+#include "engine/execute/validation_run.hpp"
+
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
 
-#include "engine/compile/compiled_shapes.hpp"
+#include "engine/execute/constraint_evaluation.hpp"
 #include "engine/execute/result_writer.hpp"
+#include "engine/execute/rule_expansion.hpp"
 #include "engine/execute/run_data.hpp"
 #include "engine/execute/shape_selection.hpp"
+#include "engine/execute/target_questions.hpp"
 #include "engine/graph/lookups.hpp"
 #include "engine/graph/union_view.hpp"
+#include "rdf/try.hpp"
 #include "rdf/vocabulary.hpp"
 
-namespace engine {
+namespace engine::execute {
 
 namespace {
 
@@ -32,13 +37,12 @@ Namespaces with_standard_prefixes(Namespaces namespaces) {
 
 }  // namespace
 
-Result<ValidationOutcome> CompiledShapes::validate(rdf::Dataset& data,
-                                                   const Options& options) const {
+Result<ValidationOutcome> validate(const CompiledShapes& compiled, rdf::Dataset& data,
+                                   const Options& options) {
+  const std::vector<Shape>& shapes = compiled.shapes();
   Evaluation evaluation(options.max_validation_depth);
   graph::ShapesBlankNodes blank_nodes;
-  auto rule_messages = expand_rules(data, options, blank_nodes);
-  if (!rule_messages) return fail(std::move(rule_messages.error()));
-  evaluation.warnings() = std::move(*rule_messages);
+  evaluation.warnings() = VB_TRY(expand_rules(compiled, data, options, blank_nodes));
 
   // Named graphs are validated as if their triples were in the default graph.
   std::unique_ptr<rdf::Dataset> union_view;
@@ -46,25 +50,21 @@ Result<ValidationOutcome> CompiledShapes::validate(rdf::Dataset& data,
     union_view = std::make_unique<rdf::Dataset>(graph::with_union(data));
   }
   rdf::Dataset& evaluated = union_view ? *union_view : data;
-  RunData run(*this, evaluated, blank_nodes);
+  RunData run(compiled, evaluated, blank_nodes);
 
   std::vector<Violation> results;
   const ShapeSelection selection(options.use_shapes);
-  for (std::size_t index : order_) {
-    const Shape& shape = shapes_[index];
+  for (std::size_t index : compiled.order()) {
+    const Shape& shape = shapes[index];
     if (!selection.walks(shape.node) || shape.deactivated) continue;
-    auto focus = selected_focus_ids(shape.targets, run, options);
-    if (!focus) return fail(std::move(focus.error()));
+    const std::vector<rdf::TermId> focus = VB_TRY(selected_focus_ids(shape.targets, run, options));
     const std::size_t before = results.size();
-    if (auto evaluated_shape = evaluate_batch(index, *focus, run, results, evaluation);
-        !evaluated_shape) {
-      return fail(std::move(evaluated_shape.error()));
-    }
+    VB_TRY(evaluate_batch(index, focus, run, results, evaluation));
     // A walk that stops early never stops on a result the allow flags excuse: that would report
     // data as conforming while later shapes were never looked at.
     if (options.abort_on_first && std::any_of(results.begin() + static_cast<std::ptrdiff_t>(before),
                                               results.end(), [&](const Violation& v) {
-                                                return !excused(shapes_[v.shape].severity, options);
+                                                return !excused(shapes[v.shape].severity, options);
                                               })) {
       break;
     }
@@ -72,34 +72,30 @@ Result<ValidationOutcome> CompiledShapes::validate(rdf::Dataset& data,
 
   ValidationOutcome outcome;
   outcome.conforms = std::ranges::all_of(
-      results, [&](const Violation& v) { return excused(shapes_[v.shape].severity, options); });
+      results, [&](const Violation& v) { return excused(shapes[v.shape].severity, options); });
   const rdf::Term report_node(outcome.report.term(outcome.report.fresh_blank_node()));
   const std::string sh = std::string(rdf::vocab::kSh);
   for (auto [predicate, object] :
        {std::pair{std::string(rdf::vocab::kRdfType), rdf::Term::iri(sh + "ValidationReport")},
         std::pair{sh + "conforms", rdf::Term::typed(outcome.conforms ? "true" : "false",
                                                     std::string(rdf::vocab::kXsdBoolean))}}) {
-    if (auto added = graph::add(outcome.report, report_node, predicate, object); !added) {
-      return fail(std::move(added.error()));
-    }
+    VB_TRY(graph::add(outcome.report, report_node, predicate, object));
   }
   outcome.text =
       std::string("Validation Report\nConforms: ") + (outcome.conforms ? "True" : "False") + "\n";
   if (!results.empty()) outcome.text += "Results (" + std::to_string(results.size()) + "):\n";
 
-  const Display display{.shapes_namespaces = with_standard_prefixes(namespaces_),
+  const Display display{.shapes_namespaces = with_standard_prefixes(compiled.namespaces()),
                         .data_namespaces = with_standard_prefixes(options.namespaces),
                         .data = data,
-                        .shapes = shapes_graph_};
-  graph::ReportClones clones(evaluated.size() + shapes_graph_.size());
-  execute::ResultWriter writer(*this, outcome.report, evaluated, clones, display);
+                        .shapes = compiled.shapes_graph()};
+  graph::ReportClones clones(evaluated.size() + compiled.shapes_graph().size());
+  ResultWriter writer(compiled, outcome.report, evaluated, clones, display);
   std::vector<std::string> blocks;
   blocks.reserve(results.size());
   for (const Violation& violation : results) {
     std::string& block = blocks.emplace_back();
-    if (auto written = writer.write(report_node, "result", violation, block); !written) {
-      return fail(std::move(written.error()));
-    }
+    VB_TRY(writer.write(report_node, "result", violation, block));
   }
   std::ranges::stable_sort(blocks);
   for (const std::string& block : blocks) outcome.text += block;
@@ -107,4 +103,4 @@ Result<ValidationOutcome> CompiledShapes::validate(rdf::Dataset& data,
   return outcome;
 }
 
-}  // namespace engine
+}  // namespace engine::execute

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/compile/compiled_shapes.hpp"
+#include "engine/error.hpp"
+#include "engine/execute/options.hpp"
+#include "engine/graph/shapes_blank_nodes.hpp"
+#include "rdf/dataset.hpp"
+
+namespace engine::execute {
+
+// Adds what the rules infer to the data's default graph; returns the recursion warnings of the
+// rules' conditions and filter shapes.
+Result<std::vector<std::string>> expand_rules(const CompiledShapes& compiled, rdf::Dataset& data,
+                                              const Options& options);
+
+// The same within a validation, whose shapes-graph blank nodes stay the same data-side nodes from
+// the rules to the report.
+Result<std::vector<std::string>> expand_rules(const CompiledShapes& compiled, rdf::Dataset& data,
+                                              const Options& options,
+                                              graph::ShapesBlankNodes& blank_nodes);
+
+}  // namespace engine::execute

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "engine/compile/compiled_shapes.hpp"
+#include "engine/error.hpp"
+#include "engine/execute/options.hpp"
+#include "rdf/dataset.hpp"
+
+namespace engine::execute {
+
+// Applies the rules to the data (which keeps the triples they add), validates it, and writes the
+// report graph and text.
+Result<ValidationOutcome> validate(const CompiledShapes& compiled, rdf::Dataset& data,
+                                   const Options& options);
+
+}  // namespace engine::execute

@@ -1,9 +1,9 @@
 # Every dependency is a Debian package (scripts/install-deps.sh installs them); nothing is downloaded.
+# These are the library's; the tests and the benchmarks find their own besides.
 find_package(PkgConfig REQUIRED)
 find_package(absl REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n)
 find_package(EXPAT REQUIRED)
-find_package(nlohmann_json REQUIRED)
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 pkg_check_modules(GMP REQUIRED IMPORTED_TARGET gmp)

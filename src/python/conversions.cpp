@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "python/errors.hpp"
+#include "rdf/concat.hpp"
 
 namespace native {
 
@@ -125,7 +126,8 @@ PyObject* list_of(const std::vector<Item>& items, PyObject* (*item_to_python)(co
 }  // namespace
 
 bool not_an_instance(PyObject* object, std::string_view expected) {
-  std::string subject = object == Py_None ? "'None'" : "'" + type_name(object) + "' object";
+  std::string subject =
+      object == Py_None ? "'None'" : rdf::concat("'", type_name(object), "' object");
   raise_message(PyExc_TypeError,
                 subject + " is not an instance of '" + std::string(expected) + "'");
   return false;

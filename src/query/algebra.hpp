@@ -7,13 +7,15 @@
 #include <variant>
 #include <vector>
 
-#include "query/box.hpp"
 #include "query/tree_variant.hpp"
+#include "rdf/box.hpp"
 #include "rdf/term.hpp"
 
 // The SPARQL algebra of a parsed query: plain data that later stages walk and rewrite in place
 // and that copies as a value.
 namespace query {
+
+using rdf::Box;
 
 // Patterns, expressions and paths form one tree family; see AlgebraTrees at the end.
 struct AlgebraTrees;

@@ -1,5 +1,6 @@
 #include "query/evaluation.hpp"
 #include "query/row.hpp"
+#include "rdf/concat.hpp"
 #include "rdf/hash_table.hpp"
 #include "rdf/vocabulary.hpp"
 
@@ -47,8 +48,7 @@ rdf::TermView Evaluation::term(TermId id) const {
 TermId Evaluation::fresh_blank_node() {
   if (fresh_prefix_ == 0) fresh_prefix_ = std::random_device{}() | 1;
   while (true) {
-    const std::string label =
-        "r" + std::to_string(fresh_prefix_) + "x" + std::to_string(fresh_counter_++);
+    const std::string label = rdf::concat("r", fresh_prefix_, "x", fresh_counter_++);
     const rdf::TermView candidate = rdf::TermView::blank(label);
     if (!dataset_.find(candidate) && !arena_.find(candidate)) return intern(candidate);
   }

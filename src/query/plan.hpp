@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "query/algebra.hpp"
-#include "query/box.hpp"
+#include "rdf/box.hpp"
 #include "rdf/hash_table.hpp"
 #include "rdf/term.hpp"
 

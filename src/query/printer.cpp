@@ -332,7 +332,8 @@ class Printer {
   void pattern_node(const Slice& node) {
     open("slice ");
     out_ += std::to_string(node.offset);
-    out_ += node.limit ? " " + std::to_string(*node.limit) : " _";
+    out_ += ' ';
+    out_ += node.limit ? std::to_string(*node.limit) : "_";
     child(*node.inner);
     out_ += ")";
   }

@@ -274,12 +274,6 @@ QuadView Dataset::quad(const QuadIds& q) const {
           q.g == kDefaultGraph ? std::nullopt : std::optional<TermView>(term(q.g))};
 }
 
-Quad Dataset::owned_quad(const QuadIds& q) const {
-  QuadView v = quad(q);
-  return {Term(v.subject), Term(v.predicate), Term(v.object),
-          v.graph ? std::optional<Term>(Term(*v.graph)) : std::nullopt};
-}
-
 TermId Dataset::fresh_blank_node() {
   char label[48];
   for (;;) {

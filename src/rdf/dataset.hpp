@@ -111,7 +111,6 @@ class Dataset {
   // The names of the graphs that hold at least one quad, in id order.
   std::vector<TermId> graph_names() const;
   QuadView quad(const QuadIds& q) const;
-  Quad owned_quad(const QuadIds& q) const;
 
   // A blank node whose label no term of this dataset uses.
   TermId fresh_blank_node();

@@ -31,6 +31,12 @@ namespace rdf {
 // A failed insertion leaves the table as it was. Element types must move without throwing.
 namespace hash_table_detail {
 
+// Abseil frees an array only when the table has a capacity, but GCC 12 at -O3 follows the path of
+// an empty table, whose control bytes are a static group, into HandOver::deallocate.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
+#endif
 // Where a scratch table leaves its array for the resize of the table it was made for.
 class HandOver {
  public:
@@ -59,6 +65,9 @@ class HandOver {
   void* array_ = nullptr;
   std::size_t bytes_ = 0;
 };
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 template <typename T>
 using GrowthAllocator = BoundAllocator<T, HandOver>;

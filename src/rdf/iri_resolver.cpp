@@ -130,10 +130,10 @@ void IriResolver::merge_in_place(std::string_view reference_path, bool merge) {
     const std::size_t slash = path.rfind('/');
     if (slash != std::string_view::npos) {
       base_.resize(layout_.path_begin + slash);
-      input = "/";
+      input += '/';
     } else {
       base_.resize(layout_.path_begin);
-      if (layout_.has_authority) input = "/";
+      if (layout_.has_authority) input += '/';
     }
   }
   input += reference_path;

@@ -1,6 +1,7 @@
 #include "rdf/term_lexer.hpp"
 
 #include "rdf/ascii.hpp"
+#include "rdf/concat.hpp"
 #include "rdf/parse_location.hpp"
 
 #include <cstring>
@@ -19,7 +20,7 @@ std::string describe_char(std::string_view text, std::size_t pos) {
   if (!decoded) return "an invalid UTF-8 byte";
   char32_t c = decoded->code_point;
   if (c == '\n' || c == '\r') return "a line break";
-  if (c > 0x20 && c != 0x7F) return "'" + std::string(text.substr(pos, decoded->length)) + "'";
+  if (c > 0x20 && c != 0x7F) return concat("'", text.substr(pos, decoded->length), "'");
   char buf[16];
   std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
   return buf;

@@ -5,8 +5,8 @@
 #include <variant>
 #include <vector>
 
+#include "rdf/box.hpp"
 #include "rdf/term.hpp"
-#include "structural_model/box.hpp"
 #include "structural_model/custom_component.hpp"
 #include "structural_model/expression.hpp"
 #include "structural_model/iri.hpp"
@@ -95,11 +95,11 @@ struct Component {
     friend bool operator==(const Closed&, const Closed&) = default;
   };
   struct Sparql {
-    Box<SparqlConstraint> constraint;
+    rdf::Box<SparqlConstraint> constraint;
     friend bool operator==(const Sparql&, const Sparql&) = default;
   };
   struct Expression {
-    Box<ExpressionConstraint> constraint;
+    rdf::Box<ExpressionConstraint> constraint;
     friend bool operator==(const Expression&, const Expression&) = default;
   };
   struct Custom {

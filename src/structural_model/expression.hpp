@@ -4,8 +4,8 @@
 #include <variant>
 #include <vector>
 
+#include "rdf/box.hpp"
 #include "rdf/term.hpp"
-#include "structural_model/box.hpp"
 #include "structural_model/iri.hpp"
 #include "structural_model/path.hpp"
 
@@ -24,12 +24,12 @@ struct ExpressionKind {
   struct Path {
     std::optional<rdf::Term> path_term;
     ShaclPath path;
-    std::optional<Box<NodeExpression>> nodes;
+    std::optional<rdf::Box<NodeExpression>> nodes;
     friend bool operator==(const Path&, const Path&) = default;
   };
   struct FilterShape {
     rdf::Term shape;
-    Box<NodeExpression> nodes;
+    rdf::Box<NodeExpression> nodes;
     friend bool operator==(const FilterShape&, const FilterShape&) = default;
   };
   struct Function {

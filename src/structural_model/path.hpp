@@ -3,7 +3,7 @@
 #include <variant>
 #include <vector>
 
-#include "structural_model/box.hpp"
+#include "rdf/box.hpp"
 #include "structural_model/iri.hpp"
 
 namespace shacl_structural_model {
@@ -22,7 +22,7 @@ struct ShaclPath {
   };
   template <typename Tag>
   struct Boxed {
-    Box<ShaclPath> path;
+    rdf::Box<ShaclPath> path;
     friend bool operator==(const Boxed&, const Boxed&) = default;
   };
   using Sequence = Members<struct SequenceTag>;

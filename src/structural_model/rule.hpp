@@ -4,8 +4,8 @@
 #include <variant>
 #include <vector>
 
+#include "rdf/box.hpp"
 #include "rdf/term.hpp"
-#include "structural_model/box.hpp"
 #include "structural_model/expression.hpp"
 #include "structural_model/sparql.hpp"
 
@@ -25,7 +25,7 @@ struct RuleKind {
     friend bool operator==(const Sparql&, const Sparql&) = default;
   };
   struct Triple {
-    Box<TripleRule> rule;
+    rdf::Box<TripleRule> rule;
     friend bool operator==(const Triple&, const Triple&) = default;
   };
   std::variant<Sparql, Triple> value;

@@ -4,8 +4,8 @@
 #include <variant>
 #include <vector>
 
+#include "rdf/box.hpp"
 #include "rdf/term.hpp"
-#include "structural_model/box.hpp"
 #include "structural_model/iri.hpp"
 #include "structural_model/parameter.hpp"
 #include "structural_model/sparql.hpp"
@@ -63,7 +63,7 @@ struct Target {
     friend bool operator==(const ImplicitClass&, const ImplicitClass&) = default;
   };
   struct Sparql {
-    Box<SparqlTarget> target;
+    rdf::Box<SparqlTarget> target;
     friend bool operator==(const Sparql&, const Sparql&) = default;
   };
   struct Custom {

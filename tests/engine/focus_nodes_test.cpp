@@ -187,8 +187,6 @@ TEST(FocusNodes, SelectedFocusNodesApplyTheCallersSettings) {
     Options options;
     for (const char* node : c.focus_nodes) options.focus_nodes.push_back(term(node));
     for (const char* shape : c.use_shapes) options.use_shapes.push_back(term(shape));
-    EXPECT_EQ(texts(execute::selected_focus_nodes(shapes, targets, data, options)), c.expected);
-    // The id form that validation uses selects the same nodes.
     rdf::Dataset copy = data;
     graph::ShapesBlankNodes blank_nodes;
     RunData run(shapes, copy, blank_nodes);

@@ -100,7 +100,11 @@ inline rdf::Dataset trig(std::string_view body) {
 
 inline std::vector<rdf::Quad> quads(const rdf::Dataset& dataset) {
   std::vector<rdf::Quad> out;
-  dataset.for_each({}, [&](const rdf::QuadIds& q) { out.push_back(dataset.owned_quad(q)); });
+  dataset.for_each({}, [&](const rdf::QuadIds& ids) {
+    const rdf::QuadView q = dataset.quad(ids);
+    out.push_back({rdf::Term(q.subject), rdf::Term(q.predicate), rdf::Term(q.object),
+                   q.graph ? std::optional<rdf::Term>(rdf::Term(*q.graph)) : std::nullopt});
+  });
   return out;
 }
 

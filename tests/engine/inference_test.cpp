@@ -180,7 +180,9 @@ TEST(OwlRlInference, ASameAsChainClosesIntoItsClique) {
   const std::set<std::string> lines = inferred(trig(text), "owlrl");
   for (int i = 0; i < kNodes; ++i) {
     for (int j = 0; j < kNodes; ++j) {
-      if (j != i + 1) EXPECT_TRUE(lines.contains(node(i) + " owl:sameAs " + node(j))) << i << j;
+      if (j != i + 1) {
+        EXPECT_TRUE(lines.contains(node(i) + " owl:sameAs " + node(j))) << i << j;
+      }
     }
     // Besides the triples the data already holds.
     EXPECT_EQ(lines.contains(node(i) + " ex:p ex:o"), i != 0) << i;

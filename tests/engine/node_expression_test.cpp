@@ -375,7 +375,7 @@ TEST(NodeExpressionLower, Errors) {
   const model::NodeExpression input = structural(term("_:in"), {term("ex:p"), p, std::nullopt});
   // A path with an input expression; no reader makes one, but the model allows it.
   const model::NodeExpression nested_path =
-      structural(term("_:nested"), {term("ex:p"), p, model::Box<model::NodeExpression>(input)});
+      structural(term("_:nested"), {term("ex:p"), p, rdf::Box<model::NodeExpression>(input)});
   const model::NodeExpression unknown_filter{
       term("_:f"), {ExpressionKind::FilterShape{term("ex:Unknown"), nested_path}}};
   const model::NodeExpression deep_failure{

@@ -38,7 +38,7 @@ model::ShaclPath pred(const char* local) {
 }
 template <typename Form>
 model::ShaclPath boxed(model::ShaclPath inner) {
-  return {Form{model::Box<model::ShaclPath>(std::move(inner))}};
+  return {Form{rdf::Box<model::ShaclPath>(std::move(inner))}};
 }
 
 TEST(PathParse, EveryForm) {
@@ -214,6 +214,7 @@ TEST(PathWalk, ValueNodesSortedByText) {
       {"[ sh:inversePath [ sh:inversePath ex:p ] ]", term("ex:a"), {term("ex:b")}},
       {"(ex:p ex:q)", term("ex:a"), {blank("x")}},
       {"[ sh:inversePath (ex:p ex:q) ]", blank("x"), {term("ex:a")}},
+      {"[ sh:inversePath (ex:p ex:q) ]", term("ex:d"), {term("ex:b")}},
       {"[ sh:alternativePath (ex:q ex:p (ex:p ex:q)) ]",
        term("ex:a"),
        {lit, term("ex:b"), blank("x")}},
@@ -243,17 +244,7 @@ TEST(PathWalk, ValueNodesSortedByText) {
     Path path = Path::from(std::move(*parsed));
     EXPECT_EQ(path.values(data, c.focus), c.values)
         << c.path << " from " << rdf::to_ntriples(c.focus);
-    auto walked = path.walk(data, c.focus, false);
-    EXPECT_EQ(walked, rdf::HashSet<rdf::Term>(c.values.begin(), c.values.end())) << c.path;
   }
-}
-
-TEST(PathWalk, InverseFlagWalksBackwards) {
-  rdf::Dataset data = trig(kData);
-  auto parsed = parse_path("(ex:p ex:q)");
-  ASSERT_TRUE(parsed);
-  Path path = Path::from(std::move(*parsed));
-  EXPECT_EQ(path.walk(data, term("ex:d"), true), (rdf::HashSet<rdf::Term>{term("ex:b")}));
 }
 
 TEST(PathWalk, ExplicitStringLiteralSortsAsThePlainText) {

@@ -1,7 +1,9 @@
 #include "engine/pattern/pattern.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
-
+#include <map>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -9,7 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/pattern/case_folding.hpp"
+#include <unicode/uchar.h>
+
 #include "engine/pattern/utf8_text.hpp"
 
 namespace engine {
@@ -114,11 +117,29 @@ TEST(Pattern, TranslatesIntoTheEngineSpelling) {
   }
 }
 
+// Every class of two or more characters that share a simple case folding, each sorted.
+std::vector<std::vector<char32_t>> simple_case_orbits() {
+  std::map<char32_t, std::vector<char32_t>> by_folding;
+  for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
+    const UChar32 folded = u_foldCase(c, U_FOLD_CASE_DEFAULT);
+    if (folded == c) continue;
+    std::vector<char32_t>& orbit = by_folding[static_cast<char32_t>(folded)];
+    if (orbit.empty()) orbit.push_back(static_cast<char32_t>(folded));
+    orbit.push_back(static_cast<char32_t>(c));
+  }
+  std::vector<std::vector<char32_t>> orbits;
+  for (auto& [folded, orbit] : by_folding) {
+    std::ranges::sort(orbit);
+    orbits.push_back(std::move(orbit));
+  }
+  return orbits;
+}
+
 // A case-insensitive literal goes to the engine bare wherever the engine's own folding gives the
 // same class, so the engine's tables must agree with ours: every character of every folding class
 // finds exactly its class in a text of all of them.
 TEST(Pattern, CaseInsensitiveLiteralsFindTheirWholeFoldingClass) {
-  const auto& orbits = regex::simple_case_orbits();
+  const std::vector<std::vector<char32_t>> orbits = simple_case_orbits();
   std::string all;
   for (const auto& orbit : orbits) {
     for (char32_t c : orbit) regex::append_utf8(all, c);
@@ -304,21 +325,25 @@ TEST(Pattern, CatastrophicBacktrackingEndsInAMatchingFailure) {
 }
 
 // At every start position the work stays under the backtracking budget, which counts each start
-// afresh, while the search as a whole would run for minutes; REPLACE's searches, each ending in a
-// match, share one time budget.
+// afresh, while the search as a whole would run for seconds; REPLACE's searches, each ending in a
+// match, share one time budget. Budgets of 10 ms (besides the 10 us a byte of the text) end each
+// run in well under a second, where the engine's own allowance is two seconds.
 TEST(Pattern, BacktrackingAtEveryStartEndsOnTheTimeBudget) {
+  using namespace std::chrono_literals;
   const auto repeated = [](std::string_view segment, std::size_t times) {
     std::string text;
     for (std::size_t i = 0; i < times; ++i) text += segment;
     return text;
   };
-  const std::string run(24, 'a');
+  const std::string run(28, 'a');
   auto pattern = compiled("(a|aa)+[bc]");
-  auto found = pattern.is_match(repeated(run + "x", 40'000));
+  Pattern::RunBudget search_budget(10ms);
+  auto found = pattern.is_match(repeated(run + "x", 1'000), &search_budget);
   ASSERT_FALSE(found);
   EXPECT_EQ(found.error().kind(), Error::Kind::Runtime);
   EXPECT_EQ(found.error().display(), "sh:pattern matching failed: time limit exceeded");
-  auto replaced = pattern.replace(repeated(run + "xab", 40'000), "-", 0);
+  Pattern::RunBudget replace_budget(10ms);
+  auto replaced = pattern.replace(repeated(run + "xab", 1'000), "-", 0, &replace_budget);
   ASSERT_FALSE(replaced);
   EXPECT_EQ(replaced.error().display(), "SPARQL REPLACE matching failed: time limit exceeded");
   EXPECT_EQ(pattern.replace(repeated(run + "xab", 3), "-", 0), repeated(run + "x-", 3));

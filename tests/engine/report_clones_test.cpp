@@ -139,7 +139,9 @@ TEST(ReportClones, TheCopiesOfOneRunAreBounded) {
     ReportClones clones(test.source_triples);
     EXPECT_EQ(copy_all(clones, report), test.outcome);
     // The root that failed has nothing of its description in the report.
-    if (test.outcome != "ok") EXPECT_EQ(described(report, blank(test.outcome.substr(0, 4))), 0u);
+    if (test.outcome != "ok") {
+      EXPECT_EQ(described(report, blank(test.outcome.substr(0, 4))), 0u);
+    }
   }
 }
 

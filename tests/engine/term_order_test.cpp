@@ -7,9 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include "rdf/ntriples_writer.hpp"
 #include "rdf/term.hpp"
 
 namespace {
+
+// The text that the order is defined on, built: the N-Triples text, a literal typed xsd:string
+// written as the simple literal.
+std::string ordering_text(rdf::TermView term) {
+  if (term.datatype == rdf::kXsdString) term.datatype = {};
+  return rdf::to_ntriples(term);
+}
 
 // Texts built from the characters that matter to the order: the ones the writer escapes, the
 // ones around the closing bytes of each kind, and plain letters.
@@ -45,9 +53,8 @@ TEST(TermOrder, ComparesAsTheTextsWouldWithoutBuildingThem) {
   std::mt19937 random(7);
   for (int round = 0; round < 20000; ++round) {
     const rdf::Term a = random_term(random), b = random_term(random);
-    const bool expected = engine::ordering_text(a) < engine::ordering_text(b);
-    ASSERT_EQ(engine::text_less(a, b), expected)
-        << engine::ordering_text(a) << " vs " << engine::ordering_text(b);
+    const bool expected = ordering_text(a) < ordering_text(b);
+    ASSERT_EQ(engine::text_less(a, b), expected) << ordering_text(a) << " vs " << ordering_text(b);
   }
 }
 
@@ -69,7 +76,7 @@ TEST(TermOrder, SortsListsOfEverySizeAsTheirTexts) {
     std::vector<rdf::Term> terms;
     for (std::size_t i = 0; i < size; ++i) terms.push_back(random_term(random));
     std::vector<std::pair<std::string, rdf::Term>> expected;
-    for (const rdf::Term& term : terms) expected.emplace_back(engine::ordering_text(term), term);
+    for (const rdf::Term& term : terms) expected.emplace_back(ordering_text(term), term);
     std::ranges::stable_sort(expected, {}, &std::pair<std::string, rdf::Term>::first);
     engine::sort_by_text(terms);
     for (std::size_t i = 0; i < size; ++i) ASSERT_EQ(terms[i], expected[i].second) << size;
@@ -90,7 +97,7 @@ TEST(TermOrder, SortsManyIrisAsTheirTexts) {
         if (i % 7 == 0) terms.push_back(terms[random() % terms.size()]);
       }
       std::vector<std::pair<std::string, rdf::Term>> expected;
-      for (const rdf::Term& term : terms) expected.emplace_back(engine::ordering_text(term), term);
+      for (const rdf::Term& term : terms) expected.emplace_back(ordering_text(term), term);
       std::ranges::stable_sort(expected, {}, &std::pair<std::string, rdf::Term>::first);
       engine::sort_by_text(terms);
       for (std::size_t i = 0; i < terms.size(); ++i) {

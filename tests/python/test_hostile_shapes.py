@@ -3,18 +3,11 @@ multiply, deep node expressions, huge numbers, catastrophic patterns. Each runs 
 own, compiled on a thread with a 256 KiB stack and validated there and on the main thread, so that
 a crash or a runaway shows as a failed test; each must end in the engine's error or in a result."""
 import json
-import os
-import subprocess
-import sys
 import textwrap
 
 import pytest
+from isolated import SANITIZED, run_python
 from small_stack import IN_THREAD
-
-# Bounds against a hang, not timings: most runs take a second; compiling a million shapes takes
-# half a minute, and every run far longer under the sanitizers or on a loaded machine.
-SANITIZED = "libasan" in os.environ.get("LD_PRELOAD", "")
-BOUND_SECONDS = 1800 if SANITIZED else 600
 
 PRELUDE = """
 import json, re, sys, threading
@@ -63,12 +56,7 @@ else:
 
 
 def run_isolated(case):
-    program = ("import sys\nsys.path[:0] = " + repr(sys.path) + "\n" + PRELUDE + IN_THREAD +
-               textwrap.dedent(case) + RUN)
-    done = subprocess.run([sys.executable, "-c", program], capture_output=True, text=True,
-                          timeout=BOUND_SECONDS)
-    assert done.returncode == 0, f"exit status {done.returncode}\n{done.stderr[-3000:]}"
-    return json.loads(done.stdout)
+    return json.loads(run_python(PRELUDE + IN_THREAD + textwrap.dedent(case) + RUN))
 
 
 def assert_error(outcomes, error, message_start):
@@ -77,14 +65,12 @@ def assert_error(outcomes, error, message_start):
         assert outcome["message"].startswith(message_start), outcome
 
 
-def test_a_million_deep_sh_and_chain_ends_in_the_depth_error():
-    # The sanitized build compiles a shape some thirty times slower, and a million would outlast
-    # the bound; twenty thousand still lies far beyond any stack a recursion over it would need
-    # (the sanitized build's stack ends the descent at a few thousand levels).
-    outcomes = run_isolated(f"""
-        n = {20_000 if SANITIZED else 1_000_000}
+def test_a_deep_sh_and_chain_ends_in_the_depth_error():
+    # Twenty thousand levels lie far beyond any stack a recursion over them would need (the
+    # sanitized build's stack ends the descent at a few thousand levels).
+    outcomes = run_isolated("""
         SHAPES = PREFIXES + "ex:S0 sh:targetNode ex:a .\\n" + "".join(
-            f"ex:S{{i}} sh:and ( ex:S{{i + 1}} ) .\\n" for i in range(n))
+            f"ex:S{i} sh:and ( ex:S{i + 1} ) .\\n" for i in range(20_000))
         DEPTH = 10**9
     """)
     assert_error(outcomes, "RuntimeError",
@@ -162,13 +148,15 @@ def test_an_enormous_sh_order_is_compared_without_being_expanded(order, expected
 
 
 # The engine's backtracking budget counts per start position: a text that stays under it at every
-# start needs the search's time budget.
+# start needs the search's time budget. That budget is processor time, at least two seconds
+# whatever the build; the sanitizers meet it in the engine's own tests, with budgets of their own.
 @pytest.mark.parametrize("text,message", [
     # One start runs past the stack or backtracking bound, whichever the engine meets first.
     ('"a" * 1_000_000', "sh:pattern matching failed: "),
-    ('("a" * 25 + "x") * 40_000', "sh:pattern matching failed: time limit exceeded"),
+    pytest.param('("a" * 28 + "x") * 1_000', "sh:pattern matching failed: time limit exceeded",
+                 marks=pytest.mark.skipif(SANITIZED, reason="only takes time under the sanitizers")),
 ])
-def test_a_catastrophic_pattern_over_a_megabyte_literal_ends_in_an_error(text, message):
+def test_a_catastrophic_pattern_over_a_long_literal_ends_in_an_error(text, message):
     outcomes = run_isolated(f"""
         SHAPES = PREFIXES + '''
             ex:S sh:targetNode ex:a ; sh:property [ sh:path ex:text ; sh:pattern "(a|aa)+[bc]" ] .

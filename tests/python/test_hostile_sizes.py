@@ -1,12 +1,10 @@
 """Inputs built to make a reader, the evaluator or inference run away: each is run in a process of
 its own, so a crash or a hang shows as a failed test rather than a dead or stuck test runner."""
 import json
-import os
-import subprocess
-import sys
 import textwrap
 
 import pytest
+from isolated import SANITIZED, run_python
 
 from vexilo_brakka import _native
 
@@ -14,27 +12,25 @@ EX = "http://example.org/"
 RDF = "http://www.w3.org/1999/02/22-rdf-syntax-ns#"
 OWL = "http://www.w3.org/2002/07/owl#"
 
-# A bound on runs that take seconds in a release build, generous for loaded machines; the
-# quadratic and cubic paths these inputs used to take run for many minutes. A build with the
-# sanitizers preloaded runs every step many times slower, and gets a bound to match.
-SANITIZED = "libasan" in os.environ.get("LD_PRELOAD", "")
-BOUND_SECONDS = 900 if SANITIZED else 120
+
+def run_isolated(code, n=None):
+    """Runs the code in a fresh interpreter, with `n` set when given, and returns the JSON it
+    printed."""
+    prelude = "" if n is None else f"n = {n}\n"
+    return json.loads(run_python(prelude + textwrap.dedent(code)))
 
 
-def run_isolated(code):
-    """Runs the code in a fresh interpreter with the module's path and returns what it printed."""
-    program = "import sys\nsys.path[:0] = " + repr(sys.path) + "\n" + textwrap.dedent(code)
-    done = subprocess.run([sys.executable, "-c", program], capture_output=True, text=True,
-                          timeout=BOUND_SECONDS)
-    assert done.returncode == 0, done.stderr[-2000:]
-    return json.loads(done.stdout)
+def size(release):
+    """The size of an input that once took a quadratic or cubic path, which release builds must
+    meet in seconds. Under the sanitizers only the code path matters, and a tenth of it serves."""
+    return release // 10 if SANITIZED else release
 
 
 def test_xml_literal_with_many_namespaces_in_scope():
+    n = size(226_000)
     result = run_isolated("""
         import json
         from vexilo_brakka import _native
-        n = 226000
         decls = "".join(f' xmlns:p{i}="http://e/{i}#"' for i in range(n))
         attrs = "".join(f' p{i}:a="v"' for i in range(n))
         kids = "".join(f'<p{i}:k/>' for i in range(n))
@@ -44,37 +40,37 @@ def test_xml_literal_with_many_namespaces_in_scope():
                 '</rdf:Description></rdf:RDF>')
         nquads, prefixes = _native.parse_rdf(text, "xml", None)
         print(json.dumps({"lines": nquads.count("\\n"), "size": len(nquads)}))
-    """)
+    """, n)
     assert result["lines"] == 1
-    assert result["size"] > 226000 * 20
+    assert result["size"] > n * 20
 
 
 def test_owl_rl_over_a_long_sameas_chain_writes_its_clique():
+    n = size(700)
     result = run_isolated(f"""
         import json
         from vexilo_brakka import _native
-        n = 700
         text = "".join(f"<{EX}x{{i}}> <{OWL}sameAs> <{EX}x{{i + 1}}> .\\n" for i in range(n - 1))
         out = _native.infer(text, "nt", "owlrl")
         same = sum(1 for line in out.splitlines()
                    if line.startswith("<{EX}x") and "<{OWL}sameAs> <{EX}x" in line)
         print(json.dumps({{"same": same}}))
-    """)
-    assert result["same"] == 700 * 700
+    """, n)
+    assert result["same"] == n * n
 
 
 def test_minus_over_many_solutions():
+    n = size(400_000)
     result = run_isolated(f"""
         import json
         from vexilo_brakka import _native
-        n = 400000
         text = "".join(f"<{EX}n{{i}}> <{RDF}type> <{EX}Node> .\\n" for i in range(n))
         text += "".join(f"<{EX}n{{i}}> <{EX}mark> \\"m\\" .\\n" for i in range(0, n, 2))
         query = ("SELECT ?n WHERE {{ ?n a <{EX}Node> MINUS {{ ?n <{EX}mark> ?m }} }}")
         rows = json.loads(_native.query(text, "nt", query))["results"]["bindings"]
         print(json.dumps({{"rows": len(rows)}}))
-    """)
-    assert result["rows"] == 200000
+    """, n)
+    assert result["rows"] == n // 2
 
 
 @pytest.mark.parametrize("subject,obj", [("<>", f"<{EX}o>"), (f"<{EX}s>", "<>")])
@@ -114,15 +110,15 @@ def test_a_variable_selected_twice_is_listed_once():
 
 def test_a_basic_graph_pattern_of_many_triples_is_ordered_in_n_log_n():
     # Empty data: all the time goes into choosing the join order, which was quadratic.
+    n = size(300_000)
     result = run_isolated(f"""
         import json
         from vexilo_brakka import _native
-        n = 300000
         body = " ".join(f"?v{{i}} <{EX}p> ?v{{i + 1}} ." for i in range(n))
         rows = json.loads(_native.query("", "nt", "SELECT * WHERE {{ " + body + " }}"))
         print(json.dumps({{"rows": len(rows["results"]["bindings"]), "vars": len(rows["head"]["vars"])}}))
-    """)
-    assert result == {"rows": 0, "vars": 300001}
+    """, n)
+    assert result == {"rows": 0, "vars": n + 1}
 
 
 def test_a_construct_template_of_many_blank_nodes_is_prepared_in_linear_time():
@@ -131,13 +127,13 @@ def test_a_construct_template_of_many_blank_nodes_is_prepared_in_linear_time():
     result = run_isolated(f"""
         import json
         from vexilo_brakka import _native
-        template = " ".join(f"_:b{{i}} <{EX}p> ?o ." for i in range(800000))
+        template = " ".join(f"_:b{{i}} <{EX}p> ?o ." for i in range(n))
         try:
             _native.query("", "nt", "CONSTRUCT {{ " + template + " }} WHERE {{ ?s <{EX}p> ?o }}")
             print(json.dumps("no error"))
         except ValueError as error:
             print(json.dumps(str(error)))
-    """)
+    """, size(800_000))
     assert result == "SELECT or ASK query required"
 
 
@@ -164,18 +160,16 @@ def test_relative_bases_each_resolved_against_the_last_cost_their_text(syntax):
 
 def test_owl_rl_over_a_long_transitive_chain_costs_its_closure():
     # The closure of n links is n(n + 1)/2 triples; joining the rule found each once per link
-    # between its ends, n^3 in all. The sanitized build writes each triple many times slower, and
-    # a shorter chain shows the fault there.
-    n = 1000 if SANITIZED else 2000
+    # between its ends, n^3 in all.
+    n = size(2000)
     result = run_isolated(f"""
         import json
         from vexilo_brakka import _native
-        n = {n}
         text = "<e:p> <{RDF}type> <{OWL}TransitiveProperty> .\\n"
         text += "".join(f"<e:x{{i}}> <e:p> <e:x{{i + 1}}> .\\n" for i in range(n))
         out = _native.infer(text, "nt", "owlrl")
         print(json.dumps({{"closure": out.count(" <e:p> <e:x")}}))
-    """)
+    """, n)
     assert result["closure"] == n * (n + 1) // 2
 
 
@@ -213,7 +207,7 @@ VALIDATE = """
 
 def test_equals_and_disjoint_over_many_values_of_one_focus_node():
     result = run_isolated(VALIDATE + f"""
-        n = 600000
+        n = {size(600_000)}
         data = "".join(f'<{EX}f> <{EX}p> "{{i}}" .\\n<{EX}f> <{EX}q> "{{i}}" .\\n'
                        f'<{EX}f> <{EX}r> "r{{i}}" .\\n' for i in range(n - 1))
         data += f'<{EX}f> <{EX}p> "last" .\\n<{EX}f> <{EX}r> "last" .\\n'
@@ -225,8 +219,9 @@ def test_equals_and_disjoint_over_many_values_of_one_focus_node():
 
 
 def test_use_shapes_naming_every_one_of_many_shapes():
-    # Compiling the shapes takes most of the time; the sanitized build compiles fewer.
-    n = 80000 if SANITIZED else 320000
+    # Compiling the shapes takes most of the time, about half a millisecond a shape under the
+    # sanitizers, where a fortieth of them covers the same path.
+    n = 8_000 if SANITIZED else 320_000
     result = run_isolated(VALIDATE + f"""
         n = {n}
         shapes = {SH!r} + "".join(f"<{EX}S{{i}}> sh:targetNode <{EX}f{{i}}> ; sh:nodeKind sh:BlankNode .\\n"
@@ -238,7 +233,7 @@ def test_use_shapes_naming_every_one_of_many_shapes():
 
 def test_a_constraint_component_with_many_parameters():
     result = run_isolated(VALIDATE + f"""
-        n = 100000
+        n = {size(100_000)}
         shapes = {SH!r} + (
             "<{EX}C> a sh:ConstraintComponent ; sh:parameter "
             + ", ".join(f"[ sh:path <{EX}p{{i}}> ]" for i in range(n))
@@ -286,9 +281,11 @@ def test_a_function_called_over_three_long_path_arguments():
 
 def test_a_long_chain_of_failing_blank_nodes_ends_in_the_report_bound():
     # Each result copied the rest of the chain: 200 million triples. The bound is twenty times
-    # the triples of the data and the shapes.
+    # the triples of the data and the shapes (four), and at least 100,000: so more than 5,000
+    # nodes, fewer under the sanitizers.
+    n = 6_000 if SANITIZED else 20_000
     result = run_isolated(VALIDATE + f"""
-        n = 20000
+        n = {n}
         data = "".join(f"_:b{{i}} <{EX}next> _:b{{i + 1}} .\\n" for i in range(n))
         shapes = {SH!r} + ("<{EX}S> sh:targetSubjectsOf <{EX}next> ; sh:property [ "
                            "sh:path <{EX}next> ; sh:nodeKind sh:IRI ] .")
@@ -299,4 +296,4 @@ def test_a_long_chain_of_failing_blank_nodes_ends_in_the_report_bound():
             print(json.dumps(str(error)))
     """)
     assert result == ("Validation report too large: the blank-node descriptions copied into it "
-                      "exceed 400080 triples")
+                      f"exceed {20 * (n + 4)} triples")

@@ -2,18 +2,14 @@
 address-space limit swept over a few budgets, each in a fresh interpreter, every call ends in a
 result, MemoryError or the engine's own error, never in a signal or an exit status.
 fuzz/memory_limits.py sweeps the same cases over many more budgets."""
-import os
-
 import pytest
 
-from isolated import outcome_under_memory_limit
+from isolated import SANITIZED, outcome_under_memory_limit
 from memory_limit_cases import CASES, MiB, acceptable
 
+
 # AddressSanitizer reserves terabytes of address space: an address-space limit cannot apply.
-UNDER_ASAN = "libasan" in os.environ.get("LD_PRELOAD", "")
-
-
-@pytest.mark.skipif(UNDER_ASAN, reason="an address-space limit does not work under AddressSanitizer")
+@pytest.mark.skipif(SANITIZED, reason="an address-space limit does not work under AddressSanitizer")
 @pytest.mark.parametrize("name", sorted(CASES))
 def test_running_out_of_memory_ends_the_call_cleanly(name):
     case = CASES[name]

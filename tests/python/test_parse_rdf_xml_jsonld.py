@@ -1,7 +1,6 @@
 """parse_rdf with the RDF/XML and JSON-LD format names: prefixes, base, labels, no loading."""
 import http.server
 import threading
-import time
 
 import pytest
 
@@ -113,7 +112,7 @@ def test_an_external_entity_is_refused_without_any_request():
         assert server.requests == 0
 
 
-def test_an_entity_expansion_bomb_is_refused_quickly():
+def test_an_entity_expansion_bomb_is_refused():
     entities = ['<!ENTITY a0 "' + "a" * 64 + '">']
     entities += [f'<!ENTITY a{i} "' + f"&a{i - 1};" * 10 + '">' for i in range(1, 10)]
     source = (
@@ -121,8 +120,7 @@ def test_an_entity_expansion_bomb_is_refused_quickly():
         '<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#" xmlns:e="http://e/">'
         '<rdf:Description rdf:about="http://s/"><e:p>&a9;</e:p></rdf:Description></rdf:RDF>'
     )
-    start = time.monotonic()
     with pytest.raises(ValueError) as raised:
         _native.parse_rdf(source, "rdfxml", None)
-    assert time.monotonic() - start < 5
-    assert str(raised.value).startswith("Parser error at line 1")
+    assert str(raised.value) == ("Parser error at line 1 column 725: limit on input amplification "
+                                 "factor (from DTD and entities) breached")

@@ -1,7 +1,7 @@
 """query: REPLACE with a pattern that matches the empty string stays linear in the text."""
-import subprocess
-import sys
 import textwrap
+
+from isolated import run_python
 
 # Run in a child process so that a regression shows as a timeout here instead of a hung run.
 CHILD = textwrap.dedent(
@@ -20,11 +20,7 @@ CHILD = textwrap.dedent(
 
 def test_replace_with_empty_matches_over_a_megabyte_finishes():
     size = 1_000_000
-    child = subprocess.run(
-        [sys.executable, "-c", CHILD, str(size)], capture_output=True, text=True, timeout=120
-    )
-    assert child.returncode == 0, child.stderr
-    first, length = child.stdout.split()
+    first, length = run_python(CHILD, args=[str(size)]).split()
     # A "-" before every "a", one for the "x", and one for the empty place after the "x" (an
     # empty match right after a non-empty one counts, as in Python's re.sub).
     assert first == "-a" * 6

@@ -7,7 +7,7 @@ import threading
 
 from vexilo_brakka import _native
 
-from isolated import run_isolated
+from isolated import SANITIZED, run_isolated
 
 EX = "http://example.org/"
 
@@ -74,7 +74,8 @@ def wide_data(nodes=12000):
 
 def test_a_call_starts_no_thread():
     compiled = _native.CompiledShapes(WIDE_SHAPES, "ttl", None, False, False, [])
-    text = wide_data()
+    # The sanitized engine is slow enough for the watcher to look on with a tenth of the nodes.
+    text = wide_data(1200 if SANITIZED else 12000)
     done = threading.Event()
     seen = []
 

@@ -109,12 +109,9 @@ def test_our_counts_equal_the_expected_ones(tmp_path):
     """Every constraint kind of the workload, broken often, against the generator's own counts."""
     summary, files = generate(tmp_path, triples=6_000, share=0.3, seed=5, jobs=1)
     for variant, shapes in (("core", "shapes.ttl"), ("sparql", "shapes-sparql.ttl")):
-        try:
-            compiled = _native.CompiledShapes(files[shapes].decode(), "ttl", None, False, False, [])
-            conforms, report, *_ = compiled.validate(files["data.nt"].decode(), "nt", None, False,
-                                                     100, 64, False, False, False, False, [], [], [])
-        except NotImplementedError:
-            pytest.skip("validation is not built yet")
+        compiled = _native.CompiledShapes(files[shapes].decode(), "ttl", None, False, False, [])
+        conforms, report, *_ = compiled.validate(files["data.nt"].decode(), "nt", None, False,
+                                                 100, 64, False, False, False, False, [], [], [])
         total, _, by_shape = bench.count_report(report)
         expected = summary[variant]
         assert {k: n for k, n in by_shape.items() if n} == expected["by_shape"], variant

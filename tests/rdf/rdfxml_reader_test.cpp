@@ -1,4 +1,3 @@
-#include <chrono>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -96,7 +95,7 @@ TEST(RdfXmlReader, XmlLiteralNamespacesFollowTheElementsThatDeclareThem) {
       R"(<http://a.org/> <http://example.org/p> "<a:x xmlns:a=\"http://a/1\" a:k=\"1\"><a:y xmlns:a=\"http://a/2\" a:k=\"2\"><a:z></a:z></a:y><a:w></a:w></a:x><a:v xmlns:a=\"http://a/1\"></a:v><b xmlns=\"http://b/\"><c xmlns=\"\"></c><b></b></b>"^^<http://www.w3.org/1999/02/22-rdf-syntax-ns#XMLLiteral> .)");
 }
 
-TEST(RdfXmlReader, RefusesEntityExpansionBombsQuickly) {
+TEST(RdfXmlReader, RefusesEntityExpansionBombs) {
   std::string bomb = R"(<?xml version="1.0"?><!DOCTYPE rdf:RDF [<!ENTITY a0 "aaaaaaaaaaaaaaaa">)";
   for (int i = 1; i < 12; ++i) {
     bomb += "<!ENTITY a" + std::to_string(i) + " \"";
@@ -106,10 +105,9 @@ TEST(RdfXmlReader, RefusesEntityExpansionBombsQuickly) {
   bomb += "]>" +
           document(
               R"(<rdf:Description rdf:about="http://a.org/"><ex:p>&a11;</ex:p></rdf:Description>)");
-  const auto start = std::chrono::steady_clock::now();
-  const std::string error = read_error(bomb, Syntax::RdfXml);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-  EXPECT_TRUE(error.find("amplification") != std::string::npos) << error;
+  EXPECT_EQ(read_error(bomb, Syntax::RdfXml),
+            "Parser error at line 1 column 836: limit on input amplification factor (from DTD and "
+            "entities) breached");
 }
 
 TEST(RdfXmlReader, RefusesMalformedDocumentsWithLocatedMessages) {

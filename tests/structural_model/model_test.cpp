@@ -21,7 +21,7 @@ TEST(Severity, FromIri) {
       std::holds_alternative<Severity::Warning>(Severity::from_iri(kSh + "Warning")->value));
   EXPECT_TRUE(std::holds_alternative<Severity::Info>(Severity::from_iri(kSh + "Info")->value));
   // Byte for byte: another spelling of a standard severity is a custom one.
-  for (const std::string text : {kSh + "violation", std::string("http://example.org/Sev")}) {
+  for (const std::string& text : {kSh + "violation", std::string("http://example.org/Sev")}) {
     auto severity = Severity::from_iri(text);
     ASSERT_TRUE(severity) << text;
     EXPECT_EQ(severity->value, (Severity{Severity::Custom{iri(text)}}.value));
@@ -47,7 +47,7 @@ TEST(NodeKind, FromIriAndLocalName) {
     EXPECT_EQ(kind->local_name(), local);
   }
   static_assert(sizeof(NodeKind) == 1);
-  for (const std::string text : {kSh + "IrI", kSh + "IRIOrBlankNode", std::string("IRI")}) {
+  for (const std::string& text : {kSh + "IrI", kSh + "IRIOrBlankNode", std::string("IRI")}) {
     auto kind = NodeKind::from_iri(text);
     ASSERT_FALSE(kind) << text;
     EXPECT_EQ(kind.error().display(), "unknown SHACL node kind IRI: " + text);

@@ -22,8 +22,8 @@ inline constexpr std::string_view kInferenceGraph = "urn:vexilo:inference";
 struct Display {
   enum class Side { Data = 0, Shapes = 1 };
 
-  Namespaces shapes_namespaces;
-  Namespaces data_namespaces;
+  Namespaces shapes_namespaces{};
+  Namespaces data_namespaces{};
   const rdf::Dataset& data;
   const rdf::Dataset& shapes;
 

@@ -21,10 +21,6 @@ std::vector<rdf::Term> sorted_terms(FocusSet set, const rdf::Dataset& data) {
   return terms;
 }
 
-rdf::HashSet<rdf::Term> term_set(const std::vector<rdf::Term>& terms) {
-  return rdf::HashSet<rdf::Term>(terms.begin(), terms.end());
-}
-
 // focus_nodes_with_advanced for one of several questions of a call.
 Result<std::vector<rdf::Term>> focus_terms(const CompiledShapes& compiled,
                                            std::span<const compile::Target> targets,
@@ -42,18 +38,6 @@ Result<std::vector<rdf::Term>> focus_nodes_with_advanced(const CompiledShapes& c
                                                          const rdf::Dataset& data, bool advanced) {
   graph::ShapesBlankNodes blank_nodes;
   return focus_terms(compiled, targets, data, advanced, blank_nodes);
-}
-
-Result<std::vector<rdf::Term>> selected_focus_nodes(const CompiledShapes& compiled,
-                                                    std::span<const compile::Target> targets,
-                                                    const rdf::Dataset& data,
-                                                    const Options& options) {
-  if (!options.use_shapes.empty() && !options.focus_nodes.empty()) return options.focus_nodes;
-  auto nodes = focus_nodes_with_advanced(compiled, targets, data, true);
-  if (!nodes || options.focus_nodes.empty()) return nodes;
-  const rdf::HashSet<rdf::Term> wanted = term_set(options.focus_nodes);
-  std::erase_if(*nodes, [&](const rdf::Term& node) { return !wanted.contains(node); });
-  return nodes;
 }
 
 Result<std::vector<rdf::TermId>> selected_focus_ids(std::span<const compile::Target> targets,

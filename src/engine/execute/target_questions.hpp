@@ -22,13 +22,7 @@ Result<std::vector<rdf::Term>> focus_nodes_with_advanced(const CompiledShapes& c
                                                          const rdf::Dataset& data, bool advanced);
 
 // The focus nodes a validation or expansion uses for one shape, after the caller's focus_nodes
-// and use_shapes settings.
-Result<std::vector<rdf::Term>> selected_focus_nodes(const CompiledShapes& compiled,
-                                                    std::span<const compile::Target> targets,
-                                                    const rdf::Dataset& data,
-                                                    const Options& options);
-
-// The same as ids of the run's data.
+// and use_shapes settings, as ids of the run's data.
 Result<std::vector<rdf::TermId>> selected_focus_ids(std::span<const compile::Target> targets,
                                                     RunData& run, const Options& options);
 

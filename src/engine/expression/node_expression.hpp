@@ -11,11 +11,11 @@
 #include "engine/constraints/shape_index.hpp"
 #include "engine/error.hpp"
 #include "engine/path/path.hpp"
+#include "rdf/box.hpp"
 #include "rdf/dataset.hpp"
 #include "rdf/hash_table.hpp"
 #include "rdf/stack_guard.hpp"
 #include "rdf/term.hpp"
-#include "structural_model/box.hpp"
 #include "structural_model/expression.hpp"
 
 namespace engine {
@@ -44,7 +44,7 @@ struct ExpressionChain {
 class NodeExpression {
  public:
   template <typename T>
-  using Box = shacl_structural_model::Box<T>;
+  using Box = rdf::Box<T>;
 
   struct FocusNode {};
   struct Constant {

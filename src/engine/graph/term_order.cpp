@@ -6,8 +6,6 @@
 #include <cstring>
 #include <utility>
 
-#include "rdf/ntriples_writer.hpp"
-
 namespace engine {
 
 namespace {
@@ -306,10 +304,6 @@ void sort_by_view(std::vector<Item>& items, ViewOf view_of) {
 }
 
 }  // namespace
-
-std::string ordering_text(rdf::TermView term) {
-  return rdf::to_ntriples(ordering_view(term));
-}
 
 bool text_less(rdf::TermView a, rdf::TermView b) {
   a = ordering_view(a);

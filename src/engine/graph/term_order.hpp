@@ -11,7 +11,6 @@
 // then IRIs, then blank nodes.
 namespace engine {
 
-std::string ordering_text(rdf::TermView term);
 // Whether a comes before b in that order; neither text is built.
 bool text_less(rdf::TermView a, rdf::TermView b);
 

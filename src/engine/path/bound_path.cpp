@@ -162,17 +162,4 @@ std::vector<rdf::Term> BoundPath::values(rdf::TermView focus) const {
   return terms;
 }
 
-rdf::HashSet<rdf::Term> BoundPath::walk(rdf::TermView focus, bool inverse) const {
-  rdf::HashSet<rdf::Term> terms;
-  auto id = dataset_.find(focus);
-  if (!id) {
-    if (nullable_) terms.emplace(focus);
-    return terms;
-  }
-  IdSet reached;
-  walk_ids(0, Ids(&*id, 1), inverse, reached);
-  for (rdf::TermId value : reached) terms.emplace(dataset_.term(value));
-  return terms;
-}
-
 }  // namespace engine

@@ -32,7 +32,6 @@ class BoundPath {
   // The same for any term; one the dataset does not hold reaches only itself, and that only
   // through a path that matches the empty walk.
   std::vector<rdf::Term> values(rdf::TermView focus) const;
-  rdf::HashSet<rdf::Term> walk(rdf::TermView focus, bool inverse) const;
 
  private:
   using IdSet = rdf::HashSet<rdf::TermId>;

@@ -78,11 +78,6 @@ bool Path::nullable() const {
       form_);
 }
 
-rdf::HashSet<rdf::Term> Path::walk(const rdf::Dataset& dataset, rdf::TermView focus,
-                                   bool inverse) const {
-  return BoundPath(*this, dataset).walk(focus, inverse);
-}
-
 std::vector<rdf::Term> Path::values(const rdf::Dataset& dataset, rdf::TermView focus) const {
   return BoundPath(*this, dataset).values(focus);
 }

@@ -5,11 +5,11 @@
 
 #include "engine/error.hpp"
 #include "query/algebra.hpp"
+#include "rdf/box.hpp"
 #include "rdf/dataset.hpp"
 #include "rdf/hash_table.hpp"
 #include "rdf/stack_guard.hpp"
 #include "rdf/term.hpp"
-#include "structural_model/box.hpp"
 #include "structural_model/path.hpp"
 
 namespace engine {
@@ -31,7 +31,7 @@ struct PathChain {
 class Path {
  public:
   template <typename T>
-  using Box = shacl_structural_model::Box<T>;
+  using Box = rdf::Box<T>;
 
   struct Predicate {
     rdf::Term iri;
@@ -67,11 +67,8 @@ class Path {
   // Whether the path matches the empty walk, so that every start node reaches itself.
   bool nullable() const;
 
-  // The nodes the path reaches from focus in the dataset's default graph, walked backwards when
-  // inverse is set.
-  rdf::HashSet<rdf::Term> walk(const rdf::Dataset& dataset, rdf::TermView focus,
-                               bool inverse) const;
-  // The forward walk as a list sorted by N-Triples text.
+  // The nodes the path reaches from focus in the dataset's default graph, sorted by N-Triples
+  // text.
   std::vector<rdf::Term> values(const rdf::Dataset& dataset, rdf::TermView focus) const;
 
   // The same path as a SPARQL property path, for $PATH in constraint queries. Sequences and

@@ -43,7 +43,7 @@ bool is_sole_triple_of(const rdf::Dataset& shapes, rdf::TermView node) {
 }
 
 model::ShaclPath box_form(PathForm form, model::ShaclPath inner) {
-  model::Box<model::ShaclPath> boxed(std::move(inner));
+  rdf::Box<model::ShaclPath> boxed(std::move(inner));
   switch (form) {
     case PathForm::Inverse:
       return {model::ShaclPath::Inverse{std::move(boxed)}};

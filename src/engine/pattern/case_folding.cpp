@@ -82,8 +82,4 @@ CodePointSet simple_case_orbit(char32_t c) {
   return CodePointSet::of_ranges(std::move(ranges));
 }
 
-const std::vector<std::vector<char32_t>>& simple_case_orbits() {
-  return table().orbits;
-}
-
 }  // namespace engine::regex

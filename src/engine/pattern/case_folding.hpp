@@ -12,7 +12,4 @@ CodePointSet close_under_simple_case_folding(const CodePointSet& set);
 // The characters with the same simple case folding as c, c included.
 CodePointSet simple_case_orbit(char32_t c);
 
-// Every class of two or more characters that share a simple case folding.
-const std::vector<std::vector<char32_t>>& simple_case_orbits();
-
 }  // namespace engine::regex

@@ -229,7 +229,9 @@ std::expected<bool, std::string> CompiledRegex::search(std::string_view text, st
   return std::unexpected(error_message(result));
 }
 
-CompiledRegex::SearchBudget::SearchBudget() : allowed_(kSearchCpuTime) {}
+CompiledRegex::SearchBudget::SearchBudget() : SearchBudget(kSearchCpuTime) {}
+
+CompiledRegex::SearchBudget::SearchBudget(std::chrono::nanoseconds allowed) : allowed_(allowed) {}
 
 void CompiledRegex::SearchBudget::allow(std::size_t text_size) {
   allowed_ += kSearchCpuTimePerByte * text_size;

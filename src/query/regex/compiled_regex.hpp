@@ -70,6 +70,8 @@ class CompiledRegex {
   class SearchBudget {
    public:
     SearchBudget();
+    // A budget whose fixed allowance is the given one rather than the engine's.
+    explicit SearchBudget(std::chrono::nanoseconds allowed);
     // Adds the allowance for one more text of this many bytes.
     void allow(std::size_t text_size);
     // Called as each search starts and ends, and at every start position it tries.

@@ -3,10 +3,11 @@
 #include <memory>
 #include <utility>
 
-namespace query {
+namespace rdf {
 
-// An owned child node with value semantics: copying a Box copies the node, so a whole algebra
-// tree copies like plain data. Only a moved-from Box is empty; it may be assigned or destroyed.
+// An owned child node with value semantics: copying a Box copies the node, so recursive trees
+// (query algebra, shape paths, node expressions) copy and compare like plain data. Only a
+// moved-from Box is empty; an empty Box may be assigned, copied, compared or destroyed.
 template <typename T>
 class Box {
  public:
@@ -29,8 +30,13 @@ class Box {
   T* operator->() { return ptr_.get(); }
   const T* operator->() const { return ptr_.get(); }
 
+  friend bool operator==(const Box& a, const Box& b) {
+    if (a.empty() || b.empty()) return a.empty() == b.empty();
+    return *a.ptr_ == *b.ptr_;
+  }
+
  private:
   std::unique_ptr<T> ptr_;
 };
 
-}  // namespace query
+}  // namespace rdf

@@ -11,12 +11,23 @@ import sys
 
 # Lowest first: a layer may include its own headers and those of the layers before it.
 LAYERS = ["rdf", "query", "structural_model", "engine", "python"]
-INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([A-Za-z_]+)/')
+INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
 SOURCES = {".cpp", ".hpp", ".h", ".cc", ".inc"}
 # Folders within a layer that must not include another folder of it: the compiled shapes are
 # data that execute/ runs against, never the other way round.
 FOLDER_RULES = {"src/engine/compile": "engine/execute/"}
-QUOTED = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
+
+
+def includes(root, folder):
+    """(place, included path) of every #include in the sources under folder."""
+    for path in sorted(folder.rglob("*")):
+        if path.suffix not in SOURCES:
+            continue
+        lines = path.read_text(encoding="utf-8", errors="replace").splitlines()
+        for number, line in enumerate(lines, 1):
+            match = INCLUDE.match(line)
+            if match:
+                yield f"{path.relative_to(root)}:{number}", match.group(1)
 
 
 def violations(root):
@@ -25,31 +36,19 @@ def violations(root):
             folder = root / top / layer
             if not folder.is_dir():
                 continue
-            rank = LAYERS.index(layer)
-            for path in sorted(folder.rglob("*")):
-                if path.suffix not in SOURCES:
-                    continue
-                lines = path.read_text(encoding="utf-8", errors="replace").splitlines()
-                for number, line in enumerate(lines, 1):
-                    match = INCLUDE.match(line)
-                    if match and match.group(1) in LAYERS[rank + 1:]:
-                        yield (f"{path.relative_to(root)}:{number}: {layer} includes "
-                               f"{line.split(None, 1)[1].strip()}, from the layer above it "
-                               f"({' < '.join(LAYERS)})")
+            above = LAYERS[LAYERS.index(layer) + 1:]
+            for place, included in includes(root, folder):
+                if included.split("/", 1)[0] in above and "/" in included:
+                    yield (f"{place}: {layer} includes {included}, from the layer above it "
+                           f"({' < '.join(LAYERS)})")
 
 
 def folder_violations(root):
     for folder, forbidden in FOLDER_RULES.items():
-        for path in sorted((root / folder).rglob("*")):
-            if path.suffix not in SOURCES:
-                continue
-            lines = path.read_text(encoding="utf-8", errors="replace").splitlines()
-            for number, line in enumerate(lines, 1):
-                match = QUOTED.match(line)
-                if match and match.group(1).startswith(forbidden):
-                    yield (f"{path.relative_to(root)}:{number}: {folder} includes "
-                           f"{match.group(1)}; it holds data that {forbidden} runs against, "
-                           f"and must not depend on it")
+        for place, included in includes(root, root / folder):
+            if included.startswith(forbidden):
+                yield (f"{place}: {folder} includes {included}; it holds data that {forbidden} "
+                       f"runs against, and must not depend on it")
 
 
 def main():

@@ -22,6 +22,7 @@
 #include "engine/graph/parse.hpp"
 #include "rdf/isomorphism.hpp"
 #include "rdf/vocabulary.hpp"
+#include "validation_run_fixtures.hpp"
 
 namespace engine {
 namespace {
@@ -69,13 +70,7 @@ class Graph {
   explicit Graph(const rdf::Dataset& dataset) : dataset_(dataset) {}
 
   std::vector<rdf::Term> objects(const rdf::Term& subject, const rdf::Term& predicate) const {
-    std::vector<rdf::Term> out;
-    const auto s = dataset_.find(subject);
-    const auto p = dataset_.find(predicate);
-    if (!s || !p) return out;
-    dataset_.for_each({.s = *s, .p = *p, .g = rdf::kDefaultGraph},
-                      [&](const rdf::QuadIds& q) { out.emplace_back(dataset_.term(q.o)); });
-    return out;
+    return fixtures::objects_of(dataset_, subject, predicate);
   }
   std::optional<rdf::Term> one(const rdf::Term& subject, const rdf::Term& predicate) const {
     auto all = objects(subject, predicate);

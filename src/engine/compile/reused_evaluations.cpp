@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <limits>
+#include <span>
 #include <type_traits>
 #include <variant>
 
 #include "engine/compile/compiled_shapes.hpp"
+#include "rdf/strongly_connected.hpp"
 
 namespace engine::compile {
 
@@ -70,62 +71,6 @@ Descents descents_of(const Shape& shape) {
   return out;
 }
 
-// The strongly connected components of the reference graph (Tarjan's algorithm, on an explicit
-// stack), handed to `visit` each as soon as it is complete: every component that a component
-// reaches has been handed over before it.
-template <typename Visit>
-void for_each_component(const std::vector<Descents>& graph, Visit&& visit) {
-  constexpr std::size_t kUnseen = std::numeric_limits<std::size_t>::max();
-  const std::size_t count = graph.size();
-  std::vector<std::size_t> number(count, kUnseen), low(count, 0);
-  std::vector<bool> on_stack(count, false);
-  std::vector<std::size_t> stack, component;
-  struct Frame {
-    std::size_t shape;
-    std::size_t next_child;
-  };
-  std::vector<Frame> frames;
-  std::size_t counter = 0;
-  for (std::size_t root = 0; root < count; ++root) {
-    if (number[root] != kUnseen) continue;
-    frames.push_back({root, 0});
-    number[root] = low[root] = counter++;
-    stack.push_back(root);
-    on_stack[root] = true;
-    while (!frames.empty()) {
-      Frame& frame = frames.back();
-      const std::vector<std::size_t>& children = graph[frame.shape].shapes;
-      if (frame.next_child < children.size()) {
-        const std::size_t child = children[frame.next_child++];
-        if (number[child] == kUnseen) {
-          number[child] = low[child] = counter++;
-          stack.push_back(child);
-          on_stack[child] = true;
-          frames.push_back({child, 0});
-        } else if (on_stack[child]) {
-          low[frame.shape] = std::min(low[frame.shape], number[child]);
-        }
-        continue;
-      }
-      const std::size_t shape = frame.shape;
-      frames.pop_back();
-      if (!frames.empty()) {
-        low[frames.back().shape] = std::min(low[frames.back().shape], low[shape]);
-      }
-      if (low[shape] != number[shape]) continue;
-      component.clear();
-      std::size_t member;
-      do {
-        member = stack.back();
-        stack.pop_back();
-        on_stack[member] = false;
-        component.push_back(member);
-      } while (member != shape);
-      visit(component);
-    }
-  }
-}
-
 }  // namespace
 
 void mark_reused_evaluations(std::vector<Shape>& shapes) {
@@ -138,25 +83,29 @@ void mark_reused_evaluations(std::vector<Shape>& shapes) {
   }
   // Whether anything at or below a shape is unrepeatable, and whether a cycle is.
   std::vector<bool> unrepeatable_below(shapes.size(), false);
-  for_each_component(graph, [&](const std::vector<std::size_t>& component) {
-    const std::size_t first = component.front();
-    const bool cyclic = component.size() > 1 ||
-                        std::ranges::find(graph[first].shapes, first) != graph[first].shapes.end();
-    bool recursion = cyclic;
-    bool unrepeatable = false;
-    for (std::size_t member : component) {
-      unrepeatable = unrepeatable || !graph[member].repeatable;
-      for (std::size_t child : graph[member].shapes) {
-        recursion = recursion || shapes[child].reaches_recursion;
-        unrepeatable = unrepeatable || unrepeatable_below[child];
-      }
-    }
-    for (std::size_t member : component) {
-      shapes[member].reaches_recursion = recursion;
-      unrepeatable_below[member] = unrepeatable;
-      shapes[member].reused = !cyclic && !unrepeatable && references[member] >= 2;
-    }
-  });
+  const auto children = [&](std::size_t shape) -> const std::vector<std::size_t>& {
+    return graph[shape].shapes;
+  };
+  rdf::for_each_strongly_connected(
+      graph.size(), children, [&](std::span<const std::size_t> component) {
+        const std::size_t first = component.front();
+        const bool cyclic = component.size() > 1 || std::ranges::find(graph[first].shapes, first) !=
+                                                        graph[first].shapes.end();
+        bool recursion = cyclic;
+        bool unrepeatable = false;
+        for (std::size_t member : component) {
+          unrepeatable = unrepeatable || !graph[member].repeatable;
+          for (std::size_t child : graph[member].shapes) {
+            recursion = recursion || shapes[child].reaches_recursion;
+            unrepeatable = unrepeatable || unrepeatable_below[child];
+          }
+        }
+        for (std::size_t member : component) {
+          shapes[member].reaches_recursion = recursion;
+          unrepeatable_below[member] = unrepeatable;
+          shapes[member].reused = !cyclic && !unrepeatable && references[member] >= 2;
+        }
+      });
 }
 
 }  // namespace engine::compile

@@ -1,7 +1,9 @@
 #include "engine/display/blank_node_components.hpp"
 
-#include <algorithm>
+#include <span>
 #include <vector>
+
+#include "rdf/strongly_connected.hpp"
 
 namespace engine {
 
@@ -40,53 +42,19 @@ Region explore(const rdf::Dataset& dataset, rdf::TermId graph, rdf::TermId root,
   return region;
 }
 
-// Tarjan's algorithm with an explicit stack, so a long chain cannot exhaust the call stack.
 std::vector<std::uint32_t> strongly_connected(const Region& region) {
-  constexpr std::uint32_t kUnseen = UINT32_MAX;
-  const std::size_t n = region.nodes.size();
-  std::vector<std::uint32_t> order(n, kUnseen), low(n), component(n, kUnseen);
-  std::vector<std::uint32_t> stack;
-  struct Frame {
-    std::uint32_t node, next_link;
-  };
-  std::vector<Frame> frames;
-  std::uint32_t counter = 0, components = 0;
-  for (std::uint32_t start = 0; start < n; ++start) {
-    if (order[start] != kUnseen) continue;
-    auto enter = [&](std::uint32_t v) {
-      order[v] = low[v] = counter++;
-      stack.push_back(v);
-      frames.push_back({v, region.first_link[v]});
-    };
-    enter(start);
-    while (!frames.empty()) {
-      Frame& frame = frames.back();
-      const std::uint32_t v = frame.node;
-      if (frame.next_link < region.first_link[v + 1]) {
-        const std::uint32_t w = region.targets[frame.next_link++];
-        if (order[w] == kUnseen) {
-          enter(w);
-        } else if (component[w] == kUnseen) {
-          low[v] = std::min(low[v], order[w]);
-        }
-        continue;
-      }
-      if (low[v] == order[v]) {
-        std::uint32_t w;
-        do {
-          w = stack.back();
-          stack.pop_back();
-          component[w] = components;
-        } while (w != v);
+  std::vector<std::uint32_t> component(region.nodes.size());
+  std::uint32_t components = 0;
+  rdf::for_each_strongly_connected(
+      region.nodes.size(),
+      [&](std::size_t node) {
+        return std::span<const std::uint32_t>(region.targets.data() + region.first_link[node],
+                                              region.targets.data() + region.first_link[node + 1]);
+      },
+      [&](std::span<const std::size_t> members) {
+        for (std::size_t member : members) component[member] = components;
         ++components;
-      }
-      frames.pop_back();
-      if (!frames.empty()) {
-        const std::uint32_t parent = frames.back().node;
-        low[parent] = std::min(low[parent], low[v]);
-      }
-    }
-  }
+      });
   return component;
 }
 

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <vector>
+
+#include "rdf/strongly_connected.hpp"
 
 namespace engine::inference {
 
@@ -45,64 +48,26 @@ Graph graph_of(std::span<const Edge> edges) {
   return graph;
 }
 
-// Tarjan's strongly connected components, with a work list of its own rather than recursion, as
-// a chain of edges may be longer than the thread's stack is deep. Components are numbered in
-// the order they close, which puts every component after all the components it reaches.
+// The strongly connected components, numbered in the order they close, which puts every
+// component after all the components it reaches.
 struct Components {
   std::vector<Node> of;                    // node -> component
   std::vector<std::vector<Node>> members;  // component -> nodes
 };
 
 Components components_of(const Graph& graph) {
-  const std::size_t n = graph.size();
   Components out;
-  out.of.assign(n, kNone);
-  std::vector<Node> index(n, kNone), low(n, 0);
-  std::vector<bool> on_stack(n, false);
-  std::vector<Node> stack;
-  struct Frame {
-    Node node;
-    std::size_t next = 0;  // position in the node's targets
-  };
-  std::vector<Frame> frames;
-  Node counter = 0;
-  const auto enter = [&](Node node) {
-    index[node] = low[node] = counter++;
-    stack.push_back(node);
-    on_stack[node] = true;
-    frames.push_back({node});
-  };
-  for (Node root = 0; root < n; ++root) {
-    if (index[root] != kNone) continue;
-    enter(root);
-    while (!frames.empty()) {
-      Frame& frame = frames.back();
-      const Node node = frame.node;
-      const auto targets = graph.from(node);
-      if (frame.next < targets.size()) {
-        const Node target = targets[frame.next++];
-        if (index[target] == kNone) {
-          enter(target);
-        } else if (on_stack[target]) {
-          low[node] = std::min(low[node], index[target]);
+  out.of.assign(graph.size(), kNone);
+  rdf::for_each_strongly_connected(
+      graph.size(), [&](std::size_t node) { return graph.from(static_cast<Node>(node)); },
+      [&](std::span<const std::size_t> component) {
+        const auto number = static_cast<Node>(out.members.size());
+        std::vector<Node>& members = out.members.emplace_back();
+        for (std::size_t member : component) {
+          out.of[member] = number;
+          members.push_back(static_cast<Node>(member));
         }
-        continue;
-      }
-      frames.pop_back();
-      if (!frames.empty()) low[frames.back().node] = std::min(low[frames.back().node], low[node]);
-      if (low[node] != index[node]) continue;
-      const auto component = static_cast<Node>(out.members.size());
-      std::vector<Node>& members = out.members.emplace_back();
-      Node member;
-      do {
-        member = stack.back();
-        stack.pop_back();
-        on_stack[member] = false;
-        out.of[member] = component;
-        members.push_back(member);
-      } while (member != node);
-    }
-  }
+      });
   return out;
 }
 

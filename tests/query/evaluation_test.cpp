@@ -407,6 +407,36 @@ TEST(Evaluation, FiltersOverLiteralsFollowErrorsAndConnectives) {
   }
 }
 
+// Literals whose values the operators do not compare are equal exactly when they are the same
+// term, and every operator that compares terms agrees.
+TEST(Evaluation, UncomparedLiteralsAreEqualAsTheSameTerm) {
+  const rdf::Dataset dataset;
+  const std::string hex = "^^<http://www.w3.org/2001/XMLSchema#hexBinary>";
+  const std::string upper = "\"0FA1\"" + hex, lower = "\"0fa1\"" + hex;
+  const std::string values = "VALUES ?x { " + upper + " " + lower + " " + upper + " }";
+  const auto integer = [](int n) {
+    return " \"" + std::to_string(n) + "\"^^<http://www.w3.org/2001/XMLSchema#integer>";
+  };
+  const struct {
+    std::string query;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"SELECT ?x { " + values + " FILTER(?x = " + upper + ") }", {upper, upper}},
+      {"SELECT ?x { " + values + " FILTER(?x != " + upper + ") }", {}},
+      {"SELECT ?x { " + values + " FILTER(?x IN (" + upper + ")) }", {upper, upper}},
+      {"SELECT ?x { " + values + " FILTER(?x NOT IN (" + upper + ")) }", {}},
+      {"SELECT ?x { " + values + " FILTER(sameTerm(?x, " + upper + ")) }", {upper, upper}},
+      {"SELECT DISTINCT ?x { " + values + " }", {upper, lower}},
+      {"SELECT ?x (COUNT(*) AS ?n) { " + values + " } GROUP BY ?x",
+       {upper + integer(2), lower + integer(1)}},
+  };
+  for (const auto& test : cases) {
+    std::vector<std::string> expected = test.expected;
+    std::ranges::sort(expected);
+    EXPECT_EQ(rows(prepare(test.query), dataset), expected) << test.query;
+  }
+}
+
 // The one-line comparison queries of range constraints: substituted variables show in the
 // projection, and a comparison that fails leaves the result unbound.
 TEST(Evaluation, SubstitutedVariablesReachTheProjection) {

@@ -119,6 +119,38 @@ TEST(Evaluation, PatternOperators) {
   }
 }
 
+// An EXISTS pattern is evaluated with the tested solution substituted throughout, so a filter
+// reads the outer variables however little else its group holds; a filter or assignment with
+// EXISTS is therefore checked only once those variables are bound, and a group that is
+// evaluated on its own never sees them.
+TEST(Evaluation, ExistsReadsTheTestedSolutionInFiltersAlone) {
+  const rdf::Dataset dataset = fixture("@prefix : <http://ex/> . :a :q :n1 . :b :q :n2 .");
+  const std::string a = "<http://ex/a>", b = "<http://ex/b>";
+  const std::string yes = "\"true\"^^<http://www.w3.org/2001/XMLSchema#boolean>",
+                    no = "\"false\"^^<http://www.w3.org/2001/XMLSchema#boolean>";
+  const struct {
+    const char* query;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"SELECT ?s { ?s :q ?o FILTER EXISTS { FILTER(?o = :n1) } }", {a}},
+      {"SELECT ?s { ?s :q ?o FILTER NOT EXISTS { FILTER(?o = :n1) } }", {b}},
+      {"SELECT ?s { ?s :q ?o FILTER EXISTS { {} FILTER(?o = :n1) } }", {a}},
+      {"SELECT ?s { ?s :q ?o FILTER EXISTS { BIND(?o AS ?z) FILTER(?z = :n1) } }", {a}},
+      {"SELECT ?s { ?s :q ?o FILTER EXISTS { VALUES ?z { 1 } FILTER(?o = :n1) } }", {a}},
+      {"SELECT ?s { ?s :q ?o FILTER EXISTS { SELECT * { FILTER(?o = :n1) } } }", {a}},
+      {"SELECT ?s { ?s :q ?o FILTER EXISTS { FILTER EXISTS { FILTER(?o = :n1) } } }", {a}},
+      {"SELECT ?s { ?s :q ?o OPTIONAL { ?s :r ?w } FILTER EXISTS { FILTER(?o = :n1) } }", {a}},
+      {"SELECT ?s ?e { ?s :q ?o BIND(EXISTS { FILTER(?o = :n1) } AS ?e) }",
+       {a + " " + yes, b + " " + no}},
+      // The inner group is evaluated on its own, where ?o is unbound.
+      {"SELECT ?s ?e { ?s :q ?o { BIND(EXISTS { FILTER(?o = :n1) } AS ?e) } }",
+       {a + " " + no, b + " " + no}},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(rows(prepare(test.query), dataset), test.expected) << test.query;
+  }
+}
+
 // MINUS removes a left solution when some right solution binds one of its variables and agrees
 // on all it shares with it; the right solutions below bind different sets of variables.
 TEST(Evaluation, MinusComparesOnlyTheVariablesEachPairShares) {

@@ -118,9 +118,12 @@ class Evaluation {
   std::vector<TermId> path_starts(const plan::Path& path, bool forward,
                                   std::span<const TermId> graphs);
   bool is_graph_node(TermId term, std::span<const TermId> graphs) const;
-  // How often a path pattern joins `subject` to `object`.
+  // How often a path joins a term the graph does not hold to itself, by zero-length steps alone,
+  // when `fixed_ends` of its two ends fix that term and the others are variables.
+  std::size_t zero_length_count(const plan::Path& path, int fixed_ends);
+  // How often a path pattern joins `subject` to `object`, `fixed_ends` of which the scope fixes.
   std::size_t path_count(const plan::PathPattern& node, TermId subject, TermId object,
-                         std::span<const TermId> graphs);
+                         int fixed_ends, std::span<const TermId> graphs);
 
   // Whether to go no deeper: an error ended the run, or the stack is nearly used up (which ends
   // it).
@@ -171,10 +174,11 @@ class Evaluation {
   struct PathQuestion {
     const plan::PathPattern* node;
     TermId subject, object, graph;
+    int fixed_ends;
     friend bool operator==(const PathQuestion&, const PathQuestion&) = default;
     template <typename H>
     friend H AbslHashValue(H h, const PathQuestion& q) {
-      return H::combine(std::move(h), q.node, q.subject, q.object, q.graph);
+      return H::combine(std::move(h), q.node, q.subject, q.object, q.graph, q.fixed_ends);
     }
   };
   static constexpr std::size_t kPathCountsKept = 1 << 16;

@@ -225,6 +225,31 @@ TEST(Evaluation, PathsWithBothEndsBound) {
       std::vector<std::string>{"<http://ex/g1>"});
 }
 
+// Path(x, P/Q, y) is the join of Path(x, P, ?v) with Path(?v, Q, y), whatever form the sequence
+// takes (split into triples, under an inverse, inside a repetition): the joint is a variable and
+// takes only terms the graph holds, unless both ends fix it. :zz is in no triple.
+TEST(Evaluation, SequencesMeetATermOutsideTheGraphOnlyBetweenFixedEnds) {
+  const rdf::Dataset dataset = fixture();
+  const std::string zz = "<http://ex/zz>";
+  const Case cases[] = {
+      {"SELECT ?x { :zz :p*/:p* ?x }", {}},
+      {"SELECT ?x { ?x ^(:p*/:p*) :zz }", {}},
+      {"SELECT ?x { :zz ^(:p*/:p*) ?x }", {}},
+      {"SELECT ?x { VALUES ?x { :zz } ?x ^(:p*/:p*) :zz }", {}},
+      {"SELECT ?x { :zz (:p*/:p*)+ ?x }", {}},
+      {"SELECT ?x { :zz (:p*/:p*)* ?x }", {zz}},
+      {"SELECT ?x { :zz ((:p*/:p*)|:p?) ?x }", {zz}},
+      {"SELECT ?x { :zz (:p*|:p?) ?x }", {zz, zz}},
+      {"SELECT ?x { :zz :p*/:p* :zz BIND(:zz AS ?x) }", {zz}},
+      {"SELECT ?x { :zz ^(:p*/:p*) :zz BIND(:zz AS ?x) }", {zz}},
+      {"SELECT ?x { :zz ^(:p*|(:p*/:p*)) :zz BIND(:zz AS ?x) }", {zz, zz}},
+      {"SELECT ?x { :a ^(:p/:p*) ?x }", {"<http://ex/a>", "<http://ex/b>", "<http://ex/c>"}},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(rows(prepare(test.query), dataset), test.expected) << test.query;
+  }
+}
+
 TEST(Evaluation, PreparedQueryCopiesTakeTheirOwnBindings) {
   const rdf::Dataset dataset = fixture();
   const PreparedQuery prepared = prepare("SELECT ?this ?y { ?this :p ?y }");
@@ -274,6 +299,8 @@ TEST(Evaluation, SubstitutedVariablesAreZeroLengthPathsToThemselves) {
       {"SELECT ?this { ?this :p* ?this }", {"<http://ex/zz>"}},
       {"SELECT ?this ?v { BIND (:yy AS ?v) ?v :p* ?this }", {}},
       {"SELECT ?this ?v { BIND (:zz AS ?v) ?v :p* ?v }", {}},
+      {"SELECT ?this ?v { ?v ^(:p*/:p*) ?this }", {}},
+      {"SELECT ?this { ?this ^(:p*/:p*) ?this }", {"<http://ex/zz>"}},
   };
   for (const auto& test : cases) {
     PreparedQuery query = prepare(test.query);

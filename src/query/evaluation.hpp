@@ -27,10 +27,14 @@ using rdf::TermId;
 using Row = std::vector<TermId>;
 inline constexpr TermId kUnbound = 0xFFFFFFF0u;
 
-// Where a pattern is evaluated: the solution that every part of it sees (the externally bound
-// variables, and inside EXISTS the solution being tested) and the graphs it matches against.
+// Where a pattern is evaluated: the solution that every part of it sees and the graphs it
+// matches against. The externally bound variables and, inside EXISTS, the solution being tested
+// stand for their terms throughout, sub-selects included (`everywhere`). LATERAL adds its left
+// solution to the base of the right side only: a sub-select there sees the variables it
+// projects and keeps the others to itself.
 struct Scope {
   const Row* base = nullptr;
+  const Row* everywhere = nullptr;
   std::span<const TermId> graphs;
 };
 
@@ -47,7 +51,7 @@ class Evaluation {
   const plan::Plan& plan() const { return *plan_; }
   const rdf::Dataset& dataset() const { return dataset_; }
   const Row& initial_row() const { return initial_row_; }
-  Scope default_scope() const { return {&initial_row_, default_graphs_}; }
+  Scope default_scope() const { return {&initial_row_, &initial_row_, default_graphs_}; }
 
   // Terms computed during the run live in an arena whose ids have the high bit set; a term the
   // dataset holds always keeps its dataset id, so equal terms have equal ids.

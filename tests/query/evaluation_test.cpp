@@ -181,6 +181,41 @@ TEST(Evaluation, MinusComparesOnlyTheVariablesEachPairShares) {
   }
 }
 
+// LATERAL substitutes its left solution into the right side wherever the right side sees the
+// variable: a sub-select sees only the variables it projects and keeps the others to itself.
+// EXISTS substitutes its solution into sub-selects whole.
+TEST(Evaluation, LateralSubSelectsKeepTheirUnprojectedVariables) {
+  const rdf::Dataset dataset = fixture("@prefix : <http://ex/> . :a :p :x . :b :p :y . :b :p :z .");
+  const auto count = [](const char* subject, int n) {
+    return std::string("<http://ex/") + subject + "> \"" + std::to_string(n) +
+           "\"^^<http://www.w3.org/2001/XMLSchema#integer>";
+  };
+  const struct {
+    const char* query;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"SELECT ?s ?c { VALUES ?s { :a :b } LATERAL { SELECT (COUNT(*) AS ?c) { ?s :p ?o } } }",
+       {count("a", 3), count("b", 3)}},
+      {"SELECT ?s ?c { VALUES ?s { :a :b } "
+       "LATERAL { SELECT ?s (COUNT(*) AS ?c) { ?s :p ?o } GROUP BY ?s } }",
+       {count("a", 1), count("b", 2)}},
+      {"SELECT ?s ?c { VALUES ?s { :a :b } "
+       "LATERAL { SELECT ?s ?c { { SELECT (COUNT(*) AS ?c) { ?s :p ?o } } } } }",
+       {count("a", 3), count("b", 3)}},
+      {"SELECT ?s ?o { VALUES ?s { :b } LATERAL { SELECT ?s ?o { ?s :p ?o } ORDER BY DESC(?o) "
+       "LIMIT 1 } }",
+       {"<http://ex/b> <http://ex/z>"}},
+      {"SELECT ?s { VALUES ?s { :a :b } "
+       "FILTER EXISTS { SELECT (COUNT(*) AS ?c) { ?s :p ?o } HAVING (COUNT(*) = 2) } }",
+       {"<http://ex/b>"}},
+      // A solution joined with a group that holds LATERAL does not reach into it.
+      {"SELECT ?s ?y { ?s :p ?o { VALUES ?y { 1 } LATERAL { FILTER(BOUND(?o)) } } }", {}},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(rows(prepare(test.query), dataset), test.expected) << test.query;
+  }
+}
+
 TEST(Evaluation, PropertyPathsFollowCyclesAndZeroLengthOnce) {
   const rdf::Dataset dataset = fixture();
   const Case cases[] = {

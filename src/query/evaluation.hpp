@@ -27,10 +27,14 @@ using rdf::TermId;
 using Row = std::vector<TermId>;
 inline constexpr TermId kUnbound = 0xFFFFFFF0u;
 
-// Where a pattern is evaluated: the solution that every part of it sees (the externally bound
-// variables, and inside EXISTS the solution being tested) and the graphs it matches against.
+// Where a pattern is evaluated: the solution that every part of it sees and the graphs it
+// matches against. The externally bound variables and, inside EXISTS, the solution being tested
+// stand for their terms throughout, sub-selects included (`everywhere`). LATERAL adds its left
+// solution to the base of the right side only: a sub-select there sees the variables it
+// projects and keeps the others to itself.
 struct Scope {
   const Row* base = nullptr;
+  const Row* everywhere = nullptr;
   std::span<const TermId> graphs;
 };
 
@@ -47,7 +51,7 @@ class Evaluation {
   const plan::Plan& plan() const { return *plan_; }
   const rdf::Dataset& dataset() const { return dataset_; }
   const Row& initial_row() const { return initial_row_; }
-  Scope default_scope() const { return {&initial_row_, default_graphs_}; }
+  Scope default_scope() const { return {&initial_row_, &initial_row_, default_graphs_}; }
 
   // Terms computed during the run live in an arena whose ids have the high bit set; a term the
   // dataset holds always keeps its dataset id, so equal terms have equal ids.
@@ -118,9 +122,12 @@ class Evaluation {
   std::vector<TermId> path_starts(const plan::Path& path, bool forward,
                                   std::span<const TermId> graphs);
   bool is_graph_node(TermId term, std::span<const TermId> graphs) const;
-  // How often a path pattern joins `subject` to `object`.
+  // How often a path joins a term the graph does not hold to itself, by zero-length steps alone,
+  // when `fixed_ends` of its two ends fix that term and the others are variables.
+  std::size_t zero_length_count(const plan::Path& path, int fixed_ends);
+  // How often a path pattern joins `subject` to `object`, `fixed_ends` of which the scope fixes.
   std::size_t path_count(const plan::PathPattern& node, TermId subject, TermId object,
-                         std::span<const TermId> graphs);
+                         int fixed_ends, std::span<const TermId> graphs);
 
   // Whether to go no deeper: an error ended the run, or the stack is nearly used up (which ends
   // it).
@@ -171,10 +178,11 @@ class Evaluation {
   struct PathQuestion {
     const plan::PathPattern* node;
     TermId subject, object, graph;
+    int fixed_ends;
     friend bool operator==(const PathQuestion&, const PathQuestion&) = default;
     template <typename H>
     friend H AbslHashValue(H h, const PathQuestion& q) {
-      return H::combine(std::move(h), q.node, q.subject, q.object, q.graph);
+      return H::combine(std::move(h), q.node, q.subject, q.object, q.graph, q.fixed_ends);
     }
   };
   static constexpr std::size_t kPathCountsKept = 1 << 16;

@@ -193,7 +193,7 @@ bool Evaluation::holds(const plan::Expression& expression, const Row& row, Scope
 
 bool Evaluation::exists(const plan::Exists& node, const Row& row, Scope scope) {
   // The tested solution is substituted into the whole pattern, sub-queries included.
-  const Scope inner{&row, scope.graphs};
+  const Scope inner{&row, &row, scope.graphs};
   auto solutions = evaluate(*node.pattern, row, inner);
   return solutions.next() != nullptr;
 }

@@ -47,7 +47,16 @@ Generator<const Row*> Evaluation::order_by(const plan::OrderBy& node, const Row&
 
 Generator<const Row*> Evaluation::project(const plan::Project& node, const Row& input,
                                           Scope scope) {
-  auto solutions = evaluate(*node.inner, input, scope);
+  // Inside LATERAL the sub-select sees the left solution's values of the variables it projects;
+  // the others are its own. The input is the base: a projection takes no bindings pushed in.
+  Row visible;
+  Scope inner = scope;
+  if (scope.base != scope.everywhere) {
+    visible = *scope.everywhere;
+    for (plan::Slot slot : node.slots) visible[slot] = input[slot];
+    inner.base = &visible;
+  }
+  auto solutions = evaluate(*node.inner, *inner.base, inner);
   Row projected;
   while (const Row* row = solutions.next()) {
     // What the scope fixes stays bound: it is the same everywhere in the query.

@@ -1,7 +1,8 @@
 // Property paths with the recommendation's semantics: sequences and alternatives keep
-// duplicates, repetitions reach each node once, zero-length paths include the start itself even
-// when the graph does not hold it. Closures are walked with explicit work lists, never recursion
-// over the data.
+// duplicates, repetitions reach each node once, and a zero-length path joins a fixed term to
+// itself even when the graph does not hold it. Walks start only from terms the graph holds, so
+// every node they pass is one; a term it does not hold is answered from the shape of the path.
+// Closures are walked with explicit work lists, never recursion over the data.
 
 #include <algorithm>
 
@@ -141,13 +142,53 @@ Generator<const Row*> repeated(const Row& row, std::size_t times) {
   for (std::size_t i = 0; i < times; ++i) co_yield &row;
 }
 
+// Whether a path end fixes its term, as a constant of the query text does, or a variable that
+// the scope substitutes (a pre-bound variable, the solution an EXISTS tests): such a term is a
+// zero-length path to itself wherever it is. A term a solution gives a variable is a value the
+// path pattern takes, and a variable takes only terms the graph holds.
+int fixed_end(const plan::Position& end, Scope scope) {
+  return !end.is_slot || (*scope.base)[end.index] != kUnbound ? 1 : 0;
+}
+
 }  // namespace
 
 std::size_t Evaluation::path_count(const plan::PathPattern& node, TermId subject, TermId object,
-                                   std::span<const TermId> graphs) {
+                                   int fixed_ends, std::span<const TermId> graphs) {
+  // A term the graph does not hold joins only itself, by zero-length steps alone.
+  if (subject == object && !is_graph_node(subject, graphs)) {
+    return zero_length_count(node.path, fixed_ends);
+  }
   std::vector<TermId> ends;
   path_ends(node.path, subject, true, graphs, ends);
   return static_cast<std::size_t>(std::ranges::count(ends, object));
+}
+
+std::size_t Evaluation::zero_length_count(const plan::Path& path, int fixed_ends) {
+  // Two variables take only terms the graph holds.
+  if (fixed_ends == 0 || stop_descent()) return 0;
+  return std::visit(
+      [&](const auto& node) -> std::size_t {
+        using Node = std::decay_t<decltype(node)>;
+        if constexpr (std::is_same_v<Node, plan::PathInverse>) {
+          return zero_length_count(*node.path, fixed_ends);
+        } else if constexpr (std::is_same_v<Node, plan::PathSequence>) {
+          // Path(x, P/Q, y) joins Path(x, P, ?v) with Path(?v, Q, y): the joint ?v is a variable
+          // on each side, and meets the term only when both x and y fix it.
+          if (fixed_ends < 2) return 0;
+          return zero_length_count(*node.left, 1) * zero_length_count(*node.right, 1);
+        } else if constexpr (std::is_same_v<Node, plan::PathAlternative>) {
+          return zero_length_count(*node.left, fixed_ends) +
+                 zero_length_count(*node.right, fixed_ends);
+        } else if constexpr (std::is_same_v<Node, plan::PathRepetition>) {
+          // Repetitions reach each node once, the start itself unless a first step must be
+          // taken, whose far end is a variable.
+          if (node.kind != Repetition::OneOrMore) return 1;
+          return zero_length_count(*node.path, 1) > 0 ? 1 : 0;
+        } else {
+          return 0;  // a predicate or a negated set needs a triple
+        }
+      },
+      path.value);
 }
 
 Generator<const Row*> Evaluation::path_pattern(const plan::PathPattern& node, const Row& input,
@@ -155,27 +196,18 @@ Generator<const Row*> Evaluation::path_pattern(const plan::PathPattern& node, co
   const TermId subject = position(node.subject, input);
   const TermId object = position(node.object, input);
   if (subject == kUnbound || object == kUnbound) return open_path_pattern(node, input, scope);
-  // A zero-length path joins a constant of the query text, or a term the scope substitutes for a
-  // variable, to itself wherever it is, but a term taken from a solution only when the graph
-  // holds it; every longer path starts at a term the graph holds.
-  const auto from_solution = [&](const plan::Position& end) {
-    return end.is_slot && (*scope.base)[end.index] == kUnbound;
-  };
-  if (subject == object && from_solution(node.subject) && from_solution(node.object) &&
-      !is_graph_node(subject, scope.graphs)) {
-    return {};
-  }
+  const int fixed_ends = fixed_end(node.subject, scope) + fixed_end(node.object, scope);
   // Joins ask again and again about the same few pairs (`?x a ?c . ?c rdfs:subClassOf* ex:C`
   // asks for every typed node about its class); each pair is walked once per run.
   if (scope.graphs.size() != 1) {
-    return repeated(input, path_count(node, subject, object, scope.graphs));
+    return repeated(input, path_count(node, subject, object, fixed_ends, scope.graphs));
   }
-  const PathQuestion question{&node, subject, object, scope.graphs.front()};
+  const PathQuestion question{&node, subject, object, scope.graphs.front(), fixed_ends};
   std::size_t count = 0;
   if (const auto found = path_counts_.find(question); found != path_counts_.end()) {
     count = found->second;
   } else {
-    count = path_count(node, subject, object, scope.graphs);
+    count = path_count(node, subject, object, fixed_ends, scope.graphs);
     if (path_counts_.size() < kPathCountsKept) path_counts_.emplace(question, count);
   }
   if (count == 0) return {};
@@ -195,28 +227,20 @@ Generator<const Row*> Evaluation::open_path_pattern(const plan::PathPattern& nod
     path_ends(node.path, start, forward, scope.graphs, ends);
   };
 
-  // A term taken from a solution starts a path only when the graph holds it. Constants of the
-  // query text are zero-length paths to themselves wherever they are, and so are the terms the
-  // scope substitutes for variables (pre-bound variables, the solution an EXISTS tests): they
-  // stand where the query names them, as if written there.
-  const auto usable = [&](const plan::Position& end, TermId value) {
-    return !end.is_slot || (*scope.base)[end.index] != kUnbound ||
-           is_graph_node(value, scope.graphs);
-  };
-  if (subject != kUnbound) {
-    if (!usable(node.subject, subject)) co_return;
-    from(subject, true);
-    for (TermId end : ends) {
-      row[node.object.index] = end;
-      co_yield &row;
+  if (subject != kUnbound || object != kUnbound) {
+    const bool forward = subject != kUnbound;
+    const TermId start = forward ? subject : object;
+    const plan::Position& open = forward ? node.object : node.subject;
+    if (is_graph_node(start, scope.graphs)) {
+      from(start, forward);
+    } else {
+      // A term the graph does not hold reaches only itself, by zero-length steps alone.
+      ends.assign(
+          zero_length_count(node.path, fixed_end(forward ? node.subject : node.object, scope)),
+          start);
     }
-    co_return;
-  }
-  if (object != kUnbound) {
-    if (!usable(node.object, object)) co_return;
-    from(object, false);
     for (TermId end : ends) {
-      row[node.subject.index] = end;
+      row[open.index] = end;
       co_yield &row;
     }
     co_return;

@@ -126,8 +126,7 @@ Generator<const Row*> Evaluation::lateral(const plan::Lateral& node, const Row& 
                                           Scope scope) {
   auto left = evaluate(*node.left, input, scope);
   while (const Row* row = left.next()) {
-    // The right side sees the left solution everywhere, sub-queries included.
-    const Scope inner{row, scope.graphs};
+    const Scope inner{row, scope.everywhere, scope.graphs};
     auto right = evaluate(*node.right, *row, inner);
     while (const Row* joined = right.next()) co_yield joined;
   }
@@ -153,7 +152,7 @@ Generator<const Row*> Evaluation::graph(const plan::Graph& node, const Row& inpu
   Row row = input;
   for (const TermId& graph_name : names) {
     if (node.name.is_slot) row[node.name.index] = graph_name;
-    const Scope inner{scope.base, std::span<const TermId>(&graph_name, 1)};
+    const Scope inner{scope.base, scope.everywhere, std::span<const TermId>(&graph_name, 1)};
     auto solutions = evaluate(*node.inner, row, inner);
     while (const Row* solution = solutions.next()) co_yield solution;
   }

@@ -82,6 +82,9 @@ class Planner {
   VariableSet certain(const GraphPattern& pattern) {
     return known(certain_variables(pattern, stack_));
   }
+  VariableSet mentioned(const GraphPattern& pattern) {
+    return known(mentioned_variables(pattern, stack_));
+  }
   VariableSet read_by(const Expression& expression) {
     return known(expression_variables(expression, stack_));
   }
@@ -191,7 +194,9 @@ class Planner {
   plan::Pattern pattern_node(const Lateral& node, const VariableSet& incoming) {
     plan::Pattern left = pattern(*node.left, incoming);
     plan::Pattern right = pattern(*node.right, {});
-    const bool accepts = left.accepts_bindings && !intersects(incoming, possible(*node.right));
+    // The right side sees every variable of the left solution, those pushed in too, wherever it
+    // names them, in its filters as much as in its triples.
+    const bool accepts = left.accepts_bindings && !intersects(incoming, mentioned(*node.right));
     return made(plan::Lateral{std::move(left), std::move(right)}, accepts);
   }
   plan::Pattern pattern_node(const Filter& node, const VariableSet& incoming) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "query/walk.hpp"
+
 namespace query {
 
 namespace {
@@ -118,6 +120,8 @@ std::optional<VariableSet> collected(bool certain, const GraphPattern& pattern,
   return out;
 }
 
+bool collect_mentioned(const GraphPattern& pattern, const rdf::StackGuard& stack, VariableSet& out);
+
 // False once the stack runs short.
 bool collect_expression(const Expression& expression, const rdf::StackGuard& stack,
                         VariableSet& out) {
@@ -128,9 +132,9 @@ bool collect_expression(const Expression& expression, const rdf::StackGuard& sta
         if constexpr (std::is_same_v<Node, Variable>) {
           out.insert(node.name);
         } else if constexpr (std::is_same_v<Node, Exists>) {
-          auto inner = possible_variables(*node.pattern, stack);
-          if (!inner) return false;
-          out.merge(*inner);
+          // The tested solution is substituted throughout the pattern, so its filters and
+          // assignments read the outer variables as much as its triples do.
+          return collect_mentioned(*node.pattern, stack, out);
         } else if constexpr (std::is_same_v<Node, Operation>) {
           for (const auto& operand : node.operands) {
             if (!collect_expression(operand, stack, out)) return false;
@@ -145,6 +149,45 @@ bool collect_expression(const Expression& expression, const rdf::StackGuard& sta
       expression.value);
 }
 
+// Every variable a pattern names, wherever it stands: triples, paths, graph names, assignments,
+// projections, inline data, expressions and the patterns of EXISTS inside them.
+bool collect_mentioned(const GraphPattern& pattern, const rdf::StackGuard& stack,
+                       VariableSet& out) {
+  if (stack.exhausted()) return false;
+  const auto add = [&out](const TermPattern& position) { add_position(position, out); };
+  std::visit(
+      [&](const auto& node) {
+        using Node = std::decay_t<decltype(node)>;
+        if constexpr (std::is_same_v<Node, Bgp>) {
+          for (const auto& triple : node.triples) {
+            add(triple.subject);
+            add(triple.predicate);
+            add(triple.object);
+          }
+        } else if constexpr (std::is_same_v<Node, PathPattern>) {
+          add(node.subject);
+          add(node.object);
+        } else if constexpr (std::is_same_v<Node, Graph> || std::is_same_v<Node, Service>) {
+          add(node.name);
+        } else if constexpr (std::is_same_v<Node, Extend>) {
+          out.insert(node.variable.name);
+        } else if constexpr (std::is_same_v<Node, Values> || std::is_same_v<Node, Project>) {
+          for (const auto& variable : node.variables) out.insert(variable.name);
+        } else if constexpr (std::is_same_v<Node, Group>) {
+          for (const auto& binding : node.aggregates) out.insert(binding.variable.name);
+        }
+      },
+      pattern.value);
+  bool complete = true;
+  for_each_expression(pattern, [&](const Expression& expression) {
+    complete = complete && collect_expression(expression, stack, out);
+  });
+  for_each_child_pattern(pattern, [&](const GraphPattern& child) {
+    complete = complete && collect_mentioned(child, stack, out);
+  });
+  return complete;
+}
+
 }  // namespace
 
 std::optional<VariableSet> possible_variables(const GraphPattern& pattern,
@@ -155,6 +198,13 @@ std::optional<VariableSet> possible_variables(const GraphPattern& pattern,
 std::optional<VariableSet> certain_variables(const GraphPattern& pattern,
                                              const rdf::StackGuard& stack) {
   return collected(true, pattern, stack);
+}
+
+std::optional<VariableSet> mentioned_variables(const GraphPattern& pattern,
+                                               const rdf::StackGuard& stack) {
+  VariableSet out;
+  if (!collect_mentioned(pattern, stack, out)) return std::nullopt;
+  return out;
 }
 
 std::optional<VariableSet> expression_variables(const Expression& expression,

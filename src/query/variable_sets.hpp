@@ -18,7 +18,10 @@ std::optional<VariableSet> possible_variables(const GraphPattern& pattern,
                                               const rdf::StackGuard& stack);
 std::optional<VariableSet> certain_variables(const GraphPattern& pattern,
                                              const rdf::StackGuard& stack);
-// Every variable an expression reads, those of its EXISTS patterns included.
+// Every variable a pattern names anywhere, whether it binds or only reads it.
+std::optional<VariableSet> mentioned_variables(const GraphPattern& pattern,
+                                               const rdf::StackGuard& stack);
+// Every variable an expression reads: an EXISTS reads every variable its pattern mentions.
 std::optional<VariableSet> expression_variables(const Expression& expression,
                                                 const rdf::StackGuard& stack);
 

@@ -242,6 +242,42 @@ TEST(SparqlEvaluation, PathPatternsFollowTheShapesPath) {
   EXPECT_EQ(shown(Evaluation{constraint}.run()), (Rows{"<http://example.org/a> \"deep\" -"}));
 }
 
+// With the focus node substituted, a constraint's query answers as the same query does anywhere:
+// EXISTS reads the row it tests, a literal equals itself, and a focus node in no triple meets
+// itself through a sequence only when both ends are fixed, in the query text or through $PATH.
+TEST(SparqlEvaluation, SubstitutedQueriesAnswerAsTheAlgebraDoes) {
+  const std::string two = "\"2\"^^<http://www.w3.org/2001/XMLSchema#integer>";
+  const Path repeated_twice(
+      Path::Sequence{{Path(Path::ZeroOrMore{Path(Path::Predicate{iri("ex:p")})}),
+                      Path(Path::ZeroOrMore{Path(Path::Predicate{iri("ex:p")})})}});
+  const struct {
+    const char* focus;
+    const char* query;
+    Rows expected;
+    const Path* path = nullptr;
+  } cases[] = {
+      {"ex:a",
+       "SELECT $this ?value { $this ex:p ?value FILTER EXISTS { FILTER(?value > 1) } }",
+       {"<http://example.org/a> " + two + " -"}},
+      {"ex:a",
+       "SELECT $this ?v { $this ex:p ?v FILTER NOT EXISTS { FILTER(?v > 1) } }",
+       {"<http://example.org/a> - -"}},
+      {"ex:a",
+       "SELECT $this { BIND(\"0FA1\"^^xsd:hexBinary AS ?h) FILTER(?h = \"0FA1\"^^xsd:hexBinary) }",
+       {"<http://example.org/a> - -"}},
+      {"ex:lonely", "SELECT $this ?value { ?value ^(ex:p*/ex:p*) $this }", {}},
+      {"ex:lonely", "SELECT $this ?value { $this ex:p*/ex:p* ?value }", {}},
+      {"ex:lonely", "SELECT $this ?value { $this $PATH ?value }", {}, &repeated_twice},
+      {"ex:lonely",
+       "SELECT $this { $this ^(ex:p*/ex:p*) $this }",
+       {"<http://example.org/lonely> - -"}},
+  };
+  for (const auto& test : cases) {
+    const SparqlConstraint constraint = lowered(test.query, false, {}, test.path);
+    EXPECT_EQ(shown(Evaluation{constraint, test.focus}.run()), test.expected) << test.query;
+  }
+}
+
 TEST(SparqlEvaluation, TheShapesGraphIsReadThroughItsNamedGraph) {
   const SparqlConstraint constraint = lowered(
       "SELECT $this ?value { GRAPH $shapesGraph { $currentShape ex:limit ?limit } "

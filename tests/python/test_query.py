@@ -94,6 +94,39 @@ def test_regex_uses_the_python_dialect():
     ]
 
 
+PREFIXES = "PREFIX : <http://e/> PREFIX xsd: <http://www.w3.org/2001/XMLSchema#> "
+QN = "@prefix : <http://e/> . :a :q :n1 . :b :q :n2 ."
+
+
+@pytest.mark.parametrize(
+    ("data", "text", "rows"),
+    [
+        # EXISTS reads the tested solution even in a group of filters alone.
+        (QN, "SELECT ?s WHERE { ?s :q ?o FILTER EXISTS { FILTER(?o = :n1) } }", [("a",)]),
+        (QN, "SELECT ?s WHERE { ?s :q ?o FILTER NOT EXISTS { FILTER(?o = :n1) } }", [("b",)]),
+        # A literal is equal to itself whether or not its datatype's values are compared.
+        (QN, 'SELECT ?s WHERE { ?s :q ?o FILTER("0FA1"^^xsd:hexBinary = "0FA1"^^xsd:hexBinary '
+         '&& "AA=="^^xsd:base64Binary = "AA=="^^xsd:base64Binary '
+         '&& "http://e/"^^xsd:anyURI = "http://e/"^^xsd:anyURI) }', [("a",), ("b",)]),
+        # An inverse path answers as its forward form with the ends swapped.
+        ("@prefix : <http://e/> . :a :q :b .", "SELECT ?x { ?x ^(:q*/:q*) :zz }", []),
+        ("@prefix : <http://e/> . :a :q :b .", "SELECT ?x { :zz :q*/:q* ?x }", []),
+        # A sub-select inside LATERAL keeps the variables it does not project.
+        ("@prefix : <http://e/> . :a :p :x . :b :p :y . :b :p :z .",
+         "SELECT ?s ?c { VALUES ?s { :a :b } LATERAL { SELECT (COUNT(*) AS ?c) { ?s :p ?o } } }",
+         [("a", "3"), ("b", "3")]),
+    ],
+)
+def test_answers_follow_the_algebra(data, text, rows):
+    answer = json.loads(_native.query(data, "turtle", PREFIXES + text))
+    names = answer["head"]["vars"]
+    got = [
+        tuple(row[name]["value"].removeprefix("http://e/") for name in names)
+        for row in answer["results"]["bindings"]
+    ]
+    assert sorted(got) == rows
+
+
 @pytest.mark.parametrize(
     ("data", "rdf_format", "text", "exception", "message"),
     [

@@ -48,7 +48,10 @@ std::string first_item(const PreparedQuery& query, const rdf::Dataset& dataset) 
 }
 
 TEST(DeepQuery, TallTreesEndInTheRunsErrorOnASmallStack) {
-  const rdf::Dataset dataset;
+  // Paths are walked only from terms the graph holds.
+  rdf::Dataset dataset;
+  dataset.insert(rdf::QuadView{rdf::TermView::iri("http://a/"), rdf::TermView::iri("http://p/"),
+                               rdf::TermView::iri("http://a/"), std::nullopt});
   for (const std::string& text : tall_queries()) {
     auto parsed = parse_query(text);
     ASSERT_TRUE(parsed) << parsed.error().message;

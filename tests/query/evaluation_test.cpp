@@ -119,6 +119,38 @@ TEST(Evaluation, PatternOperators) {
   }
 }
 
+// An EXISTS pattern is evaluated with the tested solution substituted throughout, so a filter
+// reads the outer variables however little else its group holds; a filter or assignment with
+// EXISTS is therefore checked only once those variables are bound, and a group that is
+// evaluated on its own never sees them.
+TEST(Evaluation, ExistsReadsTheTestedSolutionInFiltersAlone) {
+  const rdf::Dataset dataset = fixture("@prefix : <http://ex/> . :a :q :n1 . :b :q :n2 .");
+  const std::string a = "<http://ex/a>", b = "<http://ex/b>";
+  const std::string yes = "\"true\"^^<http://www.w3.org/2001/XMLSchema#boolean>",
+                    no = "\"false\"^^<http://www.w3.org/2001/XMLSchema#boolean>";
+  const struct {
+    const char* query;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"SELECT ?s { ?s :q ?o FILTER EXISTS { FILTER(?o = :n1) } }", {a}},
+      {"SELECT ?s { ?s :q ?o FILTER NOT EXISTS { FILTER(?o = :n1) } }", {b}},
+      {"SELECT ?s { ?s :q ?o FILTER EXISTS { {} FILTER(?o = :n1) } }", {a}},
+      {"SELECT ?s { ?s :q ?o FILTER EXISTS { BIND(?o AS ?z) FILTER(?z = :n1) } }", {a}},
+      {"SELECT ?s { ?s :q ?o FILTER EXISTS { VALUES ?z { 1 } FILTER(?o = :n1) } }", {a}},
+      {"SELECT ?s { ?s :q ?o FILTER EXISTS { SELECT * { FILTER(?o = :n1) } } }", {a}},
+      {"SELECT ?s { ?s :q ?o FILTER EXISTS { FILTER EXISTS { FILTER(?o = :n1) } } }", {a}},
+      {"SELECT ?s { ?s :q ?o OPTIONAL { ?s :r ?w } FILTER EXISTS { FILTER(?o = :n1) } }", {a}},
+      {"SELECT ?s ?e { ?s :q ?o BIND(EXISTS { FILTER(?o = :n1) } AS ?e) }",
+       {a + " " + yes, b + " " + no}},
+      // The inner group is evaluated on its own, where ?o is unbound.
+      {"SELECT ?s ?e { ?s :q ?o { BIND(EXISTS { FILTER(?o = :n1) } AS ?e) } }",
+       {a + " " + no, b + " " + no}},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(rows(prepare(test.query), dataset), test.expected) << test.query;
+  }
+}
+
 // MINUS removes a left solution when some right solution binds one of its variables and agrees
 // on all it shares with it; the right solutions below bind different sets of variables.
 TEST(Evaluation, MinusComparesOnlyTheVariablesEachPairShares) {
@@ -143,6 +175,41 @@ TEST(Evaluation, MinusComparesOnlyTheVariablesEachPairShares) {
        {"<http://ex/a> <http://ex/b>", "<http://ex/b> <http://ex/b>",
         "<http://ex/d> <http://ex/b>"}},
       {"SELECT ?x { ?x a :C MINUS { } }", {"<http://ex/a>", "<http://ex/b>", "<http://ex/d>"}},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(rows(prepare(test.query), dataset), test.expected) << test.query;
+  }
+}
+
+// LATERAL substitutes its left solution into the right side wherever the right side sees the
+// variable: a sub-select sees only the variables it projects and keeps the others to itself.
+// EXISTS substitutes its solution into sub-selects whole.
+TEST(Evaluation, LateralSubSelectsKeepTheirUnprojectedVariables) {
+  const rdf::Dataset dataset = fixture("@prefix : <http://ex/> . :a :p :x . :b :p :y . :b :p :z .");
+  const auto count = [](const char* subject, int n) {
+    return std::string("<http://ex/") + subject + "> \"" + std::to_string(n) +
+           "\"^^<http://www.w3.org/2001/XMLSchema#integer>";
+  };
+  const struct {
+    const char* query;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"SELECT ?s ?c { VALUES ?s { :a :b } LATERAL { SELECT (COUNT(*) AS ?c) { ?s :p ?o } } }",
+       {count("a", 3), count("b", 3)}},
+      {"SELECT ?s ?c { VALUES ?s { :a :b } "
+       "LATERAL { SELECT ?s (COUNT(*) AS ?c) { ?s :p ?o } GROUP BY ?s } }",
+       {count("a", 1), count("b", 2)}},
+      {"SELECT ?s ?c { VALUES ?s { :a :b } "
+       "LATERAL { SELECT ?s ?c { { SELECT (COUNT(*) AS ?c) { ?s :p ?o } } } } }",
+       {count("a", 3), count("b", 3)}},
+      {"SELECT ?s ?o { VALUES ?s { :b } LATERAL { SELECT ?s ?o { ?s :p ?o } ORDER BY DESC(?o) "
+       "LIMIT 1 } }",
+       {"<http://ex/b> <http://ex/z>"}},
+      {"SELECT ?s { VALUES ?s { :a :b } "
+       "FILTER EXISTS { SELECT (COUNT(*) AS ?c) { ?s :p ?o } HAVING (COUNT(*) = 2) } }",
+       {"<http://ex/b>"}},
+      // A solution joined with a group that holds LATERAL does not reach into it.
+      {"SELECT ?s ?y { ?s :p ?o { VALUES ?y { 1 } LATERAL { FILTER(BOUND(?o)) } } }", {}},
   };
   for (const auto& test : cases) {
     EXPECT_EQ(rows(prepare(test.query), dataset), test.expected) << test.query;
@@ -191,6 +258,31 @@ TEST(Evaluation, PathsWithBothEndsBound) {
   EXPECT_EQ(
       rows(prepare("SELECT ?g { VALUES (?s ?o) { (:a :b) } GRAPH ?g { ?s :p+ ?o } }"), graphs),
       std::vector<std::string>{"<http://ex/g1>"});
+}
+
+// Path(x, P/Q, y) is the join of Path(x, P, ?v) with Path(?v, Q, y), whatever form the sequence
+// takes (split into triples, under an inverse, inside a repetition): the joint is a variable and
+// takes only terms the graph holds, unless both ends fix it. :zz is in no triple.
+TEST(Evaluation, SequencesMeetATermOutsideTheGraphOnlyBetweenFixedEnds) {
+  const rdf::Dataset dataset = fixture();
+  const std::string zz = "<http://ex/zz>";
+  const Case cases[] = {
+      {"SELECT ?x { :zz :p*/:p* ?x }", {}},
+      {"SELECT ?x { ?x ^(:p*/:p*) :zz }", {}},
+      {"SELECT ?x { :zz ^(:p*/:p*) ?x }", {}},
+      {"SELECT ?x { VALUES ?x { :zz } ?x ^(:p*/:p*) :zz }", {}},
+      {"SELECT ?x { :zz (:p*/:p*)+ ?x }", {}},
+      {"SELECT ?x { :zz (:p*/:p*)* ?x }", {zz}},
+      {"SELECT ?x { :zz ((:p*/:p*)|:p?) ?x }", {zz}},
+      {"SELECT ?x { :zz (:p*|:p?) ?x }", {zz, zz}},
+      {"SELECT ?x { :zz :p*/:p* :zz BIND(:zz AS ?x) }", {zz}},
+      {"SELECT ?x { :zz ^(:p*/:p*) :zz BIND(:zz AS ?x) }", {zz}},
+      {"SELECT ?x { :zz ^(:p*|(:p*/:p*)) :zz BIND(:zz AS ?x) }", {zz, zz}},
+      {"SELECT ?x { :a ^(:p/:p*) ?x }", {"<http://ex/a>", "<http://ex/b>", "<http://ex/c>"}},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(rows(prepare(test.query), dataset), test.expected) << test.query;
+  }
 }
 
 TEST(Evaluation, PreparedQueryCopiesTakeTheirOwnBindings) {
@@ -242,6 +334,8 @@ TEST(Evaluation, SubstitutedVariablesAreZeroLengthPathsToThemselves) {
       {"SELECT ?this { ?this :p* ?this }", {"<http://ex/zz>"}},
       {"SELECT ?this ?v { BIND (:yy AS ?v) ?v :p* ?this }", {}},
       {"SELECT ?this ?v { BIND (:zz AS ?v) ?v :p* ?v }", {}},
+      {"SELECT ?this ?v { ?v ^(:p*/:p*) ?this }", {}},
+      {"SELECT ?this { ?this ^(:p*/:p*) ?this }", {"<http://ex/zz>"}},
   };
   for (const auto& test : cases) {
     PreparedQuery query = prepare(test.query);
@@ -404,6 +498,36 @@ TEST(Evaluation, FiltersOverLiteralsFollowErrorsAndConnectives) {
     std::vector<std::string> expected = test.kept;
     std::ranges::sort(expected);
     EXPECT_EQ(rows(prepare(text), dataset), expected) << test.filter;
+  }
+}
+
+// Literals whose values the operators do not compare are equal exactly when they are the same
+// term, and every operator that compares terms agrees.
+TEST(Evaluation, UncomparedLiteralsAreEqualAsTheSameTerm) {
+  const rdf::Dataset dataset;
+  const std::string hex = "^^<http://www.w3.org/2001/XMLSchema#hexBinary>";
+  const std::string upper = "\"0FA1\"" + hex, lower = "\"0fa1\"" + hex;
+  const std::string values = "VALUES ?x { " + upper + " " + lower + " " + upper + " }";
+  const auto integer = [](int n) {
+    return " \"" + std::to_string(n) + "\"^^<http://www.w3.org/2001/XMLSchema#integer>";
+  };
+  const struct {
+    std::string query;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"SELECT ?x { " + values + " FILTER(?x = " + upper + ") }", {upper, upper}},
+      {"SELECT ?x { " + values + " FILTER(?x != " + upper + ") }", {}},
+      {"SELECT ?x { " + values + " FILTER(?x IN (" + upper + ")) }", {upper, upper}},
+      {"SELECT ?x { " + values + " FILTER(?x NOT IN (" + upper + ")) }", {}},
+      {"SELECT ?x { " + values + " FILTER(sameTerm(?x, " + upper + ")) }", {upper, upper}},
+      {"SELECT DISTINCT ?x { " + values + " }", {upper, lower}},
+      {"SELECT ?x (COUNT(*) AS ?n) { " + values + " } GROUP BY ?x",
+       {upper + integer(2), lower + integer(1)}},
+  };
+  for (const auto& test : cases) {
+    std::vector<std::string> expected = test.expected;
+    std::ranges::sort(expected);
+    EXPECT_EQ(rows(prepare(test.query), dataset), expected) << test.query;
   }
 }
 

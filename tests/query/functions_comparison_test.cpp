@@ -70,6 +70,14 @@ TEST(FunctionsComparison, EqualityAndOrder) {
       {"\"a\"^^<http://ex/t>", "\"a\"^^<http://ex/t>", t, e},
       {"\"a\"^^<http://ex/t>", "\"b\"^^<http://ex/t>", e, e},
       {"\"a\"^^<http://ex/t>", "\"a\"", e, e},
+      // The binary types and xsd:anyURI have no operators: their literals compare as terms.
+      {"\"0FA1\"^^xsd:hexBinary", "\"0FA1\"^^xsd:hexBinary", t, e},
+      {"\"0FA1\"^^xsd:hexBinary", "\"0fa1\"^^xsd:hexBinary", e, e},
+      {"\"AA==\"^^xsd:base64Binary", "\"AA==\"^^xsd:base64Binary", t, e},
+      {"\"AA==\"^^xsd:base64Binary", "\"AA==\"^^xsd:hexBinary", e, e},
+      {"\"http://ex/a\"^^xsd:anyURI", "\"http://ex/a\"^^xsd:anyURI", t, e},
+      {"\"http://ex/a\"^^xsd:anyURI", "\"http://ex/a\"", e, e},
+      {"\"http://ex/a\"^^xsd:anyURI", "<http://ex/a>", f, e},
       // IRIs and blank nodes: identity, never ordered.
       {"<http://ex/a>", "<http://ex/a>", t, e},
       {"<http://ex/a>", "<http://ex/b>", f, e},

@@ -123,6 +123,15 @@ bool same_language_tag(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
+namespace {
+
+bool has_compared_values(xsd::Datatype datatype) {
+  return xsd::is_numeric(datatype) || datatype == xsd::Datatype::Boolean ||
+         xsd::is_date_time(datatype) || xsd::is_duration(datatype);
+}
+
+}  // namespace
+
 Comparable comparable(rdf::TermView term) {
   if (auto text = string_argument(term)) return *text;
   const auto datatype = xsd_datatype(term);
@@ -132,6 +141,9 @@ Comparable comparable(rdf::TermView term) {
     if (!xsd::is_valid(*datatype, term.value)) return std::monostate{};
     return StringArgument{term.value, {}};
   }
+  // The binary types and xsd:anyURI have no operators of their own: their literals compare as
+  // terms, as those of unknown datatypes do.
+  if (!has_compared_values(*datatype)) return std::monostate{};
   if (auto value = xsd::parse(*datatype, term.value)) return std::move(*value);
   return std::monostate{};
 }

@@ -49,8 +49,9 @@ std::optional<std::strong_ordering> compare_small_numbers(rdf::TermView a, rdf::
 bool same_language_tag(std::string_view a, std::string_view b);
 
 // What a literal is worth to the comparison operators: a string (simple, xsd:string or tagged),
-// the value of a known XSD datatype, or nothing (unknown datatype, invalid lexical form, IRI,
-// blank node). Strings stay views, so classifying them never allocates.
+// the value of an XSD datatype they compare (numbers, booleans, dates and times, durations), or
+// nothing (other or unknown datatype, invalid lexical form, IRI, blank node), which compares only
+// as a term. Strings stay views, so classifying them never allocates.
 using Comparable = std::variant<std::monostate, StringArgument, rdf::xsd::Value>;
 Comparable comparable(rdf::TermView term);
 

@@ -54,7 +54,7 @@ engine::sparql::SparqlConstraint lowered(const char* text, bool ask) {
 void evaluate_per_node(benchmark::State& state, const char* text, bool ask) {
   const engine::sparql::SparqlConstraint constraint = lowered(text, ask);
   const engine::Functions functions;
-  engine::graph::ShapesBlankNodes blank_nodes;
+  engine::graph::ShapesBlankNodes blank_nodes(shapes());
   const engine::sparql::DataWithShapes with_shapes =
       engine::sparql::with_shapes_graph(data(), shapes(), blank_nodes);
   const engine::sparql::SparqlRunData run{data(), &with_shapes.dataset, with_shapes.shapes_graph,
@@ -89,7 +89,7 @@ void BM_ReadsShapesGraph(benchmark::State& state) {
 }
 void BM_BuildDataWithShapesOncePerRun(benchmark::State& state) {
   for (auto _ : state) {
-    engine::graph::ShapesBlankNodes blank_nodes;
+    engine::graph::ShapesBlankNodes blank_nodes(shapes());
     benchmark::DoNotOptimize(engine::sparql::with_shapes_graph(data(), shapes(), blank_nodes));
   }
 }

@@ -188,7 +188,7 @@ TEST(FocusNodes, SelectedFocusNodesApplyTheCallersSettings) {
     for (const char* node : c.focus_nodes) options.focus_nodes.push_back(term(node));
     for (const char* shape : c.use_shapes) options.use_shapes.push_back(term(shape));
     rdf::Dataset copy = data;
-    graph::ShapesBlankNodes blank_nodes;
+    graph::ShapesBlankNodes blank_nodes(shapes.shapes_graph());
     RunData run(shapes, copy, blank_nodes);
     auto ids = execute::selected_focus_ids(targets, run, options);
     ASSERT_TRUE(ids) << ids.error().display();

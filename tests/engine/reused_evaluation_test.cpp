@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/execute/validation_run.hpp"
+#include "small_stack.hpp"
 #include "validation_fixtures.hpp"
 
 namespace engine {
@@ -170,6 +171,80 @@ TEST(ReusedEvaluation, QueriesThatAnswerDifferentlyEachRunAreRunEachTime) {
                   });
   ASSERT_EQ(fresh_values.size(), 2u);
   EXPECT_NE(fresh_values[0], fresh_values[1]);
+}
+
+// ex:c0 targets ex:f and reaches ex:N through a chain of `above` sh:node shapes; ex:N reaches the
+// end of a chain of `below` more. With `shared`, ex:Z reaches ex:N as well, straight from its
+// target, and is walked before ex:c0: ex:N's evaluation is then reused down the chain.
+std::string sh_node_chain(std::size_t above, std::size_t below, bool shared) {
+  std::string shapes = "ex:c0 a sh:NodeShape ; sh:targetNode ex:f .\n";
+  const auto link = [&](const std::string& from, const std::string& to) {
+    shapes += from + " sh:node " + to + " .\n";
+  };
+  for (std::size_t i = 0; i + 1 < above; ++i) {
+    link("ex:c" + std::to_string(i), "ex:c" + std::to_string(i + 1));
+  }
+  link("ex:c" + std::to_string(above - 1), "ex:N");
+  link("ex:N", "ex:n1");
+  for (std::size_t i = 1; i < below; ++i) {
+    link("ex:n" + std::to_string(i), "ex:n" + std::to_string(i + 1));
+  }
+  shapes += "ex:n" + std::to_string(below) + " sh:nodeKind sh:IRI .\n";
+  if (shared) shapes += "ex:Z a sh:NodeShape ; sh:targetNode ex:f ; sh:node ex:N .\n";
+  return shapes;
+}
+
+std::string validated_chain(std::size_t above, std::size_t below, bool shared,
+                            std::uint64_t max_depth) {
+  const CompiledShapes shapes = compiled(sh_node_chain(above, below, shared));
+  rdf::Dataset data = trig("");
+  const auto outcome = execute::validate(shapes, data, fixtures::options_with_depth(max_depth));
+  if (!outcome) return outcome.error().display();
+  return outcome->conforms ? "conforms" : "fails";
+}
+
+TEST(ReusedEvaluation, AddingAShapeThatSharesAnotherShapesOutcomeChangesNothing) {
+  const std::uint64_t kNoCountLimit = 1'000'000'000;
+  // The longest chain the small stack takes, found here: it depends on the build.
+  const auto fits = [&](std::size_t length) {
+    return fixtures::on_small_stack(
+               [&] { return validated_chain(length - 1, 1, false, kNoCountLimit); }) == "conforms";
+  };
+  std::size_t fitting = 4, too_long = 8;
+  ASSERT_TRUE(fits(fitting));
+  while (fits(too_long)) {
+    fitting = too_long;
+    too_long *= 2;
+    ASSERT_LT(too_long, 1u << 16) << "the small stack took every chain";
+  }
+  while (too_long - fitting > 1) {
+    const std::size_t middle = (fitting + too_long) / 2;
+    (fits(middle) ? fitting : too_long) = middle;
+  }
+  ASSERT_GT(fitting, 16u);
+  // ex:N's evaluation fits from ex:Z, not from the end of the chain above it.
+  const std::size_t below = fitting / 4;
+  const std::size_t above = fitting - below / 2;
+  const struct {
+    const char* limit;
+    std::size_t above, below;
+    std::uint64_t max_depth;
+    bool small_stack;
+  } cases[] = {
+      {"the stack", above, below, kNoCountLimit, true},
+      {"the count", 30, 20, 40, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    const auto outcome = [&](bool shared) {
+      const auto run = [&] { return validated_chain(c.above, c.below, shared, c.max_depth); };
+      return c.small_stack ? fixtures::on_small_stack(run) : run();
+    };
+    const std::string alone = outcome(false);
+    EXPECT_TRUE(alone.starts_with("Validation path too deep!\n<http://example.org/c0> -> "))
+        << alone.substr(0, 200);
+    EXPECT_EQ(outcome(true), alone);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The shapes graph and the data are separate documents: a blank node written _:x in each is two
 // nodes, wherever a shapes-graph term meets the data.
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,11 +10,13 @@
 
 #include "engine/execute/target_questions.hpp"
 #include "engine/execute/validation_run.hpp"
+#include "rdf/ntriples_writer.hpp"
 #include "validation_fixtures.hpp"
 
 namespace engine {
 namespace {
 
+using fixtures::blank;
 using fixtures::compiled;
 using fixtures::run_batch;
 using fixtures::Shown;
@@ -91,6 +94,135 @@ TEST(ShapesBlankNodes, ATargetNodeOfTheShapesGraphIsNoDataNode) {
   ASSERT_EQ(focus->size(), 1u);
   EXPECT_TRUE(focus->front().is_blank());
   EXPECT_FALSE(data.find(focus->front()));
+}
+
+using Texts = std::multiset<std::string>;
+
+// Where a shapes-graph blank node reaches the caller, in the answers to one input, as N-Triples
+// texts.
+struct Answers {
+  std::vector<std::string> focus_nodes;  // of the shape given, in their order
+  Texts targeted;                        // the data nodes of the targeting index
+  Texts focus_in_report;
+  Texts values_in_report;
+  Texts shapes_in_report;
+};
+
+Texts objects(const rdf::Dataset& report, std::string_view predicate) {
+  Texts out;
+  const std::optional<rdf::TermId> id = report.find(fixtures::iri(predicate));
+  if (!id) return out;
+  report.for_each({.p = *id},
+                  [&](const rdf::QuadIds& q) { out.insert(rdf::to_ntriples(report.term(q.o))); });
+  return out;
+}
+
+Answers answers(const CompiledShapes& shapes, std::string_view shape, std::string_view data_text) {
+  Answers out;
+  const rdf::Dataset snapshot = trig(data_text);
+  const auto focus_nodes = execute::shape_focus_nodes(shapes, shape, snapshot, true).value();
+  for (const rdf::Term& node : focus_nodes) out.focus_nodes.push_back(rdf::to_ntriples(node));
+  const auto index = execute::targeting_index(shapes, snapshot, {}).value();
+  for (const auto& [node, targeting] : index) out.targeted.insert(rdf::to_ntriples(node));
+  rdf::Dataset data = trig(data_text);
+  const ValidationOutcome outcome =
+      execute::validate(shapes, data, fixtures::options_with_depth(50)).value();
+  out.focus_in_report = objects(outcome.report, "sh:focusNode");
+  out.values_in_report = objects(outcome.report, "sh:value");
+  out.shapes_in_report = objects(outcome.report, "sh:sourceShape");
+  return out;
+}
+
+std::set<std::string> blank_node_texts(const rdf::Dataset& dataset) {
+  std::set<std::string> texts;
+  dataset.for_each({}, [&](const rdf::QuadIds& q) {
+    for (rdf::TermId id : {q.s, q.o}) {
+      if (dataset.term(id).is_blank()) texts.insert(rdf::to_ntriples(dataset.term(id)));
+    }
+  });
+  return texts;
+}
+
+constexpr std::string_view kA = "<http://example.org/a>";
+
+// _:x is a target of ex:S and fails sh:nodeKind, so the report names it as focus node and value;
+// ex:G reports the node that names the shapes graph as a value.
+constexpr std::string_view kTargetsABlankNode = R"(
+  ex:S a sh:NodeShape ; sh:targetNode _:x ; sh:nodeKind sh:IRI .
+  ex:G a sh:NodeShape ; sh:targetNode ex:a ;
+    sh:sparql [ sh:select "SELECT $this ?value WHERE { BIND ($shapesGraph AS ?value) }" ] .
+)";
+
+TEST(ShapesBlankNodes, TheSameInputGetsTheSameLabelsInEveryAnswer) {
+  const CompiledShapes shapes = compiled(kTargetsABlankNode);
+  const Answers first = answers(shapes, "<http://example.org/S>", "ex:a ex:p _:x .");
+  ASSERT_EQ(first.focus_nodes.size(), 1u);
+  const std::string& x = first.focus_nodes[0];
+  EXPECT_TRUE(x.starts_with("_:"));
+  EXPECT_NE(x, "_:x");
+  EXPECT_EQ(first.targeted, (Texts{std::string(kA), x}));
+  EXPECT_EQ(first.focus_in_report, (Texts{std::string(kA), x}));
+  ASSERT_EQ(first.values_in_report.size(), 2u);
+  EXPECT_TRUE(first.values_in_report.contains(x));
+  for (const Answers& again :
+       {answers(shapes, "<http://example.org/S>", "ex:a ex:p _:x ."),
+        // Shapes compiled again, as in another process.
+        answers(compiled(kTargetsABlankNode), "<http://example.org/S>", "ex:a ex:p _:x .")}) {
+    EXPECT_EQ(again.focus_nodes, first.focus_nodes);
+    EXPECT_EQ(again.targeted, first.targeted);
+    EXPECT_EQ(again.focus_in_report, first.focus_in_report);
+    EXPECT_EQ(again.values_in_report, first.values_in_report);
+  }
+}
+
+// Data that uses the labels the shapes graph's blank nodes would get, and more of their kind:
+// every node keeps a label of its own, and no data node matches a shapes-graph node.
+TEST(ShapesBlankNodes, DataLabelsShapedLikeTheirsStayApart) {
+  const CompiledShapes shapes = compiled(std::string(kTargetsABlankNode) + R"(
+    ex:T a sh:NodeShape ; sh:targetNode ex:a ; sh:property [ sh:path ex:p ; sh:hasValue _:x ] .
+  )");
+  const Answers plain = answers(shapes, "<http://example.org/S>", "");
+  const std::string x = plain.focus_nodes.at(0);
+  Texts others = plain.values_in_report;
+  others.erase(x);
+  ASSERT_EQ(others.size(), 1u);
+  const std::string graph = *others.begin();
+  for (const std::string& data : {
+           "ex:a ex:p " + x + " . " + x + " a ex:C .",
+           "ex:a ex:p " + x + ", " + x + "n1, " + x + "n2, " + graph + ", " + graph + "n1 .",
+       }) {
+    SCOPED_TRACE(data);
+    const Answers answered = answers(shapes, "<http://example.org/S>", data);
+    const std::set<std::string> taken = blank_node_texts(trig(data));
+    ASSERT_EQ(answered.focus_nodes.size(), 1u);
+    const std::string& stand_in = answered.focus_nodes[0];
+    EXPECT_FALSE(taken.contains(stand_in));
+    EXPECT_EQ(answered.targeted, (Texts{std::string(kA), stand_in}));
+    // ex:T finds no value of ex:a equal to _:x, so it has a result too.
+    EXPECT_EQ(answered.focus_in_report, (Texts{std::string(kA), std::string(kA), stand_in}));
+    ASSERT_EQ(answered.values_in_report.size(), 2u);
+    EXPECT_TRUE(answered.values_in_report.contains(stand_in));
+    for (const std::string& value : answered.values_in_report) {
+      EXPECT_FALSE(taken.contains(value)) << value;
+    }
+  }
+}
+
+// A shapes graph whose own blank-node label is the one another of its blank nodes would get:
+// every answer that shows both shows two labels.
+TEST(ShapesBlankNodes, ShapesGraphLabelsShapedLikeTheirsStayApart) {
+  const auto labelled = [](std::string_view shape) {
+    return compiled(std::string(shape) +
+                    " a sh:NodeShape ; sh:targetNode _:x ; sh:nodeKind sh:IRI .");
+  };
+  const std::string taken = answers(labelled("_:s"), "_:s", "").focus_nodes.at(0);
+  const Answers answered = answers(labelled(taken), taken, "");
+  ASSERT_EQ(answered.focus_nodes.size(), 1u);
+  const std::string& stand_in = answered.focus_nodes[0];
+  EXPECT_NE(stand_in, taken);
+  EXPECT_EQ(answered.targeted, Texts{stand_in});
+  EXPECT_EQ(answered.focus_in_report, Texts{stand_in});
+  EXPECT_EQ(answered.shapes_in_report, Texts{taken});
 }
 
 }  // namespace

@@ -283,7 +283,7 @@ TEST(SparqlEvaluation, TheShapesGraphIsReadThroughItsNamedGraph) {
       "SELECT $this ?value { GRAPH $shapesGraph { $currentShape ex:limit ?limit } "
       "$this ex:p ?value FILTER(?value >= ?limit) }");
   ASSERT_TRUE(constraint.uses_shapes_graph);
-  graph::ShapesBlankNodes blank_nodes;
+  graph::ShapesBlankNodes blank_nodes(kShapesGraph);
   const DataWithShapes run = with_shapes_graph(kData, kShapesGraph, blank_nodes);
   ASSERT_TRUE(run.shapes_graph.is_blank());
   EXPECT_FALSE(kData.find(run.shapes_graph));
@@ -292,8 +292,9 @@ TEST(SparqlEvaluation, TheShapesGraphIsReadThroughItsNamedGraph) {
   const SparqlRunData data{kData, &run.dataset, run.shapes_graph, kNoFunctions};
   EXPECT_EQ(shown(Evaluation{constraint}.run(data)),
             (Rows{"<http://example.org/a> \"2\"^^<http://www.w3.org/2001/XMLSchema#integer> -"}));
-  // The same node serves every evaluation of a run; another run has another.
-  EXPECT_NE(with_shapes_graph(kData, kShapesGraph, blank_nodes).shapes_graph, run.shapes_graph);
+  // The same node serves every evaluation of a run, and every run over the same graphs.
+  graph::ShapesBlankNodes another_run(kShapesGraph);
+  EXPECT_EQ(with_shapes_graph(kData, kShapesGraph, another_run).shapes_graph, run.shapes_graph);
   // A run that was not given the shapes graph says so instead of reading the wrong data.
   auto missing = Evaluation{constraint}.run();
   ASSERT_FALSE(missing);

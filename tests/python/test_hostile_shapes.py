@@ -102,6 +102,30 @@ def test_a_self_referencing_sh_and_under_a_huge_depth_limit_ends_in_the_depth_er
                  "Validation path too deep!\n<http://example.org/S> -> AndConstraintComponent -> ")
 
 
+def chain_through_n(length, unrelated):
+    return f"""
+        UNRELATED = {unrelated!r}
+        SHAPES = PREFIXES + "ex:c0 sh:targetNode ex:a .\\n" + "".join(
+            f"ex:c{{i}} sh:node ex:c{{i + 1}} .\\n" for i in range({length - 1}))
+        SHAPES += "ex:c{length - 1} sh:node ex:N .\\nex:N sh:node ex:n0 .\\n" + "".join(
+            f"ex:n{{i}} sh:node ex:n{{i + 1}} .\\n" for i in range({length - 1})) + UNRELATED
+        DEPTH = 10**9
+    """
+
+
+def test_a_shape_that_shares_an_outcome_changes_no_other_shapes_outcome():
+    # A chain of sh:node shapes through ex:N, as long again below ex:N as above it: a 256 KiB
+    # stack takes the part above ex:N, not the whole. ex:Z, walked first, reaches ex:N from its
+    # target, so ex:N's outcome is remembered there, where it fits, and must not be reused at the
+    # end of the chain. The sanitized build's frames are several times larger.
+    length = 20 if SANITIZED else 100
+    alone = run_isolated(chain_through_n(length, ""))
+    shared = run_isolated(chain_through_n(length, "ex:Z sh:targetNode ex:a ; sh:node ex:N .\n"))
+    assert shared == alone
+    assert_error(alone[1:], "RuntimeError",
+                 "Validation path too deep!\n<http://example.org/c0> -> NodeConstraintComponent -> ")
+
+
 def test_a_component_whose_parameters_multiply_to_millions_of_constraints_is_refused():
     outcomes = run_isolated("""
         n = 200

@@ -1,7 +1,11 @@
 """CompiledShapes.shape_nodes, targeting_index and focus_nodes over TargetData snapshots."""
+import json
+
 import pytest
 
 from vexilo_brakka import _native
+
+from isolated import run_isolated
 
 SHAPES = """@prefix sh: <http://www.w3.org/ns/shacl#> .
 @prefix ex: <http://example.org/> .
@@ -112,3 +116,39 @@ def test_snapshots_are_required_and_subclasses_accepted(shapes):
         ("<urn:vexilo-brakka:inspection>", "<urn:vexilo-brakka:focus>", A),
         ("<urn:vexilo-brakka:inspection>", "<urn:vexilo-brakka:focus>", '"lit"'),
     }
+
+
+BLANK_TARGET = """@prefix sh: <http://www.w3.org/ns/shacl#> .
+@prefix ex: <http://example.org/> .
+ex:S sh:targetNode _:x ; sh:nodeKind sh:IRI ; sh:property [ sh:path ex:p ; sh:minCount 1 ] .
+"""
+
+
+def test_shapes_graph_blank_nodes_get_the_same_labels_on_every_call_and_in_every_process():
+    # The answers that name _:x: focus_nodes, targeting_index, and the report's focus nodes and
+    # values (its result nodes are fresh blank nodes, so only those objects are compared).
+    code = """
+        answers = []
+        shapes = _native.CompiledShapes(shapes_text, "ttl", None, True, False, [])
+        data_text = "<http://example.org/a> <http://example.org/p> _:x ."
+        snapshot = _native.TargetData(data_text, "nt", None)
+        for _ in range(2):
+            report = shapes.validate(data_text, "nt", None, False, 1, 50, False, False, False,
+                                     False, [], [], [])[1]
+            answers.append([
+                shapes.focus_nodes("<http://example.org/S>", snapshot, False),
+                shapes.targeting_index(snapshot, []),
+                sorted(line.split(" ")[2] for line in report.splitlines()
+                       if "#focusNode>" in line or "#value>" in line),
+            ])
+        print(json.dumps(answers))
+        """
+    first = json.loads(run_isolated(code, shapes_text=BLANK_TARGET)[0])
+    second = json.loads(run_isolated(code, shapes_text=BLANK_TARGET)[0])
+    assert first[0] == first[1] == second[0] == second[1]
+    focus, index, in_report = first[0]
+    label = focus.split(" ")[2]
+    assert label.startswith("_:") and label != "_:x"
+    assert index == f"<http://example.org/S> <urn:vexilo-brakka:target> {label} .\n"
+    # sh:nodeKind names it as focus node and value, sh:minCount as focus node.
+    assert in_report == [label] * 3

@@ -473,7 +473,7 @@ Result<void> evaluate_inner(std::size_t index, rdf::TermId focus, RunData& run,
       }
     }
   }
-  if (reused) reused->remember(out, evaluation);
+  if (reused) reused->remember(run.memo(), out, evaluation);
   return {};
 }
 

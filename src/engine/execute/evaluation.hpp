@@ -48,25 +48,45 @@ class Evaluation {
     return batch_ && batch_->shape == shape && batch_->depth == steps_.size();
   }
 
+  // A point of the descent as the depth test sees it, or a distance below one: the steps on the
+  // path and the bytes of stack in use.
+  struct Reach {
+    std::size_t steps = 0;
+    std::size_t stack = 0;
+  };
+
   // Fails with "Validation path too deep!" when the descent has reached the depth limit, or when
   // the calling thread's stack has: the limit may be any count, and the stack is what a host
   // thread really has.
   Result<void> check_depth(std::span<const Shape> shapes) {
-    if (steps_.size() >= max_depth_ || stack_spent()) return too_deep(shapes);
-    deepest_ = std::max(deepest_, steps_.size());
+    const std::size_t stack = stack_in_use();
+    if (steps_.size() >= max_depth_ || stack > stack_budget_) return too_deep(shapes);
+    checked_stack_ = stack;
+    deepest_ = {std::max(deepest_.steps, steps_.size()), std::max(deepest_.stack, stack)};
     return {};
   }
 
-  // How many steps below the current depth the shapes evaluated since start_height() lay:
-  // start_height() begins the count and returns what height_since() needs to end it.
-  std::size_t start_height() { return std::exchange(deepest_, steps_.size()); }
-  std::size_t height_since(std::size_t outer) {
-    const std::size_t height = deepest_ - steps_.size();
-    deepest_ = std::max(outer, deepest_);
-    return height;
+  // Where the depth test of the shape being evaluated passed, until it descends.
+  Reach checked() const { return {steps_.size(), checked_stack_}; }
+  // Whether the depth tests of an evaluation from checked() that reaches `below` further down
+  // would all pass.
+  bool passes_below(Reach below) const {
+    return steps_.size() + below.steps < max_depth_ &&
+           checked_stack_ + below.stack <= stack_budget_;
   }
-  // Counts an evaluation reused in place of evaluating shapes down to this depth.
-  void reached(std::size_t depth) { deepest_ = std::max(deepest_, depth); }
+  // How far below `start` (a checked() point) the shapes evaluated since start_reach() lay:
+  // start_reach() begins the count and returns what reach_since() needs to end it.
+  Reach start_reach() { return std::exchange(deepest_, checked()); }
+  Reach reach_since(Reach start, Reach outer) {
+    const Reach below{deepest_.steps - start.steps, deepest_.stack - start.stack};
+    deepest_ = {std::max(outer.steps, deepest_.steps), std::max(outer.stack, deepest_.stack)};
+    return below;
+  }
+  // Counts an evaluation reused in place of evaluating shapes down to `below` under checked().
+  void reached(Reach below) {
+    deepest_ = {std::max(deepest_.steps, steps_.size() + below.steps),
+                std::max(deepest_.stack, checked_stack_ + below.stack)};
+  }
 
   // Whether the descent from `from` through `component` to `to` repeats one already on the path,
   // and must be skipped; records a warning when it does.
@@ -105,11 +125,12 @@ class Evaluation {
   std::vector<EvaluationStep> steps_;
   std::vector<std::string> warnings_;
   std::optional<BatchHint> batch_;
-  std::size_t deepest_ = 0;  // the most steps on the path when a shape was evaluated
+  std::size_t checked_stack_ = 0;  // the stack in use where the last depth test passed
+  Reach deepest_;                  // the most steps and stack in use when a shape was evaluated
   std::uint64_t max_depth_;
-  // Whether the descent has used up its stack budget (stacks grow downwards).
-  bool stack_spent() const {
-    return entry_ - reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) > stack_budget_;
+  // The stack the descent has taken below its entry (stacks grow downwards).
+  std::size_t stack_in_use() const {
+    return entry_ - reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
   }
 
   // The stack below the frame that began the evaluation, and how much of it the descent may use:

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -28,22 +27,23 @@ class EvaluationMemo {
       return H::combine(std::move(h), key.shape, key.focus, key.depth_class);
     }
   };
-  struct Remembered {
-    std::size_t height;  // how many steps below the shape its evaluation descended
-    std::span<const Violation> results;
-  };
-
   // The key of a reused shape's evaluation for a focus node at a depth of the descent. Below a
   // shape that reaches no recursion the depth cannot matter (Shape::reaches_recursion).
   static Key key(std::size_t shape, rdf::TermId focus, std::size_t depth, bool reaches_recursion);
 
-  std::optional<Remembered> find(const Key& key) const;
-  void remember(const Key& key, std::size_t height, std::span<const Violation> results);
+  // Appends the outcome remembered for `key` to `out` where a fresh evaluation would give it too,
+  // and says whether it did. Asked right after the shape's depth test passed
+  // (Evaluation::checked).
+  bool replay(const Key& key, std::vector<Violation>& out, Evaluation& evaluation) const;
+  // `below`: how far below the shape's depth test its evaluation went.
+  void remember(const Key& key, Evaluation::Reach below, std::span<const Violation> results);
 
  private:
   static constexpr std::uint32_t kNoResults = 0;
+  // An evaluation that went further than 32 bits can count is not remembered.
   struct Entry {
-    std::size_t height;
+    std::uint32_t steps;
+    std::uint32_t stack;
     std::uint32_t results;  // one more than the index into results_; kNoResults for none
   };
 
@@ -52,23 +52,25 @@ class EvaluationMemo {
 };
 
 // One evaluation of a reused shape as the run's memo sees it: either the outcome remembered for
-// it was appended to the results, or the shape is to be evaluated and its outcome remembered.
+// it was replayed, or the shape is to be evaluated and its outcome remembered. Made right after
+// the shape's depth test passed.
 class ReusedEvaluation {
  public:
-  ReusedEvaluation(EvaluationMemo& memo, const EvaluationMemo::Key& key,
+  ReusedEvaluation(const EvaluationMemo& memo, const EvaluationMemo::Key& key,
                    std::vector<Violation>& out, Evaluation& evaluation);
 
   bool reused() const { return reused_; }
   // Once the evaluation has succeeded: remembers what it appended to `out`.
-  void remember(const std::vector<Violation>& out, Evaluation& evaluation);
+  void remember(EvaluationMemo& memo, const std::vector<Violation>& out, Evaluation& evaluation);
 
  private:
-  EvaluationMemo& memo_;
+  // Kept small: the frame of every evaluation holds room for one.
   EvaluationMemo::Key key_;
+  bool reused_ = false;
   std::size_t first_result_ = 0;
   std::size_t warnings_ = 0;
-  std::size_t outer_deepest_ = 0;
-  bool reused_ = false;
+  std::size_t start_stack_ = 0;
+  Evaluation::Reach outer_deepest_;
 };
 
 }  // namespace engine

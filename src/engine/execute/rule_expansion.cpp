@@ -143,7 +143,7 @@ Result<std::vector<std::string>> expand_rules_inner(const CompiledShapes& compil
 
 Result<std::vector<std::string>> expand_rules(const CompiledShapes& compiled, rdf::Dataset& data,
                                               const Options& options) {
-  graph::ShapesBlankNodes blank_nodes;
+  graph::ShapesBlankNodes blank_nodes(compiled.shapes_graph());
   return expand_rules(compiled, data, options, blank_nodes);
 }
 

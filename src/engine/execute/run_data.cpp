@@ -143,10 +143,12 @@ bool RunData::is_instance(rdf::TermId node, rdf::TermId class_id) {
 
 const sparql::SparqlRunData& RunData::sparql(bool with_shapes_graph) {
   if (!sparql_) {
-    const rdf::TermId blank = data_.fresh_blank_node();
+    // Interned, so that binding it to ?shapesGraph finds its id instead of adding it anew.
+    rdf::Term shapes_graph = blank_nodes_.graph_name(data_);
+    data_.intern(shapes_graph);
     sparql_.emplace(sparql::SparqlRunData{.data = data_,
                                           .data_with_shapes = nullptr,
-                                          .shapes_graph = rdf::Term(data_.term(blank)),
+                                          .shapes_graph = std::move(shapes_graph),
                                           .functions = compiled_.functions()});
   }
   if (with_shapes_graph && !data_with_shapes_) {

@@ -36,7 +36,7 @@ Result<std::vector<rdf::Term>> focus_terms(const CompiledShapes& compiled,
 Result<std::vector<rdf::Term>> focus_nodes_with_advanced(const CompiledShapes& compiled,
                                                          std::span<const compile::Target> targets,
                                                          const rdf::Dataset& data, bool advanced) {
-  graph::ShapesBlankNodes blank_nodes;
+  graph::ShapesBlankNodes blank_nodes(compiled.shapes_graph());
   return focus_terms(compiled, targets, data, advanced, blank_nodes);
 }
 
@@ -77,7 +77,7 @@ Result<std::vector<rdf::Term>> shape_focus_nodes(const CompiledShapes& compiled,
 Result<TargetingIndex> targeting_index(const CompiledShapes& compiled, const rdf::Dataset& data,
                                        const rdf::HashSet<rdf::Term>& skip) {
   TargetingIndex index;
-  graph::ShapesBlankNodes blank_nodes;
+  graph::ShapesBlankNodes blank_nodes(compiled.shapes_graph());
   for (const Shape& shape : compiled.shapes()) {
     if (shape.deactivated || shape.path || skip.contains(shape.node)) continue;
     std::vector<rdf::Term> nodes =

@@ -41,7 +41,7 @@ Result<ValidationOutcome> validate(const CompiledShapes& compiled, rdf::Dataset&
                                    const Options& options) {
   const std::vector<Shape>& shapes = compiled.shapes();
   Evaluation evaluation(options.max_validation_depth);
-  graph::ShapesBlankNodes blank_nodes;
+  graph::ShapesBlankNodes blank_nodes(compiled.shapes_graph());
   evaluation.warnings() = VB_TRY(expand_rules(compiled, data, options, blank_nodes));
 
   // Named graphs are validated as if their triples were in the default graph.

@@ -38,12 +38,11 @@ struct SparqlRow {
 // What one validation run gives every SPARQL-based constraint: the data, and the same data with
 // the shapes graph added in the named graph `shapes_graph`, built at most once per run (with
 // `with_shapes_graph`) and only when some constraint reads ?shapesGraph. Every evaluation of the
-// run binds ?shapesGraph to the same `shapes_graph` node; a run without `data_with_shapes` may
-// give any fresh blank node there.
+// run binds ?shapesGraph to the same `shapes_graph` node, ShapesBlankNodes::graph_name.
 struct SparqlRunData {
   const rdf::Dataset& data;
   const rdf::Dataset* data_with_shapes = nullptr;
-  rdf::Term shapes_graph;  // a fresh blank node
+  rdf::Term shapes_graph;
   const Functions& functions;
 };
 

@@ -28,7 +28,7 @@ class PersistentMap {
  public:
   const Value* find(const Key& key) const { return find_below(root_.get(), 0, key, Hash()(key)); }
 
-  // Returns the bytes the change allocated, which the map holds until the key changes again.
+  // Returns the bytes the change allocated.
   std::size_t insert_or_assign(const Key& key, Value value) {
     Change change;
     EntryPtr entry = std::make_shared<const Entry>(Entry{key, Hash()(key), std::move(value)});
@@ -47,7 +47,6 @@ class PersistentMap {
   }
 
   std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
 
   // Calls visit(key, value) for each entry, in no particular order.
   template <typename Visit>

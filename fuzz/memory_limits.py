@@ -43,10 +43,10 @@ def main():
                 sweep))
         tally = {}
         for budget, outcome in zip(sweep, outcomes):
-            if not acceptable(outcome):
+            if not acceptable(outcome, case):
                 failed += 1
                 print(f"{name}: {budget / MiB:.1f} MiB: {outcome}", flush=True)
-            kind = outcome.split(":")[0] if acceptable(outcome) else "FAILED"
+            kind = outcome.split(":")[0] if acceptable(outcome, case) else "FAILED"
             tally[kind] = tally.get(kind, 0) + 1
         print(f"{name}: {len(sweep)} budgets: {tally}", flush=True)
     sys.exit(1 if failed else 0)

@@ -8,6 +8,7 @@
 #include <new>
 #include <utility>
 
+#include "engine/oversized_terms.hpp"
 #include "python/errors.hpp"
 
 namespace native {
@@ -73,7 +74,8 @@ auto without_interpreter_lock(Work&& work) {
 // into Python objects or its error into the mapped exception.
 template <typename Work, typename ToPython>
 PyObject* run_engine(Work&& work, ToPython&& to_python) {
-  auto result = without_interpreter_lock(std::forward<Work>(work));
+  auto result = without_interpreter_lock(
+      [&] { return engine::refusing_oversized_terms(std::forward<Work>(work)); });
   if (!result) return raise_error(result.error());
   return std::forward<ToPython>(to_python)(*result);
 }

@@ -15,12 +15,12 @@ namespace rdf {
 
 namespace {
 
-// Term definitions that processed scoped contexts may hold for reuse: enough for any context the
-// document can spell out, and in proportion to it.
+// The memory that processed scoped contexts may hold for reuse, in bytes: enough for any context
+// the document can spell out, and in proportion to it.
 std::size_t context_budget(std::string_view text) {
-  constexpr std::size_t kMinimum = 4096;
-  constexpr std::size_t kBytesPerTerm = 16;
-  return std::max(kMinimum, text.size() / kBytesPerTerm);
+  constexpr std::size_t kMinimum = std::size_t{1} << 20;
+  constexpr std::size_t kBytesPerByte = 16;
+  return std::max(kMinimum, text.size() * kBytesPerByte);
 }
 
 std::unexpected<ParseError> refused(const jsonld::Error& error) {

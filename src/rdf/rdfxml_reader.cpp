@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -661,8 +662,10 @@ void XMLCALL RdfXmlReader::on_entity_declaration(void* self, const XML_Char* nam
 std::expected<Prefixes, ParseError> RdfXmlReader::read(std::string_view text) {
   text_ = text;
   // The text is UTF-8 whatever the XML declaration says.
+  // Expat reports memory it could not get as a failure of its own: it is the caller's
+  // std::bad_alloc, like every other allocation failure of a read, and never a fault of the text.
   parser_ = XML_ParserCreateNS("UTF-8", kXmlNameSeparator);
-  if (parser_ == nullptr) return std::unexpected(ParseError{"cannot create the XML parser"});
+  if (parser_ == nullptr) throw std::bad_alloc();
   struct Release {
     XML_Parser parser;
     ~Release() { XML_ParserFree(parser); }
@@ -686,7 +689,9 @@ std::expected<Prefixes, ParseError> RdfXmlReader::read(std::string_view text) {
     const bool last = size == text.size();
     if (XML_Parse(parser_, text.data(), static_cast<int>(size), last) != XML_STATUS_OK) {
       if (error_) return std::unexpected(std::move(*error_));
-      return std::unexpected(located(XML_ErrorString(XML_GetErrorCode(parser_))));
+      const XML_Error code = XML_GetErrorCode(parser_);
+      if (code == XML_ERROR_NO_MEMORY) throw std::bad_alloc();
+      return std::unexpected(located(XML_ErrorString(code)));
     }
     text.remove_prefix(size);
   } while (!text.empty());

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
-#include <stdexcept>
 
 #include <absl/hash/hash.h>
 
@@ -141,10 +139,7 @@ struct TermDictionary::Layer {
 
   TermId add(const Encoded& e, std::size_t hash) {
     // A record keeps its lengths in 32 bits; a longer term would be cut short, not stored.
-    if (e.text.size() > std::numeric_limits<std::uint32_t>::max() ||
-        e.language.size() > std::numeric_limits<std::uint32_t>::max()) {
-      throw std::length_error("an RDF term of 4 GiB or more");
-    }
+    check_term_size(e.text, e.language);
     std::size_t n = 1 + 4 + 4 + e.text.size() + (e.code == Code::Typed ? 4 : 0) +
                     (e.code == Code::Tagged ? 4 + e.language.size() : 0);
     char* record = allocate(n);

@@ -10,6 +10,7 @@
 
 #include "rdf/hash_table.hpp"
 #include "rdf/term.hpp"
+#include "rdf/term_too_large.hpp"
 
 namespace rdf {
 
@@ -17,7 +18,8 @@ using TermId = std::uint32_t;
 
 // Interns terms into dense ids. A dictionary is a stack of layers: the layers below the top are
 // frozen and may be shared by several dictionaries (that is what makes a dataset copy cheap);
-// only the top layer grows. Ids are stable for the life of the dictionary and its copies.
+// only the top layer grows. Ids are stable for the life of the dictionary and its copies. Interning
+// a term that does not fit (check_term_size) throws TermTooLarge and changes nothing.
 class TermDictionary {
  public:
   TermDictionary();

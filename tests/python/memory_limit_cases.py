@@ -1,7 +1,9 @@
 """Calls whose hash tables and datasets grow with their input, for the memory-limit sweeps
 (tests/python/test_memory_limits.py in CI, fuzz/memory_limits.py at many more budgets). Each case
 runs its setup, then its call under a limited address space; every budget must end the call in a
-result, MemoryError or the engine's own error, never in a signal or an exit status."""
+result, MemoryError or the engine's own error, never in a signal or an exit status. A read of
+valid RDF has no error of its own to end in: there, running out of memory is MemoryError."""
+import json
 import sys
 import tempfile
 from dataclasses import dataclass
@@ -21,6 +23,7 @@ class Case:
     call: str  # the expression run under the limit
     inputs: Callable[[int], dict]  # the globals of both, made at a scale (1 for CI)
     budgets: list  # in MiB, for CI; the largest one lets the call finish
+    own_errors: bool = True  # whether the call may end in an error of the engine's own
 
 
 def many_shapes(scale):
@@ -78,6 +81,53 @@ def compiled_then(call, inputs, budgets, shapes="shapes", advanced=False):
     return Case(setup=setup, call=call, inputs=inputs, budgets=budgets)
 
 
+EX = "http://e/"
+XSD_INTEGER = "http://www.w3.org/2001/XMLSchema#integer"
+RDF_NS = "http://www.w3.org/1999/02/22-rdf-syntax-ns#"
+
+# n statements of IRIs, blank nodes, tagged and typed literals, in each syntax.
+RDF_DOCUMENTS = {
+    "nt": lambda n: "".join(
+        f'<{EX}s{i}> <{EX}p> "v{i} text"@en .\n<{EX}s{i}> <{EX}q> _:b{i} .\n'
+        f'_:b{i} <{EX}r> "{i}"^^<{XSD_INTEGER}> .\n'
+        for i in range(n)
+    ),
+    "nq": lambda n: "".join(
+        f'<{EX}s{i}> <{EX}p> "v{i} text"@en <{EX}g{i % 7}> .\n' for i in range(n)
+    ),
+    "ttl": lambda n: f"@prefix e: <{EX}> .\n"
+    + "".join(f'e:s{i} e:p "v{i} text"@en ; e:q e:o{i}, [ e:r {i} ] .\n' for i in range(n)),
+    "trig": lambda n: f"@prefix e: <{EX}> .\n"
+    + "".join(f'e:g{i % 7} {{ e:s{i} e:p "v{i} text"@en ; e:q [ e:r {i} ] . }}\n'
+              for i in range(n)),
+    "n3": lambda n: f"@prefix e: <{EX}> .\n"
+    + "".join(f'e:s{i} e:p "v{i} text"@en ; e:q e:o{i}, [ e:r {i} ] .\n' for i in range(n)),
+    "xml": lambda n: f'<?xml version="1.0"?>\n<rdf:RDF xmlns:rdf="{RDF_NS}" xmlns:e="{EX}">\n'
+    + "".join(
+        f'<rdf:Description rdf:about="{EX}s{i}"><e:p xml:lang="en">v{i} text</e:p>'
+        f'<e:q rdf:parseType="Resource"><e:r>{i}</e:r></e:q></rdf:Description>\n'
+        for i in range(n)
+    )
+    + "</rdf:RDF>\n",
+    "jsonld": lambda n: json.dumps({
+        "@context": {"e": EX, "p": {"@id": "e:p", "@language": "en"}},
+        "@graph": [{"@id": f"e:s{i}", "p": f"v{i} text", "e:q": {"e:r": i}} for i in range(n)],
+    }),
+}
+
+
+def reading(syntax):
+    """A case that reads a document of one syntax both ways: as N-Quads text and as a dataset."""
+    return Case(
+        setup="",
+        call=f'(_native.parse_rdf(document, "{syntax}", None), '
+        f'_native.TargetData(document, "{syntax}", None))',
+        inputs=lambda scale: {"document": RDF_DOCUMENTS[syntax](20_000 * scale)},
+        budgets=[1, 2, 4, 8, 64],
+        own_errors=False,
+    )
+
+
 CASES = {
     "compiling many shapes": Case(
         setup="",
@@ -100,12 +150,15 @@ CASES = {
     "validation with SPARQL-based shapes": compiled_then(
         VALIDATE, validation_workload_files, [2, 4, 6, 8, 9, 64], shapes="shapes_sparql"
     ),
+    **{f"reading {syntax}": reading(syntax) for syntax in RDF_DOCUMENTS},
 }
 
 
-def acceptable(outcome):
-    """A result, MemoryError, or an error the engine reports on its own; not a crash, an exit
-    status, nor a C++ exception that only the boundary's last resort caught."""
+def acceptable(outcome, case):
+    """A result, MemoryError, or, where the case allows, an error the engine reports on its own;
+    not a crash, an exit status, nor a C++ exception that only the boundary's last resort
+    caught."""
     if outcome in ("ok", "MemoryError"):
         return True
-    return outcome.startswith(("ValueError: ", "RuntimeError: ")) and "internal error" not in outcome
+    return (case.own_errors and outcome.startswith(("ValueError: ", "RuntimeError: "))
+            and "internal error" not in outcome)

@@ -215,3 +215,26 @@ def test_a_large_scoped_context_used_many_times_reads_in_bounded_time():
         document=document,
     )
     assert lines == ["20000", "10000"]
+
+
+def test_a_node_with_many_types_each_with_a_scoped_context_reads_in_bounded_time():
+    # The issue's document: 16,000 types, each type's context defining the term of one property
+    # of the node; the type-scoped contexts stack up 16,000 deep.
+    types = 16000
+    context = {
+        f"T{i}": {"@id": f"http://e/T{i}", "@context": {f"p{i}": f"http://e/p{i}"}}
+        for i in range(types)
+    }
+    node = {"@id": "http://e/x", "@type": [f"T{i}" for i in range(types)]}
+    node.update({f"p{i}": "v" for i in range(types)})
+    lines = run_isolated(
+        """
+        nquads, _ = _native.parse_rdf(document, "jsonld", None)
+        lines = set(nquads.splitlines())
+        print(len(lines))
+        print(all(f'<http://e/x> <http://e/p{i}> "v" .' in lines for i in range(types)))
+        """,
+        document=json.dumps({"@context": context, **node}),
+        types=types,
+    )
+    assert lines == [str(2 * types), "True"]

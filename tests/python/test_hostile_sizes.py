@@ -1,6 +1,7 @@
 """Inputs built to make a reader, the evaluator or inference run away: each is run in a process of
 its own, so a crash or a hang shows as a failed test rather than a dead or stuck test runner."""
 import json
+import os
 import textwrap
 
 import pytest
@@ -297,3 +298,30 @@ def test_a_long_chain_of_failing_blank_nodes_ends_in_the_report_bound():
     """)
     assert result == ("Validation report too large: the blank-node descriptions copied into it "
                       f"exceed {20 * (n + 4)} triples")
+
+
+# The document alone takes 4 GiB of memory, more than CI can spare: the sizes are tested in the C++
+# tests on pages that take no memory, and this runs where VB_LARGE_MEMORY_TESTS is set.
+@pytest.mark.skipif(not os.environ.get("VB_LARGE_MEMORY_TESTS"),
+                    reason="needs 5 GiB of free memory; set VB_LARGE_MEMORY_TESTS=1")
+def test_a_literal_of_4_gib_is_refused_as_bad_input():
+    result = run_isolated("""
+        import json, mmap
+        from vexilo_brakka import _native
+        head, tail = b'<http://e/s> <http://e/p> "', b'" .\\n'
+        # Zero bytes, which take no memory until the text is made of them.
+        raw = mmap.mmap(-1, len(head) + (1 << 32) + len(tail), flags=mmap.MAP_PRIVATE)
+        raw[:len(head)] = head
+        raw[-len(tail):] = tail
+        text = str(memoryview(raw), "ascii")
+        outcomes = []
+        for call in (lambda: _native.TargetData(text, "nt", None),
+                     lambda: _native.query(text, "nt", "ASK {}")):
+            try:
+                call()
+                outcomes.append("ok")
+            except ValueError as error:
+                outcomes.append(str(error))
+        print(json.dumps(outcomes))
+    """)
+    assert result == ["RDF term too large: a term must be shorter than 4 GiB"] * 2

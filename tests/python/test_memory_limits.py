@@ -18,6 +18,6 @@ def test_running_out_of_memory_ends_the_call_cleanly(name):
         budget: outcome_under_memory_limit(case.setup, case.call, budget * MiB, **inputs)
         for budget in case.budgets
     }
-    assert all(acceptable(outcome) for outcome in outcomes.values()), outcomes
+    assert all(acceptable(outcome, case) for outcome in outcomes.values()), outcomes
     assert "MemoryError" in outcomes.values(), outcomes
     assert outcomes[max(case.budgets)] == "ok", outcomes

@@ -6,6 +6,7 @@
 
 #include "allocation_shortage.hpp"
 #include "rdf/term_dictionary.hpp"
+#include "unbacked_text.hpp"
 
 namespace {
 
@@ -85,6 +86,34 @@ TEST(TermDictionary, RunningOutOfMemoryNeverGivesATermTwoIds) {
     intern_each(d);
     ASSERT_EQ(d.size(), terms.size()) << "after " << allowed << " allocations";
   }
+}
+
+// A term of 4 GiB or more (text and language tag together) is refused whichever way it comes,
+// before the dictionary changes: the terms it holds keep their ids and the next gets the next.
+TEST(TermDictionary, RefusesATermOf4GiBOrMoreAndStaysAsItWas) {
+  const rdf::testing::UnbackedText huge(std::size_t{1} << 32);
+  const std::string_view text = huge.view();
+  const auto a = rdf::TermView::iri("http://e/a");
+  const auto b = rdf::TermView::iri("http://e/b");
+
+  rdf::TermDictionary dictionary;
+  const rdf::TermId first = dictionary.intern(a);
+  for (const rdf::TermView& term : {rdf::TermView::iri(text), rdf::TermView::typed(text, a.value),
+                                    rdf::TermView::tagged(text.substr(2), "en")}) {
+    EXPECT_THROW(dictionary.intern(term), rdf::TermTooLarge);
+  }
+  const rdf::TermView batch[] = {b, rdf::TermView::literal(text)};
+  rdf::TermId ids[2];
+  EXPECT_THROW(dictionary.intern_all(batch, ids), rdf::TermTooLarge);
+  EXPECT_EQ(dictionary.size(), 2u);
+  EXPECT_EQ(dictionary.intern(a), first);
+  EXPECT_EQ(dictionary.intern(b), first + 1);
+  EXPECT_EQ(dictionary.intern(rdf::TermView::iri("http://e/c")), first + 2);
+
+  // The limit itself: one byte less than 4 GiB fits, whatever its parts.
+  EXPECT_NO_THROW(rdf::check_term_size(text.substr(1), ""));
+  EXPECT_NO_THROW(rdf::check_term_size(text.substr(3), "en"));
+  EXPECT_THROW(rdf::check_term_size(text.substr(2), "en"), rdf::TermTooLarge);
 }
 
 }  // namespace

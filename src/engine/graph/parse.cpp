@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rdf/iri.hpp"
+#include "rdf/term_too_large.hpp"
 #include "rdf/try.hpp"
 
 namespace engine::graph {
@@ -69,6 +70,8 @@ class DatasetSink final : public rdf::QuadSink {
   }
 
   std::uint32_t add(const rdf::TermView& term) {
+    // Refused before it is copied: such a term would be refused when interned.
+    rdf::check_term_size(term.value, term.language);
     terms_.push_back({term.kind, copy(term.value), term.value.size(), copy(term.datatype),
                       term.datatype.size(), copy(term.language), term.language.size()});
     return static_cast<std::uint32_t>(terms_.size() - 1);

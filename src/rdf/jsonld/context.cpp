@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -687,26 +688,16 @@ std::shared_ptr<Context> Context::derived_from(const ContextPtr& active) {
   derived->default_language = active->default_language;
   derived->default_direction = active->default_direction;
   derived->previous = active->previous;
-  // A context without terms of its own adds nothing to a lookup's walk.
-  derived->inherited_ = active->own_.empty() ? active->inherited_ : active;
+  derived->terms_ = active->terms_;
   derived->protected_terms_ = active->protected_terms_;
   return derived;
-}
-
-const TermDefinition* Context::find(std::string_view term) const {
-  for (const Context* context = this; context; context = context->inherited_.get()) {
-    if (auto it = context->own_.find(term); it != context->own_.end()) {
-      return it->second ? &*it->second : nullptr;
-    }
-  }
-  return nullptr;
 }
 
 void Context::define(std::string_view term, TermDefinition definition) {
   const TermDefinition* replaced = find(term);
   const std::size_t protected_terms =
       protected_terms_ - (replaced && replaced->is_protected) + (definition.is_protected ? 1 : 0);
-  own_.insert_or_assign(term, std::move(definition));
+  own_bytes_ += terms_.insert_or_assign(term, std::move(definition));
   protected_terms_ = protected_terms;
 }
 
@@ -714,11 +705,7 @@ void Context::remove(std::string_view term) {
   const TermDefinition* removed = find(term);
   if (!removed) return;
   const bool was_protected = removed->is_protected;
-  if (inherited_ && inherited_->find(term)) {
-    own_.insert_or_assign(term, std::nullopt);
-  } else {
-    own_.erase(term);
-  }
+  own_bytes_ += terms_.erase(term);
   if (was_protected) --protected_terms_;
 }
 

@@ -4,11 +4,10 @@
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "rdf/jsonld/error.hpp"
 #include "rdf/jsonld/json_value.hpp"
+#include "rdf/jsonld/persistent_map.hpp"
 #include "rdf/jsonld/workspace.hpp"
 
 namespace rdf::jsonld {
@@ -49,8 +48,8 @@ using ContextPtr = std::shared_ptr<const Context>;
 
 // An active context. A context made from another shares its terms rather than copying them, so
 // that a document with a small context in each of many nodes under one large context costs in
-// proportion to the small ones; a lookup walks the contexts made one from another, which nest no
-// deeper than the document.
+// proportion to the small ones; and a lookup takes the same time however many contexts the one
+// it asks was made from, one from another.
 struct Context {
   std::optional<std::string_view> base;  // nullopt: no base IRI
   std::optional<std::string_view> original_base;
@@ -65,28 +64,23 @@ struct Context {
   // A context with everything of `active`, to be changed without changing `active`.
   static std::shared_ptr<Context> derived_from(const ContextPtr& active);
 
-  const TermDefinition* find(std::string_view term) const;
+  const TermDefinition* find(std::string_view term) const { return terms_.find(term); }
   void define(std::string_view term, TermDefinition definition);
   void remove(std::string_view term);
   bool has_protected_terms() const { return protected_terms_ > 0; }
-  // The definitions this context holds itself rather than shares.
-  std::size_t own_size() const { return own_.size(); }
+  // The memory that changes made in this context itself have allocated, which it does not
+  // share with the context it was made from, in bytes.
+  std::size_t own_size() const { return own_bytes_; }
 
   // Calls visit(term, definition) for each term of the context.
   template <typename Visit>
   void for_each_term(Visit visit) const {
-    std::unordered_set<std::string_view> seen;
-    for (const Context* context = this; context; context = context->inherited_.get()) {
-      for (const auto& [term, definition] : context->own_) {
-        if (seen.insert(term).second && definition) visit(term, *definition);
-      }
-    }
+    terms_.for_each(visit);
   }
 
  private:
-  ContextPtr inherited_;  // whose terms show through where this one has none of its own
-  // Terms defined here; nullopt marks one removed, which hides the inherited one.
-  std::unordered_map<std::string_view, std::optional<TermDefinition>> own_;
+  PersistentMap<std::string_view, TermDefinition> terms_;
+  std::size_t own_bytes_ = 0;
   std::size_t protected_terms_ = 0;  // of the terms the context has, shared ones included
 };
 

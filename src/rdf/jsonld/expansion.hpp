@@ -20,8 +20,8 @@ class ExpandedItems {
 // The expansion algorithm over a whole document. The items of the expanded form (an array of
 // node objects) go to `items` as each is complete: the items of a top-level array or of a
 // top-level "@graph" one by one, any other document as a whole. The prefixes that the contexts of
-// top-level objects define are declared to `prefixes`. `context_budget` bounds the term
-// definitions of processed scoped contexts kept for reuse.
+// top-level objects define are declared to `prefixes`. `context_budget` bounds the memory
+// that processed scoped contexts kept for reuse hold, in bytes.
 Status expand_document(const Value& document, std::optional<std::string_view> base,
                        Workspace& workspace, DeclaredPrefixes& prefixes, std::size_t context_budget,
                        ExpandedItems& items);

@@ -15,8 +15,9 @@ namespace rdf::jsonld {
 // afresh at every use made a large scoped context used often cost their product.
 class ScopedContexts {
  public:
-  // `budget` bounds the term definitions the kept results hold together; past it they are
-  // dropped and processed again as needed, so memory stays in proportion to the document.
+  // `budget` bounds the memory the kept results hold together beyond what they share with the
+  // contexts they were applied to, in bytes; past it they are dropped and processed again as
+  // needed, so memory stays in proportion to the document.
   ScopedContexts(Workspace& workspace, std::size_t budget)
       : workspace_(workspace), budget_(budget) {}
 

@@ -10,6 +10,7 @@
 #include "engine/error.hpp"
 #include "engine/graph/shapes_blank_nodes.hpp"
 #include "engine/path/path.hpp"
+#include "engine/pattern/pattern.hpp"
 #include "engine/sparql/native_query.hpp"
 #include "query/algebra.hpp"
 #include "rdf/dataset.hpp"
@@ -39,12 +40,13 @@ struct SparqlRow {
 // the shapes graph added in the named graph `shapes_graph`, built at most once per run (with
 // `with_shapes_graph`) and only when some constraint reads ?shapesGraph. Every evaluation of the
 // run binds ?shapesGraph to the same `shapes_graph` node; a run without `data_with_shapes` may
-// give any fresh blank node there.
+// give any fresh blank node there. Their searches draw on the allowance of the call.
 struct SparqlRunData {
   const rdf::Dataset& data;
   const rdf::Dataset* data_with_shapes = nullptr;
   rdf::Term shapes_graph;  // a fresh blank node
   const Functions& functions;
+  MatchAllowance& matching;
 };
 
 // The data with every quad of the shapes graph added to one named graph.

@@ -24,8 +24,9 @@
 - transitive-chain: OWL RL inference over an owl:TransitiveProperty chain of N links; the output
   is its closure of N^2/2 triples (N = 500 and 2,000).
 - regex-rows: SELECT with a REGEX FILTER over N rows of 21 characters, each search backtracking
-  for milliseconds while staying under PCRE2's backtracking bound (N = 1,000 and 4,000); the
-  query ends in "time limit exceeded" once the run's budget is spent.
+  millions of steps while staying under what one place may take (N = 1,000 and 4,000); the
+  query ends in "match limit exceeded" once the call's allowance of steps is spent, after the
+  same number of rows whatever N.
 
 Validation inputs, at N and 4N:
 - equals-disjoint: one focus node with N values of ex:p, the same N of ex:q and N others of ex:r,

@@ -34,8 +34,9 @@ void run_per_node(benchmark::State& state, const char* text, bool with_functions
   const engine::Functions functions =
       with_functions ? engine::Functions::compile(data(), {}).value() : engine::Functions();
   int node = 0;
+  engine::MatchAllowance matching;
   for (auto _ : state) {
-    engine::NativeBound run = query.prepare(functions, data());
+    engine::NativeBound run = query.prepare(functions, data(), matching);
     run.bind({"this"}, rdf::Term::iri("http://e/n" + std::to_string(node++ % kNodes)));
     auto results = std::move(run).execute().value();
     auto& solutions = std::get<query::Solutions>(results);

@@ -47,8 +47,9 @@ void match_a_million(benchmark::State& state, const char* pattern, const char* f
   }
   const auto& strings = short_strings();
   for (auto _ : state) {
+    engine::MatchAllowance matching;
     std::size_t found = 0;
-    for (const std::string& text : strings) found += *compiled->is_match(text);
+    for (const std::string& text : strings) found += *compiled->is_match(text, matching);
     benchmark::DoNotOptimize(found);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * strings.size()));
@@ -74,8 +75,11 @@ void BM_ReplaceAMillion(benchmark::State& state) {
   const auto compiled = engine::Pattern::compile_sparql("(\\d+)", "");
   const auto& strings = short_strings();
   for (auto _ : state) {
+    engine::MatchAllowance matching;
     std::size_t length = 0;
-    for (const std::string& text : strings) length += compiled->replace(text, "<$1>", 0)->size();
+    for (const std::string& text : strings) {
+      length += compiled->replace(text, "<$1>", 0, matching)->size();
+    }
     benchmark::DoNotOptimize(length);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * strings.size()));
@@ -86,7 +90,10 @@ void BM_ReplaceAMillion(benchmark::State& state) {
 void BM_ReplaceEmptyMatches(benchmark::State& state) {
   const auto compiled = engine::Pattern::compile_sparql("x*", "");
   const std::string text(static_cast<std::size_t>(state.range(0)), 'a');
-  for (auto _ : state) benchmark::DoNotOptimize(compiled->replace(text, "-", 0));
+  for (auto _ : state) {
+    engine::MatchAllowance matching;
+    benchmark::DoNotOptimize(compiled->replace(text, "-", 0, matching));
+  }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -110,7 +117,10 @@ void BM_Compile(benchmark::State& state) {
 void BM_CatastrophicPatternReachesItsLimit(benchmark::State& state) {
   const auto compiled = engine::Pattern::compile("(a+)+$", "");
   const std::string text = std::string(50'000, 'a') + "b";
-  for (auto _ : state) benchmark::DoNotOptimize(compiled->is_match(text));
+  for (auto _ : state) {
+    engine::MatchAllowance matching;
+    benchmark::DoNotOptimize(compiled->is_match(text, matching));
+  }
 }
 
 BENCHMARK(BM_IsMatchEmail)->Unit(benchmark::kMillisecond);

@@ -57,8 +57,9 @@ void evaluate_per_node(benchmark::State& state, const char* text, bool ask) {
   engine::graph::ShapesBlankNodes blank_nodes(shapes());
   const engine::sparql::DataWithShapes with_shapes =
       engine::sparql::with_shapes_graph(data(), shapes(), blank_nodes);
+  engine::MatchAllowance matching;
   const engine::sparql::SparqlRunData run{data(), &with_shapes.dataset, with_shapes.shapes_graph,
-                                          functions};
+                                          functions, matching};
   const rdf::Term shape = rdf::Term::iri("http://e/S");
   const rdf::Term value = rdf::Term::typed("130", "http://www.w3.org/2001/XMLSchema#integer");
   int node = 0;

@@ -123,7 +123,8 @@ void validate_family(benchmark::State& state, const Family* family) {
   rdf::Dataset working = *graph;
   std::size_t results = 0;
   for (auto _ : state) {
-    auto outcome = engine::execute::validate(*compiled, working, options);
+    engine::MatchAllowance matching;
+    auto outcome = engine::execute::validate(*compiled, working, options, matching);
     if (!outcome) {
       state.SkipWithError(outcome.error().display().c_str());
       return;

@@ -19,8 +19,9 @@ std::string_view take_field(std::string_view& rest) {
 void exercise(const engine::Result<engine::Pattern>& pattern, std::string_view text,
               std::string_view replacement) {
   if (!pattern) return;
-  (void)pattern->is_match(text);
-  (void)pattern->replace(text, replacement, 0);
+  engine::MatchAllowance matching;
+  (void)pattern->is_match(text, matching);
+  (void)pattern->replace(text, replacement, 0, matching);
 }
 
 }  // namespace

@@ -68,7 +68,8 @@ void compile_and_validate(const rdf::Dataset& shapes, const rdf::Dataset& data, 
                                                       advanced, {{"ex", "http://example.org/"}});
   if (!compiled) return;
   rdf::Dataset working = data;
-  auto outcome = engine::execute::validate(*compiled, working, fuzz_options());
+  engine::MatchAllowance matching;
+  auto outcome = engine::execute::validate(*compiled, working, fuzz_options(), matching);
   if (outcome) check_outcome(*outcome);
 }
 

@@ -142,7 +142,8 @@ PyObject* validate(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyOb
             options.allow_infos = allow_infos.value;
             options.allow_warnings = allow_warnings.value;
             options.abort_on_first = abort_on_first.value;
-            auto outcome = VB_TRY(engine::execute::validate(compiled, run.data, options));
+            engine::MatchAllowance matching;
+            auto outcome = VB_TRY(engine::execute::validate(compiled, run.data, options, matching));
             auto report = VB_TRY(engine::graph::serialize(outcome.report));
             std::optional<std::string> data;
             if (include_data.value) {
@@ -183,7 +184,9 @@ PyObject* expand(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObje
             options.max_rule_iterations = max_rule_iterations.value;
             options.max_validation_depth = max_validation_depth.value;
             options.iterate_rules = iterate_rules.value;
-            auto messages = VB_TRY(engine::execute::expand_rules(compiled, run.data, options));
+            engine::MatchAllowance matching;
+            auto messages =
+                VB_TRY(engine::execute::expand_rules(compiled, run.data, options, matching));
             auto data = VB_TRY(engine::graph::serialize(run.data));
             return Expanded{std::move(data), std::move(messages)};
           };
@@ -202,7 +205,8 @@ engine::Result<std::string> targeting_graph(const engine::CompiledShapes& compil
   for (const engine::Shape& shape : compiled.shapes()) {
     if (skip_texts.contains(rdf::to_ntriples(shape.node))) skipped.insert(shape.node);
   }
-  auto index = VB_TRY(engine::execute::targeting_index(compiled, data, skipped));
+  engine::MatchAllowance matching;
+  auto index = VB_TRY(engine::execute::targeting_index(compiled, data, skipped, matching));
   rdf::Dataset graph;
   const rdf::TermView predicate = rdf::TermView::iri(kTargetPredicate);
   for (const auto& [node, shapes] : index) {
@@ -230,7 +234,8 @@ PyObject* targeting_index(PyObject* self, PyObject* const* args, Py_ssize_t narg
 
 engine::Result<std::string> focus_graph(const engine::CompiledShapes& compiled, Text node,
                                         const rdf::Dataset& data, bool advanced) {
-  auto focus = VB_TRY(engine::execute::shape_focus_nodes(compiled, node, data, advanced));
+  engine::MatchAllowance matching;
+  auto focus = VB_TRY(engine::execute::shape_focus_nodes(compiled, node, data, advanced, matching));
   rdf::Dataset graph;
   const rdf::TermView subject = rdf::TermView::iri(kInspectionNode);
   const rdf::TermView predicate = rdf::TermView::iri(kFocusPredicate);

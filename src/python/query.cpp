@@ -29,7 +29,8 @@ engine::Result<std::string> results_json(query::QueryResults& results) {
 engine::Result<std::string> query_results(Text source, RdfFormat format, Text query_text) {
   auto data = VB_TRY(parse_data(source, format, std::nullopt));
   engine::graph::add_union(data);
-  auto results = VB_TRY(engine::functions::evaluate_query(data, data, query_text, {}));
+  engine::MatchAllowance matching;
+  auto results = VB_TRY(engine::functions::evaluate_query(data, data, query_text, {}, matching));
   return results_json(results);
 }
 

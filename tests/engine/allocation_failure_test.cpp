@@ -64,13 +64,16 @@ TEST(EngineUnderMemoryShortage, EveryFailedAllocationEndsInBadAllocOrTheSameOutc
       {"validate",
        [&] {
          rdf::Dataset checked = data();
-         auto outcome = execute::validate(shapes, checked, fixtures::default_options());
+         MatchAllowance matching;
+         auto outcome = execute::validate(shapes, checked, fixtures::default_options(), matching);
          return outcome ? outcome->text : outcome.error().display();
        }},
       {"expand",
        [&] {
          rdf::Dataset expanded = data();
-         auto messages = execute::expand_rules(shapes, expanded, fixtures::default_options());
+         MatchAllowance matching;
+         auto messages =
+             execute::expand_rules(shapes, expanded, fixtures::default_options(), matching);
          return messages ? fixtures::dump(expanded) : messages.error().display();
        }},
   };

@@ -112,7 +112,8 @@ const rdf::Dataset& data() {
 }
 
 std::set<std::string> this_column(const NativeQuery& prepared, const rdf::Dataset& dataset) {
-  auto results = prepared.prepare(Functions(), dataset).execute();
+  MatchAllowance matching;
+  auto results = prepared.prepare(Functions(), dataset, matching).execute();
   if (!results) {
     ADD_FAILURE() << results.error().display();
     return {};
@@ -154,7 +155,8 @@ TEST(CompileQuery, CallerNamespacesServeWhereTheGraphDeclaresNothing) {
 }
 
 std::set<std::string> constructed(const NativeQuery& prepared, std::optional<rdf::Term> focus) {
-  NativeBound run = prepared.prepare(Functions(), data());
+  MatchAllowance matching;
+  NativeBound run = prepared.prepare(Functions(), data(), matching);
   if (focus) run.bind(query::Variable{"this"}, std::move(*focus));
   auto results = std::move(run).execute();
   if (!results) {
@@ -209,6 +211,7 @@ TEST(CompileQuery, ConstructPatternsThatUseThisAreRestrictedToTheFocusNode) {
 // Queries of targets and rules never leave the process: SERVICE fails (or, when SILENT, yields
 // nothing from outside), and FROM and FROM NAMED only pick among the dataset's own graphs.
 TEST(CompileQuery, QueriesNeverReachTheNetwork) {
+  MatchAllowance matching;
   struct Case {
     const char* text;
     std::set<std::string> focus_nodes;
@@ -234,7 +237,7 @@ TEST(CompileQuery, QueriesNeverReachTheNetwork) {
               QueryKind::Select);
   ASSERT_TRUE(service) << service.error().display();
   // The run starts; the refusal ends the solution sequence before any solution.
-  const auto pulled = fixtures::pull_all(service->prepare(Functions(), data()).execute());
+  const auto pulled = fixtures::pull_all(service->prepare(Functions(), data(), matching).execute());
   EXPECT_TRUE(pulled.rows.empty());
   EXPECT_EQ(pulled.error, "SERVICE is not supported");
 }

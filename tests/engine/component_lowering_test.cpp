@@ -212,7 +212,8 @@ TEST(ComponentLowering, TheValidatorsDeactivationIsRead) {
 std::vector<std::string> evaluated(const sparql::SparqlConstraint& constraint,
                                    std::optional<rdf::Term> value = std::nullopt) {
   const Functions functions;
-  const sparql::SparqlRunData run{kData, nullptr, blank("g"), functions};
+  MatchAllowance matching;
+  const sparql::SparqlRunData run{kData, nullptr, blank("g"), functions, matching};
   std::optional<rdf::TermView> value_view;
   if (value) value_view = value->view();
   auto rows = constraint.evaluate(run, term("ex:S"), term("ex:a"), {}, value_view);

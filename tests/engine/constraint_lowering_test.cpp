@@ -258,14 +258,15 @@ TEST(ConstraintLowering, ShapeReferencesBecomeIndices) {
 }
 
 TEST(ConstraintLowering, PatternsCompileWithTheirFlags) {
+  MatchAllowance matching;
   const auto ignoring_case = form_of<Constraint::Pattern>(lower_single(R"(
     ex:S sh:path ex:p ; sh:pattern "^ab+$" ; sh:flags "i" .)"));
   const auto exact = form_of<Constraint::Pattern>(lower_single(R"(
     ex:S sh:path ex:p ; sh:pattern "^ab+$" .)"));
   ASSERT_TRUE(ignoring_case.pattern && exact.pattern);
-  EXPECT_EQ(ignoring_case.pattern->is_match("ABB"), true);
-  EXPECT_EQ(exact.pattern->is_match("ABB"), false);
-  EXPECT_EQ(exact.pattern->is_match("abb"), true);
+  EXPECT_EQ(ignoring_case.pattern->is_match("ABB", matching), true);
+  EXPECT_EQ(exact.pattern->is_match("ABB", matching), false);
+  EXPECT_EQ(exact.pattern->is_match("abb", matching), true);
 }
 
 // Siblings come from every parent's other property shapes; a qualified value shape equal to

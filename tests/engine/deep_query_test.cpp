@@ -18,6 +18,7 @@ std::string repeated(std::string_view part, int times) {
 // The query function's path on a 256 KiB thread: the REGEX redirection walks the whole tree
 // without recursing, and the run fails with the evaluator's error.
 TEST(DeepQuery, TheQueryFunctionFailsWithTheEvaluatorsError) {
+  MatchAllowance matching;
   const rdf::Dataset empty;
   const std::string texts[] = {
       "SELECT (1" + repeated(" + 1", 2040) + " AS ?sum) {}",
@@ -25,7 +26,7 @@ TEST(DeepQuery, TheQueryFunctionFailsWithTheEvaluatorsError) {
   };
   for (const std::string& text : texts) {
     const std::string outcome = rdf::testing::on_small_stack([&] {
-      auto results = functions::evaluate_query(empty, empty, text, {});
+      auto results = functions::evaluate_query(empty, empty, text, {}, matching);
       if (!results) {
         return std::to_string(static_cast<int>(results.error().kind())) + " " +
                results.error().display();

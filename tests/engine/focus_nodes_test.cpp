@@ -30,6 +30,7 @@ using Texts = std::vector<std::string>;
 // Each row is one shape ex:S over the data below; the focus nodes come back in N-Triples text
 // order: literals, then IRIs, then blank nodes.
 TEST(FocusNodes, TargetTable) {
+  MatchAllowance matching;
   const rdf::Dataset data = trig(R"(
     ex:c1 a ex:C .
     ex:d1 a ex:D .
@@ -70,12 +71,14 @@ TEST(FocusNodes, TargetTable) {
     SCOPED_TRACE(c.name);
     const std::string targets = *c.targets ? std::string("; ") + c.targets : "";
     const CompiledShapes shapes = compiled("ex:S a sh:NodeShape " + targets + " .");
-    EXPECT_EQ(texts(execute::shape_focus_nodes(shapes, "<http://example.org/S>", data, false)),
-              c.expected);
+    EXPECT_EQ(
+        texts(execute::shape_focus_nodes(shapes, "<http://example.org/S>", data, false, matching)),
+        c.expected);
   }
 }
 
 TEST(FocusNodes, ImplicitClassTargetsFollowSubclasses) {
+  MatchAllowance matching;
   const CompiledShapes shapes = compiled(R"(
     ex:S a sh:NodeShape, rdfs:Class .
   )");
@@ -85,8 +88,9 @@ TEST(FocusNodes, ImplicitClassTargetsFollowSubclasses) {
     ex:t1 a ex:T .
     ex:other a ex:U .
   )");
-  EXPECT_EQ(texts(execute::shape_focus_nodes(shapes, "<http://example.org/S>", data, false)),
-            (Texts{"ex:s1", "ex:t1"}));
+  EXPECT_EQ(
+      texts(execute::shape_focus_nodes(shapes, "<http://example.org/S>", data, false, matching)),
+      (Texts{"ex:s1", "ex:t1"}));
 }
 
 constexpr std::string_view kSparqlTargets = R"(
@@ -107,6 +111,7 @@ constexpr std::string_view kSparqlTargets = R"(
 )";
 
 TEST(FocusNodes, SparqlTargetsRunOnlyWhenAdvanced) {
+  MatchAllowance matching;
   const CompiledShapes shapes = compiled(kSparqlTargets);
   const rdf::Dataset data = trig(R"(
     ex:a ex:p ex:x .
@@ -127,13 +132,15 @@ TEST(FocusNodes, SparqlTargetsRunOnlyWhenAdvanced) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.shape) + (c.advanced ? " advanced" : " core"));
-    EXPECT_EQ(texts(execute::shape_focus_nodes(shapes, c.shape, data, c.advanced)), c.expected);
+    EXPECT_EQ(texts(execute::shape_focus_nodes(shapes, c.shape, data, c.advanced, matching)),
+              c.expected);
   }
 }
 
 // Compilation refuses a target query without ?this or of another form, so these targets are
 // built by hand: the run must still refuse them rather than read a column that is not there.
 TEST(FocusNodes, SparqlTargetResultsWithoutThisAreRefused) {
+  MatchAllowance matching;
   const CompiledShapes shapes = compiled("ex:S a sh:NodeShape .");
   const rdf::Dataset data = trig("ex:a ex:p ex:x .");
   const std::pair<const char*, const char*> cases[] = {
@@ -146,12 +153,14 @@ TEST(FocusNodes, SparqlTargetResultsWithoutThisAreRefused) {
     ASSERT_TRUE(parsed) << parsed.error().message;
     const compile::Target target{
         compile::Target::Sparql{std::make_shared<const NativeQuery>(std::move(*parsed)), {}}};
-    const auto nodes = execute::focus_nodes_with_advanced(shapes, {&target, 1}, data, true);
+    const auto nodes =
+        execute::focus_nodes_with_advanced(shapes, {&target, 1}, data, true, matching);
     ASSERT_FALSE(nodes);
     EXPECT_EQ(nodes.error().kind(), Error::Kind::Invalid);
     EXPECT_EQ(nodes.error().message(), message);
-    EXPECT_EQ(texts(execute::focus_nodes_with_advanced(shapes, {&target, 1}, data, false)),
-              Texts{});
+    EXPECT_EQ(
+        texts(execute::focus_nodes_with_advanced(shapes, {&target, 1}, data, false, matching)),
+        Texts{});
   }
 }
 
@@ -189,7 +198,8 @@ TEST(FocusNodes, SelectedFocusNodesApplyTheCallersSettings) {
     for (const char* shape : c.use_shapes) options.use_shapes.push_back(term(shape));
     rdf::Dataset copy = data;
     graph::ShapesBlankNodes blank_nodes(shapes.shapes_graph());
-    RunData run(shapes, copy, blank_nodes);
+    MatchAllowance matching;
+    RunData run(shapes, copy, blank_nodes, matching);
     auto ids = execute::selected_focus_ids(targets, run, options);
     ASSERT_TRUE(ids) << ids.error().display();
     Texts from_ids;
@@ -201,6 +211,7 @@ TEST(FocusNodes, SelectedFocusNodesApplyTheCallersSettings) {
 // A node listed twice with use_shapes is validated twice, and a node no target selects is
 // validated against the used shapes.
 TEST(FocusNodes, CallerFocusNodesAreValidatedAsListed) {
+  MatchAllowance matching;
   const CompiledShapes shapes = compiled(R"(
     ex:S a sh:NodeShape ; sh:targetClass ex:C ; sh:class ex:D .
   )");
@@ -208,19 +219,20 @@ TEST(FocusNodes, CallerFocusNodesAreValidatedAsListed) {
   Options options = fixtures::options_with_depth(50);
   options.focus_nodes = {term("ex:a"), term("ex:nowhere"), term("ex:a")};
   options.use_shapes = {term("ex:S")};
-  auto outcome = execute::validate(shapes, data, options);
+  auto outcome = execute::validate(shapes, data, options, matching);
   ASSERT_TRUE(outcome) << outcome.error().display();
   EXPECT_FALSE(outcome->conforms);
   EXPECT_NE(outcome->text.find("Results (3):"), std::string::npos) << outcome->text;
 
   options.use_shapes.clear();
   rdf::Dataset again = trig("ex:a a ex:C .");
-  outcome = execute::validate(shapes, again, options);
+  outcome = execute::validate(shapes, again, options, matching);
   ASSERT_TRUE(outcome) << outcome.error().display();
   EXPECT_NE(outcome->text.find("Results (1):"), std::string::npos) << outcome->text;
 }
 
 TEST(FocusNodes, ShapeFocusNodesFindsTheShapeByItsExactText) {
+  MatchAllowance matching;
   const CompiledShapes shapes = compiled(R"(
     ex:S a sh:NodeShape ; sh:targetNode ex:a ; sh:deactivated true .
     ex:N a sh:NodeShape ; sh:targetNode ex:n ; sh:property ex:P .
@@ -236,7 +248,7 @@ TEST(FocusNodes, ShapeFocusNodesFindsTheShapeByItsExactText) {
   };
   for (const auto& [text, expected] : cases) {
     SCOPED_TRACE(text);
-    const auto nodes = execute::shape_focus_nodes(shapes, text, data, true);
+    const auto nodes = execute::shape_focus_nodes(shapes, text, data, true, matching);
     EXPECT_EQ(texts(nodes), expected);
     if (!nodes) {
       EXPECT_EQ(nodes.error().kind(), Error::Kind::Invalid);
@@ -256,6 +268,7 @@ std::set<std::string> index_lines(const Result<execute::TargetingIndex>& index) 
 }
 
 TEST(FocusNodes, TargetingIndexListsActiveNodeShapesPerNode) {
+  MatchAllowance matching;
   const CompiledShapes shapes = compiled(R"(
     ex:B a sh:NodeShape ; sh:targetClass ex:C .
     ex:A a sh:NodeShape ; sh:targetNode ex:x, ex:y .
@@ -274,16 +287,17 @@ TEST(FocusNodes, TargetingIndexListsActiveNodeShapesPerNode) {
   )");
   const rdf::HashSet<rdf::Term> skip{term("ex:Skipped")};
   EXPECT_EQ(
-      index_lines(execute::targeting_index(shapes, data, skip)),
+      index_lines(execute::targeting_index(shapes, data, skip, matching)),
       (std::set<std::string>{"ex:x <- ex:A ex:B _:blank", "ex:y <- ex:A", "ex:w <- ex:Sparql"}));
-  EXPECT_EQ(index_lines(execute::targeting_index(shapes, data, {})),
+  EXPECT_EQ(index_lines(execute::targeting_index(shapes, data, {}, matching)),
             (std::set<std::string>{"ex:x <- ex:A ex:B ex:Skipped _:blank", "ex:y <- ex:A",
                                    "ex:w <- ex:Sparql"}));
 }
 
 TEST(FocusNodes, TargetingIndexPassesSparqlErrorsOn) {
+  MatchAllowance matching;
   const CompiledShapes shapes = compiled(kSparqlTargets);
-  const auto index = execute::targeting_index(shapes, trig("ex:a ex:p ex:x ."), {});
+  const auto index = execute::targeting_index(shapes, trig("ex:a ex:p ex:x ."), {}, matching);
   ASSERT_FALSE(index);
   EXPECT_EQ(index.error().message(), "SPARQL target returned an unbound ?this");
 }

@@ -89,9 +89,10 @@ TEST(FunctionCompilation, PrefixesOfTheDeclarationAndOfTheCallerAreInScope) {
   const Namespaces namespaces{{"c", "http://caller.example/"}};
   auto functions = Functions::compile(graph, namespaces);
   ASSERT_TRUE(functions) << functions.error().display();
-  EXPECT_EQ(functions->call("http://example.org/f", {}, kEmpty).value(),
+  MatchAllowance matching;
+  EXPECT_EQ(functions->call("http://example.org/f", {}, kEmpty, matching).value(),
             rdf::Term::iri("http://declared.example/x"));
-  EXPECT_EQ(functions->call("http://example.org/g", {}, kEmpty).value(),
+  EXPECT_EQ(functions->call("http://example.org/g", {}, kEmpty, matching).value(),
             rdf::Term::iri("http://caller.example/x"));
 }
 
@@ -205,7 +206,8 @@ const Functions& shared_functions() {
 std::string called(std::string_view function, std::vector<rdf::Term> arguments,
                    const rdf::Dataset& data = kEmpty) {
   std::vector<rdf::TermView> views(arguments.begin(), arguments.end());
-  auto value = shared_functions().call(iri(function).value(), views, data);
+  MatchAllowance matching;
+  auto value = shared_functions().call(iri(function).value(), views, data, matching);
   if (!value) return "error: " + value.error().display();
   return *value ? rdf::to_ntriples(**value) : "none";
 }
@@ -231,12 +233,13 @@ TEST(FunctionCalls, Values) {
 }
 
 TEST(FunctionCalls, Errors) {
+  MatchAllowance matching;
   EXPECT_EQ(called("ex:optional", {literal("a"), literal("b")}),
             "error: Wrong argument count for SHACL function <http://example.org/optional>");
   EXPECT_EQ(called("ex:even", {}),
             "error: Wrong argument count for SHACL function <http://example.org/even>");
   EXPECT_EQ(called("ex:unknown", {}), "error: Unknown SHACL function <http://example.org/unknown>");
-  EXPECT_EQ(Functions().call("http://example.org/f", {}, kEmpty).error().message(),
+  EXPECT_EQ(Functions().call("http://example.org/f", {}, kEmpty, matching).error().message(),
             "Unknown SHACL function <http://example.org/f>");
 }
 

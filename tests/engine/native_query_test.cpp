@@ -38,16 +38,18 @@ Functions compiled(std::string_view shapes) {
 const rdf::Dataset kEmpty;
 
 TEST(NativeQuery, PlainQueriesRunWithoutAnErrorSlot) {
+  MatchAllowance matching;
   NativeQuery query(parsed("SELECT ?x WHERE { VALUES ?x { 1 2 } }"));
-  NativeBound run = query.prepare(Functions(), kEmpty);
+  NativeBound run = query.prepare(Functions(), kEmpty, matching);
   EXPECT_FALSE(run.has_error_slot());
   EXPECT_EQ(pull_all(std::move(run).execute()).rows.size(), 2u);
-  EXPECT_TRUE(query.prepare(compiled(kFunctions), kEmpty).has_error_slot());
+  EXPECT_TRUE(query.prepare(compiled(kFunctions), kEmpty, matching).has_error_slot());
 }
 
 TEST(NativeQuery, TheLaterBindingOfAVariableWins) {
+  MatchAllowance matching;
   NativeQuery query(parsed("SELECT ?x ?y WHERE { BIND(?x AS ?y) }"));
-  NativeBound run = query.prepare(Functions(), kEmpty);
+  NativeBound run = query.prepare(Functions(), kEmpty, matching);
   run.bind({"x"}, rdf::Term::literal("first"));
   run.bind({"x"}, rdf::Term::literal("second"));
   auto pulled = pull_all(std::move(run).execute());
@@ -55,9 +57,10 @@ TEST(NativeQuery, TheLaterBindingOfAVariableWins) {
 }
 
 TEST(NativeQuery, AFunctionFailingOnTheThirdSolutionEndsTheSequenceThere) {
+  MatchAllowance matching;
   NativeQuery query(parsed(R"(PREFIX ex: <http://example.org/>
     SELECT ?p ?r WHERE { VALUES ?p { "a" "b" "(" "c" } BIND(ex:check(?p) AS ?r) })"));
-  auto pulled = pull_all(query.prepare(compiled(kFunctions), kEmpty).execute());
+  auto pulled = pull_all(query.prepare(compiled(kFunctions), kEmpty, matching).execute());
   ASSERT_EQ(pulled.rows.size(), 2u);
   ASSERT_TRUE(pulled.error);
   // One SELECT level inside the function adds one prefix to the pattern error.
@@ -66,17 +69,19 @@ TEST(NativeQuery, AFunctionFailingOnTheThirdSolutionEndsTheSequenceThere) {
 }
 
 TEST(NativeQuery, AFailureWhileFindingTheEndStillComesOutAsOneItem) {
+  MatchAllowance matching;
   NativeQuery query(parsed(R"(PREFIX ex: <http://example.org/>
     SELECT ?p WHERE { VALUES ?p { "a" "(" } FILTER(?p = "a" || ex:check(?p)) })"));
-  auto pulled = pull_all(query.prepare(compiled(kFunctions), kEmpty).execute());
+  auto pulled = pull_all(query.prepare(compiled(kFunctions), kEmpty, matching).execute());
   EXPECT_EQ(pulled.rows, (std::vector<std::vector<std::string>>{{"\"a\""}}));
   EXPECT_TRUE(pulled.error);
 }
 
 TEST(NativeQuery, ErrorsParkedDuringExecutionKeepTheirKind) {
+  MatchAllowance matching;
   NativeQuery query(parsed(R"(PREFIX ex: <http://example.org/>
     ASK { FILTER(ex:unary(1, 2)) })"));
-  auto result = query.prepare(compiled(kFunctions), kEmpty).execute();
+  auto result = query.prepare(compiled(kFunctions), kEmpty, matching).execute();
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind(), Error::Kind::Invalid);
   EXPECT_EQ(result.error().message(),
@@ -84,9 +89,10 @@ TEST(NativeQuery, ErrorsParkedDuringExecutionKeepTheirKind) {
 }
 
 TEST(NativeQuery, ConstructResultsAreCheckedToo) {
+  MatchAllowance matching;
   NativeQuery query(parsed(R"(PREFIX ex: <http://example.org/>
     CONSTRUCT { ex:s ex:p ?p } WHERE { VALUES ?p { "a" "(" } FILTER(ex:check(?p)) })"));
-  auto result = query.prepare(compiled(kFunctions), kEmpty).execute();
+  auto result = query.prepare(compiled(kFunctions), kEmpty, matching).execute();
   ASSERT_TRUE(result) << result.error().display();
   auto& triples = std::get<query::Triples>(*result);
   auto first = triples.next();
@@ -98,8 +104,10 @@ TEST(NativeQuery, ConstructResultsAreCheckedToo) {
 }
 
 TEST(EvaluateQuery, ParsesWithoutPrefixesAndReturnsEveryForm) {
+  MatchAllowance matching;
   const rdf::Dataset data = trig(std::string(kFunctions) + "ex:a ex:b ex:c .");
-  auto unparsable = functions::evaluate_query(data, data, "SELECT ?x WHERE { ex:a ?p ?x }", {});
+  auto unparsable =
+      functions::evaluate_query(data, data, "SELECT ?x WHERE { ex:a ?p ?x }", {}, matching);
   ASSERT_FALSE(unparsable);
   EXPECT_EQ(unparsable.error().kind(), Error::Kind::Invalid);
   EXPECT_TRUE(unparsable.error().message().starts_with("SPARQL parse error: "))
@@ -107,19 +115,20 @@ TEST(EvaluateQuery, ParsesWithoutPrefixesAndReturnsEveryForm) {
 
   auto constructed = functions::evaluate_query(
       data, data, "CONSTRUCT { ?s ?p ?o } WHERE { ?s <http://example.org/b> ?o BIND(?s AS ?p) }",
-      {});
+      {}, matching);
   ASSERT_TRUE(constructed) << constructed.error().display();
   EXPECT_TRUE(std::holds_alternative<query::Triples>(*constructed));
 
-  auto asked =
-      functions::evaluate_query(data, data, "ASK { FILTER(<http://example.org/unary>(1)) }", {});
+  auto asked = functions::evaluate_query(
+      data, data, "ASK { FILTER(<http://example.org/unary>(1)) }", {}, matching);
   ASSERT_TRUE(asked) << asked.error().display();
   EXPECT_EQ(std::get<bool>(*asked), true);
 }
 
 TEST(EvaluateQuery, BadFunctionDeclarationsFailBeforeTheQueryIsParsed) {
+  MatchAllowance matching;
   const rdf::Dataset data = trig("ex:f a sh:SPARQLFunction .");
-  auto result = functions::evaluate_query(data, data, "not a query", {});
+  auto result = functions::evaluate_query(data, data, "not a query", {}, matching);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message(),
             "Function <http://example.org/f> requires exactly one sh:select or sh:ask");

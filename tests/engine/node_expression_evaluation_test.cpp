@@ -43,13 +43,14 @@ constexpr std::string_view kData = R"(
 // The objects a triple rule (ex:a ex:out <expression>) adds for the focus node ex:a: exactly the
 // output set of the expression.
 std::set<std::string> outputs(std::string_view expression) {
+  MatchAllowance matching;
   const CompiledShapes shapes = compiled(
       "ex:S a sh:NodeShape ; sh:targetNode ex:a ; sh:rule [ a sh:TripleRule ; "
       "sh:subject sh:this ; sh:predicate ex:out ; sh:object " +
       std::string(expression) + " ] .\n" + std::string(kHelpers));
   const rdf::Dataset before = trig(kData);
   rdf::Dataset data = before;
-  auto expanded = execute::expand_rules(shapes, data, fixtures::options_with_depth(50));
+  auto expanded = execute::expand_rules(shapes, data, fixtures::options_with_depth(50), matching);
   if (!expanded) return {"error: " + expanded.error().display()};
   std::set<std::string> objects;
   for (const std::string& line : fixtures::added(before, data)) {
@@ -172,6 +173,7 @@ TEST(NodeExpressionEvaluation, ExpressionResultsNameTheExpressionAndItsMessages)
 // Errors inside an expression end the whole evaluation, whichever instance of the filter test
 // is in use.
 TEST(NodeExpressionEvaluation, FilterShapeErrorsEndTheEvaluation) {
+  MatchAllowance matching;
   const std::string broken = R"(
     ex:Broken a sh:NodeShape ; sh:sparql ex:Failing .
     ex:Failing sh:select "SELECT $this ?failure WHERE { BIND(true AS ?failure) }" .
@@ -185,7 +187,8 @@ TEST(NodeExpressionEvaluation, FilterShapeErrorsEndTheEvaluation) {
   const auto run = run_batch(shapes, "ex:S", {"ex:a"}, data);
   ASSERT_TRUE(run.error);
   EXPECT_EQ(run.error->kind(), Error::Kind::ValidationFailure);
-  const auto expanded = execute::expand_rules(shapes, data, fixtures::options_with_depth(50));
+  const auto expanded =
+      execute::expand_rules(shapes, data, fixtures::options_with_depth(50), matching);
   ASSERT_FALSE(expanded);
   EXPECT_EQ(expanded.error().kind(), Error::Kind::ValidationFailure);
 }
@@ -193,6 +196,7 @@ TEST(NodeExpressionEvaluation, FilterShapeErrorsEndTheEvaluation) {
 // The shapes may be compiled on a thread with a large stack and validated on a small one: the
 // deepest expression the reader takes either evaluates there or ends in an error, never a crash.
 TEST(NodeExpressionEvaluation, TheDeepestExpressionIsSafeOnASmallStack) {
+  MatchAllowance matching;
   constexpr int kLevels = 256;
   std::string shapes_text = "ex:S a sh:NodeShape ; sh:targetNode ex:a ; sh:expression _:e0 .\n";
   for (int i = 0; i < kLevels; ++i) {
@@ -203,7 +207,7 @@ TEST(NodeExpressionEvaluation, TheDeepestExpressionIsSafeOnASmallStack) {
   std::optional<Result<ValidationOutcome>> outcome;
   fixtures::run_on_small_stack([&] {
     rdf::Dataset data = trig(kData);
-    outcome = execute::validate(shapes, data, fixtures::options_with_depth(50));
+    outcome = execute::validate(shapes, data, fixtures::options_with_depth(50), matching);
   });
   ASSERT_TRUE(outcome);
   RecordProperty("evaluated", outcome->has_value() ? 1 : 0);

@@ -1,7 +1,6 @@
 #include "engine/pattern/pattern.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -58,7 +57,8 @@ TEST(Pattern, SearchesAsPythonReDoes) {
   for (const PythonSearchCase& c : kPythonSearchCases) {
     auto pattern = Pattern::compile_flags(c.pattern, flags_of(c.flags));
     ASSERT_TRUE(pattern) << c.pattern << ": " << pattern.error().display();
-    auto found = pattern->is_match(c.text);
+    MatchAllowance matching;
+    auto found = pattern->is_match(c.text, matching);
     ASSERT_TRUE(found) << c.pattern << ": " << found.error().display();
     EXPECT_EQ(*found, c.found) << "pattern " << c.pattern << " flags " << c.flags << " text "
                                << c.text << " translated " << pattern->translated();
@@ -67,7 +67,9 @@ TEST(Pattern, SearchesAsPythonReDoes) {
 
 TEST(Pattern, ReplacesAsPythonReSubDoes) {
   for (const PythonReplaceCase& c : kPythonReplaceCases) {
-    auto replaced = compiled(c.pattern, c.flags).replace(c.text, c.replacement, c.maximum_count);
+    MatchAllowance matching;
+    auto replaced =
+        compiled(c.pattern, c.flags).replace(c.text, c.replacement, c.maximum_count, matching);
     ASSERT_TRUE(replaced) << c.pattern << ": " << replaced.error().display();
     EXPECT_EQ(*replaced, c.expected) << c.pattern << " / " << c.replacement;
   }
@@ -158,7 +160,8 @@ TEST(Pattern, CaseInsensitiveLiteralsFindTheirWholeFoldingClass) {
     for (char32_t c : orbit) {
       char escape[16];
       std::snprintf(escape, sizeof escape, "\\U%08x", static_cast<unsigned>(c));
-      EXPECT_EQ(compiled(escape, "i").replace(all, "", 0), expected) << escape;
+      MatchAllowance matching;
+      EXPECT_EQ(compiled(escape, "i").replace(all, "", 0, matching), expected) << escape;
     }
   }
 }
@@ -271,7 +274,8 @@ TEST(Pattern, ReadsShaclAndSparqlFlagTexts) {
     auto pattern = c.sparql ? Pattern::compile_sparql(c.pattern, c.flags)
                             : Pattern::compile(c.pattern, c.flags);
     ASSERT_TRUE(pattern);
-    EXPECT_EQ(pattern->is_match(c.text), c.found) << c.flags << " " << c.pattern;
+    MatchAllowance matching;
+    EXPECT_EQ(pattern->is_match(c.text, matching), c.found) << c.flags << " " << c.pattern;
   }
 }
 
@@ -298,14 +302,16 @@ TEST(Pattern, ReplacesEmptyMatchesAsPythonReSubDoes) {
       {"b", "abcb", 1, "a-cb"},     {"z", "abc", 0, "abc"},
   };
   for (const Case& c : cases) {
-    auto replaced = compiled(c.pattern).replace(c.text, "-", c.maximum_count);
+    MatchAllowance matching;
+    auto replaced = compiled(c.pattern).replace(c.text, "-", c.maximum_count, matching);
     ASSERT_TRUE(replaced) << c.pattern;
     EXPECT_EQ(*replaced, c.expected) << c.pattern << " in " << c.text;
   }
 }
 
 TEST(Pattern, ReplaceHandsBackReplacementErrors) {
-  auto replaced = compiled("(a)").replace("a", "\\2", 0);
+  MatchAllowance matching;
+  auto replaced = compiled("(a)").replace("a", "\\2", 0, matching);
   ASSERT_FALSE(replaced);
   EXPECT_EQ(replaced.error().kind(), Error::Kind::Invalid);
   EXPECT_EQ(replaced.error().display(),
@@ -315,21 +321,20 @@ TEST(Pattern, ReplaceHandsBackReplacementErrors) {
 TEST(Pattern, CatastrophicBacktrackingEndsInAMatchingFailure) {
   const std::string text = std::string(50'000, 'a') + "b";
   auto pattern = compiled("(a+)+$");
-  auto found = pattern.is_match(text);
+  MatchAllowance matching;
+  auto found = pattern.is_match(text, matching);
   ASSERT_FALSE(found);
   EXPECT_EQ(found.error().kind(), Error::Kind::Runtime);
   EXPECT_EQ(found.error().display(), "sh:pattern matching failed: match limit exceeded");
-  auto replaced = pattern.replace(text, "x", 0);
+  auto replaced = pattern.replace(text, "x", 0, matching);
   ASSERT_FALSE(replaced);
   EXPECT_EQ(replaced.error().display(), "SPARQL REPLACE matching failed: match limit exceeded");
 }
 
-// At every start position the work stays under the backtracking budget, which counts each start
-// afresh, while the search as a whole would run for seconds; REPLACE's searches, each ending in a
-// match, share one time budget. Budgets of 10 ms (besides the 10 us a byte of the text) end each
-// run in well under a second, where the engine's own allowance is two seconds.
-TEST(Pattern, BacktrackingAtEveryStartEndsOnTheTimeBudget) {
-  using namespace std::chrono_literals;
+// Every place stays under the steps one place may take, while the search as a whole would take
+// seconds: it ends on the allowance, with the matching failure of the pattern's use. The same
+// pattern over a few runs fits.
+TEST(Pattern, BacktrackingAtEveryPlaceEndsOnTheAllowance) {
   const auto repeated = [](std::string_view segment, std::size_t times) {
     std::string text;
     for (std::size_t i = 0; i < times; ++i) text += segment;
@@ -337,20 +342,22 @@ TEST(Pattern, BacktrackingAtEveryStartEndsOnTheTimeBudget) {
   };
   const std::string run(28, 'a');
   auto pattern = compiled("(a|aa)+[bc]");
-  Pattern::RunBudget search_budget(10ms);
-  auto found = pattern.is_match(repeated(run + "x", 1'000), &search_budget);
+  MatchAllowance search_allowance(10'000'000);
+  auto found = pattern.is_match(repeated(run + "x", 1'000), search_allowance);
   ASSERT_FALSE(found);
   EXPECT_EQ(found.error().kind(), Error::Kind::Runtime);
-  EXPECT_EQ(found.error().display(), "sh:pattern matching failed: time limit exceeded");
-  Pattern::RunBudget replace_budget(10ms);
-  auto replaced = pattern.replace(repeated(run + "xab", 1'000), "-", 0, &replace_budget);
+  EXPECT_EQ(found.error().display(), "sh:pattern matching failed: match limit exceeded");
+  MatchAllowance replace_allowance(10'000'000);
+  auto replaced = pattern.replace(repeated(run + "xab", 1'000), "-", 0, replace_allowance);
   ASSERT_FALSE(replaced);
-  EXPECT_EQ(replaced.error().display(), "SPARQL REPLACE matching failed: time limit exceeded");
-  EXPECT_EQ(pattern.replace(repeated(run + "xab", 3), "-", 0), repeated(run + "x-", 3));
+  EXPECT_EQ(replaced.error().display(), "SPARQL REPLACE matching failed: match limit exceeded");
+  MatchAllowance allowance;
+  EXPECT_EQ(pattern.replace(repeated(run + "xab", 3), "-", 0, allowance), repeated(run + "x-", 3));
 }
 
 TEST(Pattern, RefusesTextThatIsNotUtf8WhenMatching) {
-  auto found = compiled("a").is_match("a\xff");
+  MatchAllowance matching;
+  auto found = compiled("a").is_match("a\xff", matching);
   ASSERT_FALSE(found);
   EXPECT_EQ(found.error().kind(), Error::Kind::Runtime);
   EXPECT_TRUE(found.error().display().starts_with("sh:pattern matching failed: UTF-8 error"))
@@ -365,8 +372,11 @@ TEST(Pattern, OnePatternServesSeveralThreadsAtOnce) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < 500; ++i) {
         const std::string name = "user" + std::to_string(t * 1000 + i);
-        if (pattern.is_match(name + "@Example.ORG") != true) ++mismatches[t];
-        if (pattern.replace(name + "@x.org", "\\2:\\g<w>", 0) != "x:" + name) ++mismatches[t];
+        MatchAllowance matching;
+        if (pattern.is_match(name + "@Example.ORG", matching) != true) ++mismatches[t];
+        if (pattern.replace(name + "@x.org", "\\2:\\g<w>", 0, matching) != "x:" + name) {
+          ++mismatches[t];
+        }
       }
     });
   }

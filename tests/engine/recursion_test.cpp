@@ -21,6 +21,7 @@ using fixtures::trig;
 
 // "<S> -> C -> <T> -> C ..." for shape local names and components, alternating.
 std::string path_text(const std::vector<std::string_view>& parts) {
+  MatchAllowance matching;
   std::string out;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (i > 0) out += " -> ";
@@ -33,7 +34,8 @@ std::string path_text(const std::vector<std::string_view>& parts) {
 Result<ValidationOutcome> validated(const CompiledShapes& shapes, std::string_view data,
                                     std::uint64_t depth = 50) {
   rdf::Dataset graph = trig(data);
-  return execute::validate(shapes, graph, fixtures::options_with_depth(depth));
+  MatchAllowance matching;
+  return execute::validate(shapes, graph, fixtures::options_with_depth(depth), matching);
 }
 
 TEST(Recursion, SelfReferenceThroughNodeIsCutAtTheSecondNestedLevel) {

@@ -23,23 +23,25 @@ const rdf::Dataset kEmpty;
 
 // The value of one expression, as N-Triples ("" when unbound), or the run's error text.
 std::string value_of(std::string_view expression) {
+  MatchAllowance matching;
   NativeQuery query(
       parsed("PREFIX xsd: <http://www.w3.org/2001/XMLSchema#>\n"
              "SELECT ?v WHERE { BIND(" +
              std::string(expression) + " AS ?v) }"));
   EXPECT_TRUE(query.uses_regex()) << expression;
-  auto pulled = pull_all(query.prepare(Functions(), kEmpty).execute());
+  auto pulled = pull_all(query.prepare(Functions(), kEmpty, matching).execute());
   if (pulled.error) return "error: " + *pulled.error;
   return pulled.rows.size() == 1 ? pulled.rows[0][0] : "no row";
 }
 
 TEST(RegexFunctions, QueriesWithoutRegexGetNoInternalFunctions) {
+  MatchAllowance matching;
   NativeQuery query(parsed("SELECT ?v WHERE { BIND(CONTAINS(\"abc\", \"b\") AS ?v) }"));
   EXPECT_FALSE(query.uses_regex());
-  EXPECT_FALSE(query.prepare(Functions(), kEmpty).has_error_slot());
+  EXPECT_FALSE(query.prepare(Functions(), kEmpty, matching).has_error_slot());
   RegexFunctions regex;
   query::ExtensionFunctions functions;
-  regex.register_functions(functions, FunctionErrorSlot::create());
+  regex.register_functions(functions, FunctionErrorSlot::create(), matching);
   EXPECT_TRUE(functions.empty());
 }
 
@@ -78,11 +80,12 @@ TEST(RegexFunctions, CallsAreRedirectedWhereverExpressionsSit) {
 }
 
 TEST(RegexFunctions, InternalFunctionsRefuseBadCallsAndOccupiedSlots) {
+  MatchAllowance matching;
   RegexFunctions regex;
   regex.uses_regex = true;
   query::ExtensionFunctions functions;
   auto slot = FunctionErrorSlot::create();
-  regex.register_functions(functions, slot);
+  regex.register_functions(functions, slot, matching);
   const auto& call = functions.at(std::string(kInternalRegexIri));
   const rdf::TermView text = rdf::TermView::literal("abc");
   const rdf::TermView pattern = rdf::TermView::literal("b");
@@ -159,7 +162,8 @@ TEST(RegexFunctions, CatastrophicPatternsFailWithTheFunctionsOwnMessage) {
   for (const Case& c : cases) {
     // Parked during execution: the error itself, with its kind.
     NativeQuery ask(parsed("ASK { FILTER(" + c.call + ") }"));
-    auto result = ask.prepare(Functions(), kEmpty).execute();
+    MatchAllowance matching;
+    auto result = ask.prepare(Functions(), kEmpty, matching).execute();
     ASSERT_FALSE(result) << c.message;
     EXPECT_EQ(result.error().kind(), Error::Kind::Runtime);
     EXPECT_EQ(result.error().display(), c.message);
@@ -169,6 +173,7 @@ TEST(RegexFunctions, CatastrophicPatternsFailWithTheFunctionsOwnMessage) {
 }
 
 TEST(RegexFunctions, FlagsGivenAsAnIriOrABlankNodeAreReadFromTheirText) {
+  MatchAllowance matching;
   const rdf::Dataset data = fixtures::trig(R"(
     <urn:i> ex:flags 1 .
     <urn:x> ex:flags 2 .
@@ -181,7 +186,7 @@ TEST(RegexFunctions, FlagsGivenAsAnIriOrABlankNodeAreReadFromTheirText) {
       BIND(REGEX("aBc", "b", ?f) AS ?matched)
       BIND(REPLACE("aBc", "b", "X", ?f) AS ?replaced)
     })"));
-  auto pulled = pull_all(query.prepare(Functions(), data).execute());
+  auto pulled = pull_all(query.prepare(Functions(), data, matching).execute());
   const std::string yes = R"("true"^^<http://www.w3.org/2001/XMLSchema#boolean>)";
   const std::string no = R"("false"^^<http://www.w3.org/2001/XMLSchema#boolean>)";
   using Row = std::vector<std::string>;
@@ -193,8 +198,9 @@ TEST(RegexFunctions, FlagsGivenAsAnIriOrABlankNodeAreReadFromTheirText) {
 }
 
 TEST(RegexFunctions, AnAskRunReturnsTheParkedErrorItself) {
+  MatchAllowance matching;
   NativeQuery query(parsed(R"(ASK { FILTER(REGEX("a", "[")) })"));
-  auto result = query.prepare(Functions(), kEmpty).execute();
+  auto result = query.prepare(Functions(), kEmpty, matching).execute();
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().kind(), Error::Kind::Invalid);
   EXPECT_TRUE(result.error().message().starts_with("Invalid SPARQL pattern"))
@@ -208,11 +214,13 @@ std::string values_of_patterns(int count) {
 }
 
 TEST(RegexFunctions, TheCacheStartsAgainPastItsCapacity) {
+  MatchAllowance matching;
   NativeQuery full(parsed(values_of_patterns(128)));
-  EXPECT_EQ(pull_all(full.prepare(Functions(), kEmpty).execute()).rows.size(), 128u);
+  EXPECT_EQ(pull_all(full.prepare(Functions(), kEmpty, matching).execute()).rows.size(), 128u);
   EXPECT_EQ(full.pattern_cache().size(), 128u);
   NativeQuery overflowing(parsed(values_of_patterns(129)));
-  EXPECT_EQ(pull_all(overflowing.prepare(Functions(), kEmpty).execute()).rows.size(), 129u);
+  EXPECT_EQ(pull_all(overflowing.prepare(Functions(), kEmpty, matching).execute()).rows.size(),
+            129u);
   EXPECT_EQ(overflowing.pattern_cache().size(), 1u);
 }
 
@@ -223,7 +231,8 @@ TEST(RegexFunctions, ThreadsShareOneQueryAndItsCache) {
   for (std::size_t t = 0; t < counts.size(); ++t) {
     threads.emplace_back([&, t] {
       for (int run = 0; run < 5; ++run) {
-        counts[t] += pull_all(query.prepare(Functions(), kEmpty).execute()).rows.size();
+        MatchAllowance matching;
+        counts[t] += pull_all(query.prepare(Functions(), kEmpty, matching).execute()).rows.size();
       }
     });
   }

@@ -385,6 +385,7 @@ TEST(ReportBlankNodes, DataAndShapesNodesWithOneLabelStayTwoNodes) {
 // the thread's stack, writing the report must not need more of it. The chain is about as deep as
 // the evaluation reaches on this stack in the sanitized build.
 TEST(ReportText, DeepDetailChainsAreWrittenWithinTheStack) {
+  MatchAllowance matching;
   constexpr int kShapes = 300;
   std::string text = "ex:S0 sh:targetNode ex:a .\n";
   for (int i = 0; i + 1 < kShapes; ++i) {
@@ -397,7 +398,7 @@ TEST(ReportText, DeepDetailChainsAreWrittenWithinTheStack) {
         rdf::Dataset data;
         Options options = fixtures::default_options();
         options.max_validation_depth = 1'000'000;
-        auto outcome = execute::validate(shapes, data, options);
+        auto outcome = execute::validate(shapes, data, options, matching);
         if (!outcome) {
           // Only the evaluation may give up here, naming the path it took.
           EXPECT_TRUE(outcome.error().message().starts_with(

@@ -130,6 +130,7 @@ TEST(ReusedEvaluation, AnOutcomeIsNotReusedWhereTheDepthLimitWouldEndIt) {
 }
 
 TEST(ReusedEvaluation, TheBatchHintsEvaluationIsNeitherReusedNorRemembered) {
+  MatchAllowance matching;
   // Q is evaluated within ex:A's walk for ex:b first, where ex:b has no values and nothing is
   // counted; then as a target of its own for ex:a and ex:b, where a value of ex:a makes the
   // qualified count run for ex:b as well, and a count of 0 exceeds the maximum -1.
@@ -142,13 +143,14 @@ TEST(ReusedEvaluation, TheBatchHintsEvaluationIsNeitherReusedNorRemembered) {
   )");
   rdf::Dataset data = trig("ex:a ex:p ex:x .");
   const ValidationOutcome outcome =
-      execute::validate(shapes, data, fixtures::options_with_depth(50)).value();
+      execute::validate(shapes, data, fixtures::options_with_depth(50), matching).value();
   EXPECT_NE(outcome.text.find("Focus Node: <http://example.org/a>"), std::string::npos);
   EXPECT_NE(outcome.text.find("Focus Node: <http://example.org/b>"), std::string::npos);
   EXPECT_EQ(outcome.text.find("AndConstraintComponent"), std::string::npos);
 }
 
 TEST(ReusedEvaluation, QueriesThatAnswerDifferentlyEachRunAreRunEachTime) {
+  MatchAllowance matching;
   const CompiledShapes shapes = compiled(R"(
     ex:T1 sh:targetNode ex:f ; sh:node ex:R .
     ex:T2 sh:targetNode ex:f ; sh:node ex:R .
@@ -161,7 +163,7 @@ TEST(ReusedEvaluation, QueriesThatAnswerDifferentlyEachRunAreRunEachTime) {
   EXPECT_TRUE(shapes.shapes()[fixtures::shape_index(shapes, "ex:U")].reused);
   rdf::Dataset data = trig("");
   const ValidationOutcome outcome =
-      execute::validate(shapes, data, fixtures::options_with_depth(50)).value();
+      execute::validate(shapes, data, fixtures::options_with_depth(50), matching).value();
   std::vector<std::string> fresh_values;
   const rdf::Dataset& report = outcome.report;
   report.for_each({.p = report.find(fixtures::iri("sh:value")).value()},

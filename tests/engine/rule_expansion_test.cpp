@@ -30,6 +30,7 @@ struct ExpansionCase {
 };
 
 void expect_expansion(const ExpansionCase& c) {
+  MatchAllowance matching;
   SCOPED_TRACE(c.name);
   const CompiledShapes shapes = compiled_with_ex(c.shapes);
   rdf::Dataset data = trig(c.data);
@@ -37,7 +38,7 @@ void expect_expansion(const ExpansionCase& c) {
   Options options = default_options();
   options.iterate_rules = c.iterate_rules;
   options.max_rule_iterations = c.max_rule_iterations;
-  auto messages = execute::expand_rules(shapes, data, options);
+  auto messages = execute::expand_rules(shapes, data, options, matching);
   if (c.error) {
     ASSERT_FALSE(messages) << fixtures::dump(data);
     EXPECT_EQ(messages.error().kind(), c.error->first);
@@ -265,9 +266,10 @@ TEST(RuleExpansion, RulesRunInWalkOrderThenRuleOrder) {
 // Over named graphs the rules read the union and write only into the default graph: the named
 // graphs keep their quads and the union's copies do not land in the default graph.
 TEST(RuleExpansion, NamedGraphDataGetsInferredTriplesInTheDefaultGraphOnly) {
+  MatchAllowance matching;
   const CompiledShapes shapes = compiled_with_ex(kAddsQ);
   rdf::Dataset data = trig("ex:x ex:y ex:z .\n ex:g { ex:a a ex:C . }");
-  auto messages = execute::expand_rules(shapes, data, default_options());
+  auto messages = execute::expand_rules(shapes, data, default_options(), matching);
   ASSERT_TRUE(messages) << messages.error().display();
   EXPECT_TRUE(fixtures::same_quads(
       data, trig("ex:x ex:y ex:z . ex:a ex:q ex:b .\n ex:g { ex:a a ex:C . }")));
@@ -278,7 +280,7 @@ TEST(RuleExpansion, NamedGraphDataGetsInferredTriplesInTheDefaultGraphOnly) {
   options.max_rule_iterations = 1;
   data = trig("ex:g { ex:a a ex:C . }");
   const rdf::Dataset before = data;
-  ASSERT_FALSE(execute::expand_rules(shapes, data, options));
+  ASSERT_FALSE(execute::expand_rules(shapes, data, options, matching));
   EXPECT_TRUE(fixtures::same_quads(data, before));
 }
 

@@ -229,6 +229,7 @@ Outcome failed(std::string why) {
 }
 
 Outcome run(const TestCase& test) {
+  MatchAllowance matching;
   auto file = read_turtle(test.file);
   if (!file) return failed("cannot read the test: " + file.error().display());
   const Graph graph(*file);
@@ -250,7 +251,7 @@ Outcome run(const TestCase& test) {
   Options options;
   options.max_rule_iterations = 1;
   options.max_validation_depth = 50;
-  auto outcome = execute::validate(*compiled, *data, options);
+  auto outcome = execute::validate(*compiled, *data, options, matching);
   if (!outcome) {
     if (expects_failure) return {true, ""};
     return failed("validation failed: " + outcome.error().display());

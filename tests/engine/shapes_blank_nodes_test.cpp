@@ -78,18 +78,20 @@ TEST(ShapesBlankNodes, NeverEqualTheDataNodeOfTheSameLabel) {
 // The target node is a node of its own, with no triples in the data, in validation and in the
 // target questions alike.
 TEST(ShapesBlankNodes, ATargetNodeOfTheShapesGraphIsNoDataNode) {
+  MatchAllowance matching;
   const CompiledShapes shapes = compiled(R"(
     ex:S a sh:NodeShape ; sh:targetNode _:x ; sh:property ex:HasQ .
     ex:HasQ a sh:PropertyShape ; sh:path ex:q ; sh:minCount 1 .
   )");
   rdf::Dataset data = trig(kData);
-  const auto outcome = execute::validate(shapes, data, fixtures::options_with_depth(50));
+  const auto outcome = execute::validate(shapes, data, fixtures::options_with_depth(50), matching);
   ASSERT_TRUE(outcome) << outcome.error().display();
   EXPECT_FALSE(outcome->conforms);
   EXPECT_NE(outcome->text.find("Results (1):"), std::string::npos) << outcome->text;
   EXPECT_NE(outcome->text.find("MinCountConstraintComponent"), std::string::npos) << outcome->text;
 
-  const auto focus = execute::shape_focus_nodes(shapes, "<http://example.org/S>", data, false);
+  const auto focus =
+      execute::shape_focus_nodes(shapes, "<http://example.org/S>", data, false, matching);
   ASSERT_TRUE(focus) << focus.error().display();
   ASSERT_EQ(focus->size(), 1u);
   EXPECT_TRUE(focus->front().is_blank());

@@ -119,12 +119,13 @@ TEST(SparqlConstraintRun, PreboundFocusNodeInNoTripleIsAZeroLengthPathToItself) 
 }
 
 TEST(SparqlConstraintRun, FailureEndsTheValidation) {
+  MatchAllowance matching;
   const CompiledShapes shapes = compiled(R"(
     ex:S a sh:NodeShape ; sh:targetNode ex:a ; sh:sparql ex:C ; sh:class ex:Missing .
     ex:C sh:select "SELECT $this ?failure WHERE { BIND(true AS ?failure) }" .
   )");
   rdf::Dataset data = trig(kData);
-  const auto outcome = execute::validate(shapes, data, fixtures::options_with_depth(50));
+  const auto outcome = execute::validate(shapes, data, fixtures::options_with_depth(50), matching);
   ASSERT_FALSE(outcome);
   EXPECT_EQ(outcome.error().kind(), Error::Kind::ValidationFailure);
   EXPECT_EQ(outcome.error().display(),
@@ -135,6 +136,7 @@ TEST(SparqlConstraintRun, FailureEndsTheValidation) {
 // The shapes graph is visible to the query through ?shapesGraph, in every evaluation of the run,
 // and nothing of it reaches the caller's data.
 TEST(SparqlConstraintRun, TheShapesGraphIsReadableAndTheDataUntouched) {
+  MatchAllowance matching;
   const CompiledShapes shapes = compiled(R"(
     ex:S a sh:NodeShape ; sh:targetNode ex:a, ex:b ; ex:wanted 2 ; sh:sparql ex:C .
     ex:C sh:select """SELECT $this ?value WHERE {
@@ -146,7 +148,7 @@ TEST(SparqlConstraintRun, TheShapesGraphIsReadableAndTheDataUntouched) {
   EXPECT_EQ(described(both), (Shown{"SPARQLConstraintComponent ex:b "
                                     "\"2\"^^<http://www.w3.org/2001/XMLSchema#integer> - | ex:C"}));
   const rdf::Dataset before = data;
-  const auto outcome = execute::validate(shapes, data, fixtures::options_with_depth(50));
+  const auto outcome = execute::validate(shapes, data, fixtures::options_with_depth(50), matching);
   ASSERT_TRUE(outcome) << outcome.error().display();
   EXPECT_FALSE(outcome->conforms);
   EXPECT_NE(outcome->text.find("Results (1):"), std::string::npos) << outcome->text;
@@ -155,7 +157,8 @@ TEST(SparqlConstraintRun, TheShapesGraphIsReadableAndTheDataUntouched) {
   // Named graphs are validated through the union view; the shapes graph comes in beside them.
   rdf::Dataset named = trig("ex:g { ex:a ex:q 2 . } ex:b ex:q 2 .");
   const rdf::Dataset named_before = named;
-  const auto through_union = execute::validate(shapes, named, fixtures::options_with_depth(50));
+  const auto through_union =
+      execute::validate(shapes, named, fixtures::options_with_depth(50), matching);
   ASSERT_TRUE(through_union) << through_union.error().display();
   EXPECT_TRUE(through_union->conforms) << through_union->text;
   EXPECT_TRUE(fixtures::same_quads(named, named_before));

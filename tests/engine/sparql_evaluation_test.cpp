@@ -59,7 +59,8 @@ struct Evaluation {
     return constraint.evaluate(data, term("ex:S"), term(focus), shape_messages, value_view);
   }
   Result<std::vector<SparqlRow>> run() const {
-    return run({kData, nullptr, fixtures::blank("unused"), kNoFunctions});
+    MatchAllowance matching;
+    return run({kData, nullptr, fixtures::blank("unused"), kNoFunctions, matching});
   }
 };
 
@@ -289,7 +290,8 @@ TEST(SparqlEvaluation, TheShapesGraphIsReadThroughItsNamedGraph) {
   EXPECT_FALSE(kData.find(run.shapes_graph));
   EXPECT_FALSE(kShapesGraph.find(run.shapes_graph));
   EXPECT_EQ(run.dataset.size(), kData.size() + kShapesGraph.size());
-  const SparqlRunData data{kData, &run.dataset, run.shapes_graph, kNoFunctions};
+  MatchAllowance matching;
+  const SparqlRunData data{kData, &run.dataset, run.shapes_graph, kNoFunctions, matching};
   EXPECT_EQ(shown(Evaluation{constraint}.run(data)),
             (Rows{"<http://example.org/a> \"2\"^^<http://www.w3.org/2001/XMLSchema#integer> -"}));
   // The same node serves every evaluation of a run, and every run over the same graphs.

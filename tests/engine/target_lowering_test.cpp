@@ -89,7 +89,9 @@ std::vector<std::string> described(const std::vector<Target>& targets) {
 }
 
 std::set<std::string> focus_nodes(const std::vector<Target>& targets) {
-  auto nodes = execute::focus_nodes_with_advanced(CompiledShapes(), targets, data(), true);
+  MatchAllowance matching;
+  auto nodes =
+      execute::focus_nodes_with_advanced(CompiledShapes(), targets, data(), true, matching);
   EXPECT_TRUE(nodes) << nodes.error().display();
   std::set<std::string> out;
   if (nodes) {

@@ -79,7 +79,8 @@ inline BatchRun run_batch(const CompiledShapes& shapes, std::string_view shape,
                           const std::vector<std::string_view>& focus, rdf::Dataset& data,
                           std::uint64_t max_depth = 50) {
   graph::ShapesBlankNodes blank_nodes(shapes.shapes_graph());
-  RunData run(shapes, data, blank_nodes);
+  MatchAllowance matching;
+  RunData run(shapes, data, blank_nodes, matching);
   std::vector<rdf::TermId> ids;
   for (std::string_view node : focus) ids.push_back(run.intern(term(node)));
   Evaluation evaluation(max_depth);

@@ -43,6 +43,7 @@ inline CompiledShapes compiled_with_ex(std::string_view body,
 // Options a caller would pass by default: one rule pass, a generous depth, the ex namespace for
 // data terms.
 inline Options default_options() {
+  MatchAllowance matching;
   Options options;
   options.max_rule_iterations = 1;
   options.max_validation_depth = 50;
@@ -52,7 +53,8 @@ inline Options default_options() {
 
 inline ValidationOutcome validated(const CompiledShapes& shapes, rdf::Dataset& data,
                                    const Options& options = default_options()) {
-  auto outcome = execute::validate(shapes, data, options);
+  MatchAllowance matching;
+  auto outcome = execute::validate(shapes, data, options, matching);
   if (!outcome) throw std::runtime_error(outcome.error().display());
   return std::move(*outcome);
 }

@@ -220,6 +220,7 @@ TEST(ValidationRun, DeactivatedShapesAreNotWalked) {
 }
 
 TEST(ValidationRun, Refusals) {
+  MatchAllowance matching;
   struct Case {
     const char* name;
     std::uint64_t max_rule_iterations;
@@ -239,7 +240,7 @@ TEST(ValidationRun, Refusals) {
     Options options = default_options();
     options.max_rule_iterations = c.max_rule_iterations;
     options.max_validation_depth = c.max_validation_depth;
-    auto outcome = execute::validate(shapes, data, options);
+    auto outcome = execute::validate(shapes, data, options, matching);
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error().kind(), c.kind);
     EXPECT_EQ(outcome.error().message(), c.message);

@@ -6,7 +6,7 @@ import json
 import textwrap
 
 import pytest
-from isolated import SANITIZED, run_python
+from isolated import run_python
 from small_stack import IN_THREAD
 
 PRELUDE = """
@@ -171,14 +171,12 @@ def test_an_enormous_sh_order_is_compared_without_being_expanded(order, expected
         assert {key: outcome[key] for key in expected} == expected, outcome
 
 
-# The engine's backtracking budget counts per start position: a text that stays under it at every
-# start needs the search's time budget. That budget is processor time, at least two seconds
-# whatever the build; the sanitizers meet it in the engine's own tests, with budgets of their own.
+# One place a search starts from may take only so many steps, and all the searches of a call
+# together only so many: a text that stays under the first at every place spends the second.
 @pytest.mark.parametrize("text,message", [
-    # One start runs past the stack or backtracking bound, whichever the engine meets first.
+    # One place runs past the stack or backtracking bound, whichever the engine meets first.
     ('"a" * 1_000_000', "sh:pattern matching failed: "),
-    pytest.param('("a" * 28 + "x") * 1_000', "sh:pattern matching failed: time limit exceeded",
-                 marks=pytest.mark.skipif(SANITIZED, reason="only takes time under the sanitizers")),
+    ('("a" * 28 + "x") * 1_000', "sh:pattern matching failed: match limit exceeded"),
 ])
 def test_a_catastrophic_pattern_over_a_long_literal_ends_in_an_error(text, message):
     outcomes = run_isolated(f"""

@@ -174,21 +174,52 @@ def test_owl_rl_over_a_long_transitive_chain_costs_its_closure():
     assert result["closure"] == n * (n + 1) // 2
 
 
-def test_regex_searches_of_one_query_share_one_time_budget():
-    # Each row stays under the backtracking bound, which counts every search afresh, yet takes
-    # milliseconds; the time budget is the run's, not the row's.
+# The matching work of a call is bounded by an allowance of backtracking steps, one for each call
+# and shared by all its searches: each row here backtracks millions of steps. Three hundred rows
+# fit, and a second call gets an allowance of its own; a thousand rows spend one, whatever the
+# machine and its load.
+@pytest.mark.parametrize("rows,calls,outcome", [
+    (300, 2, "300"),
+    (1_000, 1, "SPARQL evaluation failed: SPARQL REGEX matching failed: match limit exceeded"),
+])
+def test_the_regex_searches_of_one_query_share_one_allowance(rows, calls, outcome):
     result = run_isolated(f"""
         import json
         from vexilo_brakka import _native
-        text = "".join(f'<{EX}s{{i}}> <{EX}v> "{{"a" * 20}}!" .\\n' for i in range(1000))
-        query = 'SELECT ?s WHERE {{ ?s <{EX}v> ?v FILTER(REGEX(?v, "^(a|a)+$")) }}'
+        text = "".join(f'<{EX}s{{i}}> <{EX}t> "{{"a" * 21}}!" .\\n' for i in range(n))
+        query = 'SELECT (COUNT(*) AS ?n) WHERE {{ ?s <{EX}t> ?t FILTER(!REGEX(?t, "^(a+)+$")) }}'
+        outcomes = []
+        for call in range({calls}):
+            try:
+                answer = json.loads(_native.query(text, "nt", query))
+                outcomes.append(answer["results"]["bindings"][0]["n"]["value"])
+            except RuntimeError as error:
+                outcomes.append(str(error))
+        print(json.dumps(outcomes))
+    """, rows)
+    assert result == [outcome] * calls
+
+
+def test_sh_pattern_backtracking_at_every_place_of_many_values_ends_on_the_allowance():
+    # Each value takes a second or two of backtracking; the call ends after a few of them,
+    # however many values follow.
+    result = run_isolated(f"""
+        import json
+        from vexilo_brakka import _native
+        shapes = ('<{EX}S> <http://www.w3.org/ns/shacl#targetSubjectsOf> <{EX}v> ; '
+                  '<http://www.w3.org/ns/shacl#property> [ '
+                  '<http://www.w3.org/ns/shacl#path> <{EX}v> ; '
+                  '<http://www.w3.org/ns/shacl#pattern> "(a|aa)+$" ] .')
+        value = ("a" * 28 + "c") * 80
+        data = "".join(f'<{EX}s{{i}}> <{EX}v> "{{value}}" .\\n' for i in range(1_000))
+        compiled = _native.CompiledShapes(shapes, "ttl", None, False, False, [])
         try:
-            _native.query(text, "nt", query)
+            compiled.validate(data, "nt", None, False, 1, 50, False, False, False, False, [], [], [])
             print(json.dumps("no error"))
         except RuntimeError as error:
             print(json.dumps(str(error)))
     """)
-    assert result == "SPARQL evaluation failed: SPARQL REGEX matching failed: time limit exceeded"
+    assert result == "sh:pattern matching failed: match limit exceeded"
 
 
 # Validation inputs that used to cost the square of their size, or more: each would run far past

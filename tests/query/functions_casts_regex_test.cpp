@@ -166,10 +166,9 @@ std::string run_over_rows(std::string_view filter, std::size_t rows, std::size_t
   return std::to_string(count) + " rows";
 }
 
-// A run's searches share one budget: the first search that fails on a bound ends the run, where
-// each row used to fail on its own (unbound, and the next row searched afresh), and searches that
-// each stay under the bounds but backtrack heavily row after row spend one time budget together.
-TEST(FunctionsRegex, TheSearchesOfOneRunShareOneBudget) {
+// The first search that fails on a bound ends the run, where each row used to fail on its own
+// (unbound, and the next row searched afresh); rows that each take a few steps all pass.
+TEST(FunctionsRegex, TheFirstFailingSearchEndsTheRun) {
   struct Case {
     const char* filter;
     std::size_t rows;
@@ -180,12 +179,24 @@ TEST(FunctionsRegex, TheSearchesOfOneRunShareOneBudget) {
       {R"(REGEX(?v, "^(a|a)+$"))", 1000, 31, "REGEX matching failed: match limit exceeded"},
       {R"(REPLACE(?v, "^(a|a)+$", "x") = "x")", 1000, 31,
        "REPLACE matching failed: match limit exceeded"},
-      {R"(REGEX(?v, "^(a|a)+$"))", 1000, 20, "REGEX matching failed: time limit exceeded"},
       {R"(REGEX(?v, "^(a|a)+!$"))", 1000, 20, "1000 rows"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(run_over_rows(c.filter, c.rows, c.run_of_a), c.outcome) << c.filter;
   }
+}
+
+// The searches of one run draw on one allowance: each stays well under what one place may take,
+// yet row after row they spend it, here cut down to what a few of them need.
+TEST(FunctionsRegex, TheSearchesOfOneRunShareOneAllowance) {
+  FunctionContext context;
+  context.regex_allowance.spend(regex::MatchAllowance::kFixedSteps - 20'000'000);
+  CallArguments arguments({"\"" + std::string(20, 'a') + "!\"", "\"^(a|a)+$\""});
+  std::size_t answered = 0;
+  while (call_regex(arguments.views, context) && answered < 100) ++answered;
+  EXPECT_GT(answered, 0u);
+  EXPECT_LT(answered, 100u);
+  EXPECT_EQ(context.regex_failure, "REGEX matching failed: match limit exceeded");
 }
 
 }  // namespace

@@ -125,8 +125,8 @@ class ShapeRun {
       return conforms(shape, run_.intern(candidate), kExpressionComponent);
     };
     for (rdf::TermId value : values_) {
-      const auto output = VB_TRY(constraint.expression.evaluate(run_.view(value), run_.data(),
-                                                                compiled_.functions(), filter));
+      const auto output = VB_TRY(constraint.expression.evaluate(
+          run_.view(value), run_.data(), compiled_.functions(), filter, run_.matching()));
       if (is_true_literal(output)) continue;
       Violation& violation = report(kExpressionComponent, value);
       violation.source_constraint = constraint.node;
@@ -211,7 +211,7 @@ class ShapeRun {
       const rdf::TermView term = run_.view(value);
       bool matches = false;
       if (!term.is_blank()) {
-        matches = VB_TRY(constraint.pattern->is_match(term.value));
+        matches = VB_TRY(constraint.pattern->is_match(term.value, run_.matching()));
       }
       if (!matches) report("PatternConstraintComponent", value);
     }

@@ -53,8 +53,8 @@ void add_predicate_ends(const rdf::Dataset& data, const rdf::Term& predicate, bo
 
 Result<void> add_sparql_results(const compile::Target::Sparql& target, const rdf::Dataset& data,
                                 const Functions& functions, graph::ShapesBlankNodes& blank_nodes,
-                                FocusSet& out) {
-  NativeBound bound = target.query->prepare(functions, data);
+                                MatchAllowance& matching, FocusSet& out) {
+  NativeBound bound = target.query->prepare(functions, data, matching);
   for (const auto& [variable, value] : target.bindings) {
     bound.bind(variable, blank_nodes.in_data(value, data));
   }
@@ -87,7 +87,8 @@ Result<void> add_sparql_results(const compile::Target::Sparql& target, const rdf
 
 Result<FocusSet> collect_focus_nodes(std::span<const compile::Target> targets,
                                      const rdf::Dataset& data, const Functions& functions,
-                                     bool advanced, graph::ShapesBlankNodes& blank_nodes) {
+                                     bool advanced, graph::ShapesBlankNodes& blank_nodes,
+                                     MatchAllowance& matching) {
   FocusSet out;
   for (const compile::Target& target : targets) {
     if (auto* node = std::get_if<compile::Target::Node>(&target.form)) {
@@ -104,7 +105,7 @@ Result<FocusSet> collect_focus_nodes(std::span<const compile::Target> targets,
       add_predicate_ends(data, objects->predicate, false, out);
     } else if (advanced) {
       VB_TRY(add_sparql_results(std::get<compile::Target::Sparql>(target.form), data, functions,
-                                blank_nodes, out));
+                                blank_nodes, matching, out));
     }
   }
   return out;

@@ -7,6 +7,7 @@
 #include "engine/error.hpp"
 #include "engine/functions/functions.hpp"
 #include "engine/graph/shapes_blank_nodes.hpp"
+#include "engine/pattern/pattern.hpp"
 #include "rdf/dataset.hpp"
 #include "rdf/hash_table.hpp"
 #include "rdf/term.hpp"
@@ -22,9 +23,11 @@ struct FocusSet {
 
 // Evaluates targets over the default graph of the data; SPARQL targets only when `advanced`. The
 // shapes graph's blank nodes among the targets (sh:targetNode values, a shape that is its own
-// class, parameter values of custom targets) stand for their data-side nodes.
+// class, parameter values of custom targets) stand for their data-side nodes. The searches of
+// SPARQL targets draw on the allowance.
 Result<FocusSet> collect_focus_nodes(std::span<const compile::Target> targets,
                                      const rdf::Dataset& data, const Functions& functions,
-                                     bool advanced, graph::ShapesBlankNodes& blank_nodes);
+                                     bool advanced, graph::ShapesBlankNodes& blank_nodes,
+                                     MatchAllowance& matching);
 
 }  // namespace engine::execute

@@ -52,9 +52,9 @@ Result<void> add_combinations(const rdf::HashSet<rdf::Term>& subjects,
 // One rule of a shape over every focus node; true when it added a triple the data lacked.
 Result<bool> run_rule(const CompiledShapes& compiled, std::size_t shape, const compile::Rule& rule,
                       rdf::Dataset& working, const Options& options, Evaluation& evaluation,
-                      graph::ShapesBlankNodes& blank_nodes) {
+                      graph::ShapesBlankNodes& blank_nodes, MatchAllowance& matching) {
   // Bound afresh for every rule: the rules before it may have added triples.
-  RunData run(compiled, working, blank_nodes);
+  RunData run(compiled, working, blank_nodes, matching);
   const std::vector<rdf::TermId> focus =
       VB_TRY(selected_focus_ids(compiled.shapes()[shape].targets, run, options));
   const auto filter = [&](std::size_t filter_shape, rdf::TermView candidate) -> Result<bool> {
@@ -75,16 +75,16 @@ Result<bool> run_rule(const CompiledShapes& compiled, std::size_t shape, const c
     const rdf::Term focus_term = run.term(node);
     if (rule.triple) {
       const compile::Rule::Triple& triple = *rule.triple;
-      const auto subjects =
-          VB_TRY(triple.subject.evaluate(focus_term, working, compiled.functions(), filter));
-      const auto predicates =
-          VB_TRY(triple.predicate.evaluate(focus_term, working, compiled.functions(), filter));
-      const auto objects =
-          VB_TRY(triple.object.evaluate(focus_term, working, compiled.functions(), filter));
+      const auto subjects = VB_TRY(
+          triple.subject.evaluate(focus_term, working, compiled.functions(), filter, matching));
+      const auto predicates = VB_TRY(
+          triple.predicate.evaluate(focus_term, working, compiled.functions(), filter, matching));
+      const auto objects = VB_TRY(
+          triple.object.evaluate(focus_term, working, compiled.functions(), filter, matching));
       VB_TRY(add_combinations(subjects, predicates, objects, inferred));
     }
     for (const NativeQuery& query : rule.queries) {
-      NativeBound bound = query.prepare(compiled.functions(), working);
+      NativeBound bound = query.prepare(compiled.functions(), working, matching);
       bound.bind(query::Variable{"this"}, focus_term);
       query::QueryResults results = VB_TRY(std::move(bound).execute());
       auto* triples = std::get_if<query::Triples>(&results);
@@ -108,7 +108,8 @@ Result<bool> run_rule(const CompiledShapes& compiled, std::size_t shape, const c
 
 Result<std::vector<std::string>> expand_rules_inner(const CompiledShapes& compiled,
                                                     rdf::Dataset& working, const Options& options,
-                                                    graph::ShapesBlankNodes& blank_nodes) {
+                                                    graph::ShapesBlankNodes& blank_nodes,
+                                                    MatchAllowance& matching) {
   if (options.max_rule_iterations == 0) {
     return fail(Error::invalid("max_rule_iterations must be positive"));
   }
@@ -129,8 +130,8 @@ Result<std::vector<std::string>> expand_rules_inner(const CompiledShapes& compil
       changed = false;
       for (const compile::Rule& rule : shape.rules) {
         if (rule.deactivated) continue;
-        const bool added =
-            VB_TRY(run_rule(compiled, index, rule, working, options, evaluation, blank_nodes));
+        const bool added = VB_TRY(
+            run_rule(compiled, index, rule, working, options, evaluation, blank_nodes, matching));
         changed = changed || added;
       }
       if (!options.iterate_rules) break;
@@ -142,21 +143,22 @@ Result<std::vector<std::string>> expand_rules_inner(const CompiledShapes& compil
 }  // namespace
 
 Result<std::vector<std::string>> expand_rules(const CompiledShapes& compiled, rdf::Dataset& data,
-                                              const Options& options) {
+                                              const Options& options, MatchAllowance& matching) {
   graph::ShapesBlankNodes blank_nodes(compiled.shapes_graph());
-  return expand_rules(compiled, data, options, blank_nodes);
+  return expand_rules(compiled, data, options, blank_nodes, matching);
 }
 
 Result<std::vector<std::string>> expand_rules(const CompiledShapes& compiled, rdf::Dataset& data,
                                               const Options& options,
-                                              graph::ShapesBlankNodes& blank_nodes) {
+                                              graph::ShapesBlankNodes& blank_nodes,
+                                              MatchAllowance& matching) {
   if (data.named_graphs_size() == 0) {
-    return expand_rules_inner(compiled, data, options, blank_nodes);
+    return expand_rules_inner(compiled, data, options, blank_nodes, matching);
   }
   const rdf::Dataset union_view = graph::with_union(data);
   rdf::Dataset working = union_view;
   std::vector<std::string> messages =
-      VB_TRY(expand_rules_inner(compiled, working, options, blank_nodes));
+      VB_TRY(expand_rules_inner(compiled, working, options, blank_nodes, matching));
   graph::commit_additions(data, union_view, working);
   return messages;
 }

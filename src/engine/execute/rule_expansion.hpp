@@ -7,19 +7,21 @@
 #include "engine/error.hpp"
 #include "engine/execute/options.hpp"
 #include "engine/graph/shapes_blank_nodes.hpp"
+#include "engine/pattern/pattern.hpp"
 #include "rdf/dataset.hpp"
 
 namespace engine::execute {
 
 // Adds what the rules infer to the data's default graph; returns the recursion warnings of the
-// rules' conditions and filter shapes.
+// rules' conditions and filter shapes. The searches of the expansion draw on the allowance.
 Result<std::vector<std::string>> expand_rules(const CompiledShapes& compiled, rdf::Dataset& data,
-                                              const Options& options);
+                                              const Options& options, MatchAllowance& matching);
 
 // The same within a validation, whose shapes-graph blank nodes stay the same data-side nodes from
 // the rules to the report.
 Result<std::vector<std::string>> expand_rules(const CompiledShapes& compiled, rdf::Dataset& data,
                                               const Options& options,
-                                              graph::ShapesBlankNodes& blank_nodes);
+                                              graph::ShapesBlankNodes& blank_nodes,
+                                              MatchAllowance& matching);
 
 }  // namespace engine::execute

@@ -55,10 +55,11 @@ RunData::BoundConstraint bind(const Constraint& constraint, const rdf::Term& sha
 }  // namespace
 
 RunData::RunData(const CompiledShapes& compiled, rdf::Dataset& data,
-                 graph::ShapesBlankNodes& blank_nodes)
+                 graph::ShapesBlankNodes& blank_nodes, MatchAllowance& matching)
     : compiled_(compiled),
       data_(data),
       blank_nodes_(blank_nodes),
+      matching_(matching),
       rdf_type_(find_iri(data, rdf::vocab::kRdfType)),
       rdfs_subclass_of_(find_iri(data, rdf::vocab::kRdfsSubClassOf)),
       rdfs_resource_(find_iri(data, std::string(rdf::vocab::kRdfs) + "Resource")) {
@@ -149,7 +150,8 @@ const sparql::SparqlRunData& RunData::sparql(bool with_shapes_graph) {
     sparql_.emplace(sparql::SparqlRunData{.data = data_,
                                           .data_with_shapes = nullptr,
                                           .shapes_graph = std::move(shapes_graph),
-                                          .functions = compiled_.functions()});
+                                          .functions = compiled_.functions(),
+                                          .matching = matching_});
   }
   if (with_shapes_graph && !data_with_shapes_) {
     sparql::DataWithShapes built =

@@ -8,6 +8,7 @@
 #include "engine/execute/evaluation_memo.hpp"
 #include "engine/graph/shapes_blank_nodes.hpp"
 #include "engine/path/bound_path.hpp"
+#include "engine/pattern/pattern.hpp"
 #include "engine/sparql/sparql_constraint.hpp"
 #include "rdf/dataset.hpp"
 #include "rdf/hash_table.hpp"
@@ -35,12 +36,15 @@ class RunData {
     std::optional<sparql::Bindings> bindings;
   };
 
-  // `blank_nodes` serves the whole call the run belongs to and outlives the run.
-  RunData(const CompiledShapes& compiled, rdf::Dataset& data, graph::ShapesBlankNodes& blank_nodes);
+  // `blank_nodes` and `matching` serve the whole call the run belongs to and outlive the run.
+  RunData(const CompiledShapes& compiled, rdf::Dataset& data, graph::ShapesBlankNodes& blank_nodes,
+          MatchAllowance& matching);
 
   rdf::Dataset& data() const { return data_; }
   const CompiledShapes& compiled() const { return compiled_; }
   graph::ShapesBlankNodes& blank_nodes() const { return blank_nodes_; }
+  // What every search of the call draws on.
+  MatchAllowance& matching() const { return matching_; }
 
   // The id of any term: terms the data lacks are added to its dictionary (not to its triples),
   // so focus nodes from targets and callers work like the data's own.
@@ -95,6 +99,7 @@ class RunData {
   const CompiledShapes& compiled_;
   rdf::Dataset& data_;
   graph::ShapesBlankNodes& blank_nodes_;
+  MatchAllowance& matching_;
   std::vector<std::optional<BoundPath>> paths_;      // by shape
   std::vector<std::vector<BoundConstraint>> bound_;  // by shape, then constraint
   rdf::HashMap<rdf::TermId, IdSet> subclasses_;      // by class

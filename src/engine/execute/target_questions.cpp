@@ -25,19 +25,21 @@ std::vector<rdf::Term> sorted_terms(FocusSet set, const rdf::Dataset& data) {
 Result<std::vector<rdf::Term>> focus_terms(const CompiledShapes& compiled,
                                            std::span<const compile::Target> targets,
                                            const rdf::Dataset& data, bool advanced,
-                                           graph::ShapesBlankNodes& blank_nodes) {
-  return sorted_terms(
-      VB_TRY(collect_focus_nodes(targets, data, compiled.functions(), advanced, blank_nodes)),
-      data);
+                                           graph::ShapesBlankNodes& blank_nodes,
+                                           MatchAllowance& matching) {
+  return sorted_terms(VB_TRY(collect_focus_nodes(targets, data, compiled.functions(), advanced,
+                                                 blank_nodes, matching)),
+                      data);
 }
 
 }  // namespace
 
 Result<std::vector<rdf::Term>> focus_nodes_with_advanced(const CompiledShapes& compiled,
                                                          std::span<const compile::Target> targets,
-                                                         const rdf::Dataset& data, bool advanced) {
+                                                         const rdf::Dataset& data, bool advanced,
+                                                         MatchAllowance& matching) {
   graph::ShapesBlankNodes blank_nodes(compiled.shapes_graph());
-  return focus_terms(compiled, targets, data, advanced, blank_nodes);
+  return focus_terms(compiled, targets, data, advanced, blank_nodes, matching);
 }
 
 Result<std::vector<rdf::TermId>> selected_focus_ids(std::span<const compile::Target> targets,
@@ -49,7 +51,7 @@ Result<std::vector<rdf::TermId>> selected_focus_ids(std::span<const compile::Tar
     return ids;
   }
   const FocusSet set = VB_TRY(collect_focus_nodes(targets, run.data(), run.compiled().functions(),
-                                                  true, run.blank_nodes()));
+                                                  true, run.blank_nodes(), run.matching()));
   ids.assign(set.ids.begin(), set.ids.end());
   for (const rdf::Term& other : set.others) ids.push_back(run.intern(other));
   sort_by_text(ids, run.data());
@@ -65,23 +67,24 @@ Result<std::vector<rdf::TermId>> selected_focus_ids(std::span<const compile::Tar
 
 Result<std::vector<rdf::Term>> shape_focus_nodes(const CompiledShapes& compiled,
                                                  std::string_view shape, const rdf::Dataset& data,
-                                                 bool advanced) {
+                                                 bool advanced, MatchAllowance& matching) {
   for (const Shape& candidate : compiled.shapes()) {
     if (rdf::to_ntriples(candidate.node) == shape) {
-      return focus_nodes_with_advanced(compiled, candidate.targets, data, advanced);
+      return focus_nodes_with_advanced(compiled, candidate.targets, data, advanced, matching);
     }
   }
   return fail(Error::invalid("Unknown shape: " + std::string(shape)));
 }
 
 Result<TargetingIndex> targeting_index(const CompiledShapes& compiled, const rdf::Dataset& data,
-                                       const rdf::HashSet<rdf::Term>& skip) {
+                                       const rdf::HashSet<rdf::Term>& skip,
+                                       MatchAllowance& matching) {
   TargetingIndex index;
   graph::ShapesBlankNodes blank_nodes(compiled.shapes_graph());
   for (const Shape& shape : compiled.shapes()) {
     if (shape.deactivated || shape.path || skip.contains(shape.node)) continue;
     std::vector<rdf::Term> nodes =
-        VB_TRY(focus_terms(compiled, shape.targets, data, true, blank_nodes));
+        VB_TRY(focus_terms(compiled, shape.targets, data, true, blank_nodes, matching));
     for (rdf::Term& node : nodes) index[std::move(node)].push_back(shape.node);
   }
   // Shapes were visited in index order, which is the order of their texts already.

@@ -38,11 +38,11 @@ Namespaces with_standard_prefixes(Namespaces namespaces) {
 }  // namespace
 
 Result<ValidationOutcome> validate(const CompiledShapes& compiled, rdf::Dataset& data,
-                                   const Options& options) {
+                                   const Options& options, MatchAllowance& matching) {
   const std::vector<Shape>& shapes = compiled.shapes();
   Evaluation evaluation(options.max_validation_depth);
   graph::ShapesBlankNodes blank_nodes(compiled.shapes_graph());
-  evaluation.warnings() = VB_TRY(expand_rules(compiled, data, options, blank_nodes));
+  evaluation.warnings() = VB_TRY(expand_rules(compiled, data, options, blank_nodes, matching));
 
   // Named graphs are validated as if their triples were in the default graph.
   std::unique_ptr<rdf::Dataset> union_view;
@@ -50,7 +50,7 @@ Result<ValidationOutcome> validate(const CompiledShapes& compiled, rdf::Dataset&
     union_view = std::make_unique<rdf::Dataset>(graph::with_union(data));
   }
   rdf::Dataset& evaluated = union_view ? *union_view : data;
-  RunData run(compiled, evaluated, blank_nodes);
+  RunData run(compiled, evaluated, blank_nodes, matching);
 
   std::vector<Violation> results;
   const ShapeSelection selection(options.use_shapes);

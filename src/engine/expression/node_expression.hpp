@@ -11,6 +11,7 @@
 #include "engine/constraints/shape_index.hpp"
 #include "engine/error.hpp"
 #include "engine/path/path.hpp"
+#include "engine/pattern/pattern.hpp"
 #include "rdf/box.hpp"
 #include "rdf/dataset.hpp"
 #include "rdf/hash_table.hpp"
@@ -91,9 +92,11 @@ class NodeExpression {
   // Whether a node conforms to the filter shape with the given index.
   using FilterTest = absl::FunctionRef<Result<bool>(std::size_t shape, rdf::TermView node)>;
 
-  // The output of the expression for a focus node over the data: a set of terms.
+  // The output of the expression for a focus node over the data: a set of terms. The searches of
+  // the SHACL functions it calls draw on the allowance.
   Result<rdf::HashSet<rdf::Term>> evaluate(rdf::TermView focus, const rdf::Dataset& data,
-                                           const Functions& functions, FilterTest filter) const;
+                                           const Functions& functions, FilterTest filter,
+                                           MatchAllowance& allowance) const;
 
  private:
   Form form_;

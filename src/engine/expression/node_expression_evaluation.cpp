@@ -20,7 +20,7 @@ using TermSet = rdf::HashSet<rdf::Term>;
 // through rather than listed: their number is the product of the outputs' sizes.
 Result<void> call_each_combination(const Functions& functions, const std::string& function,
                                    const std::vector<TermSet>& arguments, const rdf::Dataset& data,
-                                   TermSet& result) {
+                                   MatchAllowance& allowance, TermSet& result) {
   if (std::ranges::any_of(arguments, [](const TermSet& terms) { return terms.empty(); })) {
     return {};
   }
@@ -33,7 +33,7 @@ Result<void> call_each_combination(const Functions& functions, const std::string
     tuple.emplace_back(*terms.begin());
   }
   while (true) {
-    auto value = VB_TRY(functions.call(function, tuple, data));
+    auto value = VB_TRY(functions.call(function, tuple, data, allowance));
     if (value) result.insert(std::move(*value));
     std::size_t i = arguments.size();
     for (; i > 0; --i) {
@@ -57,7 +57,8 @@ Result<void> call_each_combination(const Functions& functions, const std::string
 constexpr std::size_t kExpressionStackReserve = rdf::StackGuard::kDefaultReserve * 3 / 4;
 
 Result<TermSet> NodeExpression::evaluate(rdf::TermView focus, const rdf::Dataset& data,
-                                         const Functions& functions, FilterTest filter) const {
+                                         const Functions& functions, FilterTest filter,
+                                         MatchAllowance& allowance) const {
   if (rdf::StackGuard(kExpressionStackReserve).exhausted()) {
     return fail(Error::runtime("Node expression nesting limit exceeded"));
   }
@@ -66,7 +67,7 @@ Result<TermSet> NodeExpression::evaluate(rdf::TermView focus, const rdf::Dataset
     std::vector<TermSet> outputs;
     outputs.reserve(members.size());
     for (const NodeExpression& member : members) {
-      auto output = VB_TRY(member.evaluate(focus, data, functions, filter));
+      auto output = VB_TRY(member.evaluate(focus, data, functions, filter, allowance));
       outputs.push_back(std::move(output));
     }
     return outputs;
@@ -96,7 +97,7 @@ Result<TermSet> NodeExpression::evaluate(rdf::TermView focus, const rdf::Dataset
           }
           return result;
         } else if constexpr (std::is_same_v<Form, FilterShape>) {
-          auto candidates = VB_TRY(form.nodes->evaluate(focus, data, functions, filter));
+          auto candidates = VB_TRY(form.nodes->evaluate(focus, data, functions, filter, allowance));
           TermSet kept;
           for (const rdf::Term& candidate : candidates) {
             auto passes = VB_TRY(filter(form.shape, candidate));
@@ -106,7 +107,8 @@ Result<TermSet> NodeExpression::evaluate(rdf::TermView focus, const rdf::Dataset
         } else {
           auto arguments = VB_TRY(each(form.arguments));
           TermSet result;
-          VB_TRY(call_each_combination(functions, form.function, arguments, data, result));
+          VB_TRY(
+              call_each_combination(functions, form.function, arguments, data, allowance, result));
           return result;
         }
       },

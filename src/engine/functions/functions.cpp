@@ -55,14 +55,16 @@ const Function* Functions::find(std::string_view iri) const {
 
 Result<std::optional<rdf::Term>> Functions::call(std::string_view iri,
                                                  std::span<const rdf::TermView> arguments,
-                                                 const rdf::Dataset& dataset) const {
-  return call_at(iri, arguments, dataset, 0);
+                                                 const rdf::Dataset& dataset,
+                                                 MatchAllowance& allowance) const {
+  return call_at(iri, arguments, dataset, 0, allowance);
 }
 
 Result<std::optional<rdf::Term>> Functions::call_at(std::string_view iri,
                                                     std::span<const rdf::TermView> arguments,
                                                     const rdf::Dataset& dataset,
-                                                    std::uint32_t depth) const {
+                                                    std::uint32_t depth,
+                                                    MatchAllowance& allowance) const {
   if (depth >= kMaxDepth) return fail(Error::runtime("SHACL function recursion limit exceeded"));
   const Function* function = find(iri);
   if (!function) return fail(Error::invalid("Unknown SHACL function <" + std::string(iri) + ">"));
@@ -71,7 +73,8 @@ Result<std::optional<rdf::Term>> Functions::call_at(std::string_view iri,
         Error::invalid("Wrong argument count for SHACL function <" + std::string(iri) + ">"));
   }
   auto slot = FunctionErrorSlot::create();
-  NativeBound run = function->query.prepare_with(evaluator(dataset, depth, slot), slot, dataset);
+  NativeBound run = function->query.prepare_with(evaluator(dataset, depth, slot, allowance), slot,
+                                                 dataset, allowance);
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     run.bind(function->parameters[i].variable, rdf::Term(arguments[i]));
   }
@@ -79,22 +82,23 @@ Result<std::optional<rdf::Term>> Functions::call_at(std::string_view iri,
   return function_value(results, *function);
 }
 
-query::ExtensionFunctions Functions::evaluator(
-    const rdf::Dataset& dataset, std::uint32_t depth,
-    const std::shared_ptr<FunctionErrorSlot>& slot) const {
+query::ExtensionFunctions Functions::evaluator(const rdf::Dataset& dataset, std::uint32_t depth,
+                                               const std::shared_ptr<FunctionErrorSlot>& slot,
+                                               MatchAllowance& allowance) const {
   query::ExtensionFunctions registered;
   if (!functions_) return registered;
   for (const auto& [iri, function] : *functions_) {
-    registered.emplace(
-        iri,
-        [functions = *this, iri = std::string_view(iri), dataset = &dataset, depth,
-         slot](std::span<const rdf::TermView> arguments) -> std::optional<rdf::Term> {
-          if (slot->holds_error()) return std::nullopt;
-          auto value = functions.call_at(iri, arguments, *dataset, depth + 1);
-          if (value) return std::move(*value);
-          slot->store(std::move(value.error()));
-          return std::nullopt;
-        });
+    registered.emplace(iri,
+                       [functions = *this, iri = std::string_view(iri), dataset = &dataset, depth,
+                        slot, allowance = &allowance](
+                           std::span<const rdf::TermView> arguments) -> std::optional<rdf::Term> {
+                         if (slot->holds_error()) return std::nullopt;
+                         auto value =
+                             functions.call_at(iri, arguments, *dataset, depth + 1, *allowance);
+                         if (value) return std::move(*value);
+                         slot->store(std::move(value.error()));
+                         return std::nullopt;
+                       });
   }
   return registered;
 }

@@ -11,6 +11,7 @@
 
 #include "engine/error.hpp"
 #include "engine/functions/parameters.hpp"
+#include "engine/pattern/pattern.hpp"
 #include "engine/sparql/function_error_slot.hpp"
 #include "engine/sparql/native_query.hpp"
 #include "query/prepared_query.hpp"
@@ -48,15 +49,18 @@ class Functions {
   const Function* find(std::string_view iri) const;
 
   // A call from outside any query (a node expression): the function's value, or none when its
-  // query gives none.
+  // query gives none. Its searches, and those of the calls it makes, draw on the allowance.
   Result<std::optional<rdf::Term>> call(std::string_view iri,
                                         std::span<const rdf::TermView> arguments,
-                                        const rdf::Dataset& dataset) const;
+                                        const rdf::Dataset& dataset,
+                                        MatchAllowance& allowance) const;
 
   // One extension function per SHACL function for a query run over `dataset`, each calling at
-  // depth + 1 and parking its failures in the slot. The dataset must outlive the run.
+  // depth + 1 and parking its failures in the slot. The dataset and the allowance must outlive
+  // the run.
   query::ExtensionFunctions evaluator(const rdf::Dataset& dataset, std::uint32_t depth,
-                                      const std::shared_ptr<FunctionErrorSlot>& slot) const;
+                                      const std::shared_ptr<FunctionErrorSlot>& slot,
+                                      MatchAllowance& allowance) const;
 
  private:
   using Map = rdf::HashMap<std::string, Function>;
@@ -64,7 +68,8 @@ class Functions {
 
   Result<std::optional<rdf::Term>> call_at(std::string_view iri,
                                            std::span<const rdf::TermView> arguments,
-                                           const rdf::Dataset& dataset, std::uint32_t depth) const;
+                                           const rdf::Dataset& dataset, std::uint32_t depth,
+                                           MatchAllowance& allowance) const;
 
   std::shared_ptr<const Map> functions_;
 };

@@ -43,18 +43,18 @@ Result<Pattern> Pattern::compile_flags(std::string_view pattern, Flags flags) {
   return Pattern(std::move(translation->text), std::move(*matcher), std::move(translation->groups));
 }
 
-Result<bool> Pattern::is_match(std::string_view text, RunBudget* run_budget) const {
+Result<bool> Pattern::is_match(std::string_view text, MatchAllowance& allowance) const {
   query::regex::CompiledRegex::MatchData data(matcher_);
-  if (run_budget != nullptr) run_budget->allow(text.size());
-  auto found = matcher_.search(text, 0, {.budget = run_budget}, data);
+  allowance.allow(text.size());
+  auto found = matcher_.search(text, 0, {}, data, allowance);
   if (!found) return fail(Error::runtime("sh:pattern matching failed: " + found.error()));
   return *found;
 }
 
 Result<std::string> Pattern::replace(std::string_view text, std::string_view replacement,
-                                     std::size_t maximum_count, RunBudget* run_budget) const {
+                                     std::size_t maximum_count, MatchAllowance& allowance) const {
   auto parts = VB_TRY(sparql_regex::replacement(replacement, groups_));
-  auto replaced = query::regex::replace_matches(matcher_, text, parts, maximum_count, run_budget);
+  auto replaced = query::regex::replace_matches(matcher_, text, parts, maximum_count, allowance);
   if (!replaced) return fail(Error::runtime("SPARQL REPLACE matching failed: " + replaced.error()));
   return std::move(*replaced);
 }

@@ -13,6 +13,9 @@ namespace engine {
 
 using regex::Flags;
 
+// The matching work one call of the module may do; every search of the call draws on it.
+using MatchAllowance = query::regex::MatchAllowance;
+
 // A regular expression written in the dialect of Python's re module, translated and compiled
 // once, then matched many times. Immutable after compilation: one Pattern may be shared by
 // reference and matched from several threads at once.
@@ -25,19 +28,15 @@ class Pattern {
   static Result<Pattern> compile_sparql(std::string_view pattern, std::string_view flags);
   static Result<Pattern> compile_flags(std::string_view pattern, Flags flags);
 
-  // The time that the searches of one run (a query run, say) may take together; without one, each
-  // call has a budget of its own.
-  using RunBudget = query::regex::CompiledRegex::SearchBudget;
-
-  // Whether the pattern matches anywhere in the text.
-  Result<bool> is_match(std::string_view text, RunBudget* run_budget = nullptr) const;
+  // Whether the pattern matches anywhere in the text; the search draws on the call's allowance.
+  Result<bool> is_match(std::string_view text, MatchAllowance& allowance) const;
 
   // Python re.sub: every match (at most `maximum_count` of them, 0 meaning no limit) replaced by
   // the REPLACE replacement text. Where an empty match was taken, a second empty match is passed
   // over but a non-empty one is taken, as Python 3.7 and later do: "x*" in "abxd" by "-" gives
   // "-a-b--d-".
   Result<std::string> replace(std::string_view text, std::string_view replacement,
-                              std::size_t maximum_count, RunBudget* run_budget = nullptr) const;
+                              std::size_t maximum_count, MatchAllowance& allowance) const;
 
   // The pattern in the engine's syntax.
   const std::string& translated() const { return translated_; }

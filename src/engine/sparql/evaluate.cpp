@@ -118,7 +118,7 @@ Result<std::vector<SparqlRow>> SparqlConstraint::evaluate(const SparqlRunData& r
   if (dataset == nullptr) {
     return fail(Error::runtime("internal error: the run's data lacks the shapes graph"));
   }
-  NativeBound bound = query.prepare(run.functions, *dataset);
+  NativeBound bound = query.prepare(run.functions, *dataset, run.matching);
   bound.bind({"this"}, rdf::Term(focus));
   bound.bind({"currentShape"}, rdf::Term(shape));
   bound.bind({"shapesGraph"}, run.shapes_graph);

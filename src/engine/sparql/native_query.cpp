@@ -42,19 +42,21 @@ Result<query::QueryResults> NativeBound::execute() && {
 NativeQuery::NativeQuery(query::Query query)
     : query_(redirected(std::move(query), regex_)), prepared_(query_) {}
 
-NativeBound NativeQuery::prepare(const Functions& functions, const rdf::Dataset& dataset) const {
+NativeBound NativeQuery::prepare(const Functions& functions, const rdf::Dataset& dataset,
+                                 MatchAllowance& allowance) const {
   if (functions.empty() && !regex_.uses_regex)
     return NativeBound(prepared_, nullptr, nullptr, dataset);
   auto slot = FunctionErrorSlot::create();
   query::ExtensionFunctions registered;
-  if (!functions.empty()) registered = functions.evaluator(dataset, 0, slot);
-  return prepare_with(std::move(registered), std::move(slot), dataset);
+  if (!functions.empty()) registered = functions.evaluator(dataset, 0, slot, allowance);
+  return prepare_with(std::move(registered), std::move(slot), dataset, allowance);
 }
 
 NativeBound NativeQuery::prepare_with(query::ExtensionFunctions functions,
                                       std::shared_ptr<FunctionErrorSlot> error_slot,
-                                      const rdf::Dataset& dataset) const {
-  regex_.register_functions(functions, error_slot);
+                                      const rdf::Dataset& dataset,
+                                      MatchAllowance& allowance) const {
+  regex_.register_functions(functions, error_slot, allowance);
   return NativeBound(prepared_,
                      std::make_shared<const query::ExtensionFunctions>(std::move(functions)),
                      std::move(error_slot), dataset);

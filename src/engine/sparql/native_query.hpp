@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/error.hpp"
+#include "engine/pattern/pattern.hpp"
 #include "engine/sparql/function_error_slot.hpp"
 #include "engine/sparql_regex/regex_functions.hpp"
 #include "query/algebra.hpp"
@@ -60,13 +61,15 @@ class NativeQuery {
 
   // A run over the dataset with the SHACL functions and the internal REGEX and REPLACE
   // functions registered. A query that needs neither gets no error slot. SHACL functions called
-  // during the run query the same dataset.
-  NativeBound prepare(const Functions& functions, const rdf::Dataset& dataset) const;
+  // during the run query the same dataset. The searches of REGEX and REPLACE draw on the
+  // allowance of the call the run belongs to, which must outlive the results.
+  NativeBound prepare(const Functions& functions, const rdf::Dataset& dataset,
+                      MatchAllowance& allowance) const;
   // A run with the given extension functions plus REGEX and REPLACE, all parking their errors
   // in the given slot.
   NativeBound prepare_with(query::ExtensionFunctions functions,
                            std::shared_ptr<FunctionErrorSlot> error_slot,
-                           const rdf::Dataset& dataset) const;
+                           const rdf::Dataset& dataset, MatchAllowance& allowance) const;
 
   // The query as rewritten.
   const query::Query& query() const { return query_; }

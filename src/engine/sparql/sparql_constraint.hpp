@@ -10,6 +10,7 @@
 #include "engine/error.hpp"
 #include "engine/graph/shapes_blank_nodes.hpp"
 #include "engine/path/path.hpp"
+#include "engine/pattern/pattern.hpp"
 #include "engine/sparql/native_query.hpp"
 #include "query/algebra.hpp"
 #include "rdf/dataset.hpp"
@@ -38,12 +39,14 @@ struct SparqlRow {
 // What one validation run gives every SPARQL-based constraint: the data, and the same data with
 // the shapes graph added in the named graph `shapes_graph`, built at most once per run (with
 // `with_shapes_graph`) and only when some constraint reads ?shapesGraph. Every evaluation of the
-// run binds ?shapesGraph to the same `shapes_graph` node, ShapesBlankNodes::graph_name.
+// run binds ?shapesGraph to the same `shapes_graph` node, ShapesBlankNodes::graph_name. Their
+// searches draw on the allowance of the call.
 struct SparqlRunData {
   const rdf::Dataset& data;
   const rdf::Dataset* data_with_shapes = nullptr;
   rdf::Term shapes_graph;
   const Functions& functions;
+  MatchAllowance& matching;
 };
 
 // The data with every quad of the shapes graph added to one named graph.

@@ -16,7 +16,6 @@ namespace {
 using Arguments = std::span<const rdf::TermView>;
 using Slot = std::shared_ptr<FunctionErrorSlot>;
 using Cache = std::shared_ptr<sparql_regex::PatternCache>;
-using Budget = std::shared_ptr<Pattern::RunBudget>;
 
 // Simple, language-tagged or xsd:string literals: the only texts, patterns and replacements.
 bool is_string_literal(rdf::TermView term) {
@@ -58,32 +57,32 @@ Error regex_matching_error(const Error& error) {
 }
 
 Result<rdf::Term> regex_match(Arguments arguments, sparql_regex::PatternCache& cache,
-                              Pattern::RunBudget& budget) {
+                              MatchAllowance& allowance) {
   auto pattern = VB_TRY(cache.compiled(arguments[1].value, flags_text(arguments, 2)));
-  auto found = pattern->is_match(arguments[0].value, &budget);
+  auto found = pattern->is_match(arguments[0].value, allowance);
   if (!found) return fail(regex_matching_error(found.error()));
   return rdf::Term::typed(*found ? "true" : "false", std::string(rdf::vocab::kXsdBoolean));
 }
 
 // The flags change the matching as they do for REGEX, and every match is replaced.
 Result<rdf::Term> regex_replace(Arguments arguments, sparql_regex::PatternCache& cache,
-                                Pattern::RunBudget& budget) {
+                                MatchAllowance& allowance) {
   auto pattern = VB_TRY(cache.compiled(arguments[1].value, flags_text(arguments, 3)));
-  auto replaced = VB_TRY(pattern->replace(arguments[0].value, arguments[2].value, 0, &budget));
+  auto replaced = VB_TRY(pattern->replace(arguments[0].value, arguments[2].value, 0, allowance));
   return like(arguments[0], std::move(replaced));
 }
 
 // Wraps one of the two functions for the evaluator: calls with the wrong number or kinds of
-// arguments give no value, and a failure is parked in the run's slot. The searches of the run
-// share one budget.
+// arguments give no value, and a failure is parked in the run's slot. The searches draw on the
+// allowance of the call the run belongs to.
 template <typename Function>
 query::ExtensionFunction guarded(Function function, std::size_t texts, std::size_t most,
-                                 Cache cache, Slot slot, Budget budget) {
+                                 Cache cache, Slot slot, MatchAllowance* allowance) {
   return [=](Arguments arguments) -> std::optional<rdf::Term> {
     if (slot->holds_error()) return std::nullopt;
     if (arguments.size() < texts || arguments.size() > most) return std::nullopt;
     if (!all_string_literals(arguments.first(texts))) return std::nullopt;
-    auto result = function(arguments, *cache, *budget);
+    auto result = function(arguments, *cache, *allowance);
     if (result) return std::move(*result);
     slot->store(std::move(result.error()));
     return std::nullopt;
@@ -93,13 +92,13 @@ query::ExtensionFunction guarded(Function function, std::size_t texts, std::size
 }  // namespace
 
 void RegexFunctions::register_functions(query::ExtensionFunctions& functions,
-                                        const std::shared_ptr<FunctionErrorSlot>& slot) const {
+                                        const std::shared_ptr<FunctionErrorSlot>& slot,
+                                        MatchAllowance& allowance) const {
   if (!uses_regex) return;
-  const auto budget = std::make_shared<Pattern::RunBudget>();
   functions.insert_or_assign(std::string(kInternalRegexIri),
-                             guarded(regex_match, 2, 3, cache, slot, budget));
+                             guarded(regex_match, 2, 3, cache, slot, &allowance));
   functions.insert_or_assign(std::string(kInternalReplaceIri),
-                             guarded(regex_replace, 3, 4, cache, slot, budget));
+                             guarded(regex_replace, 3, 4, cache, slot, &allowance));
 }
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <variant>
 
+#include "engine/pattern/pattern.hpp"
 #include "engine/sparql/function_error_slot.hpp"
 #include "engine/sparql_regex/pattern_cache.hpp"
 #include "query/algebra.hpp"
@@ -30,9 +31,11 @@ struct RegexFunctions {
   void expression(query::Expression& expression);
 
   // Adds the internal functions to a run's functions when the query uses them; they park their
-  // failures in the run's slot and give no value instead.
+  // failures in the run's slot and give no value instead. Their searches draw on the allowance,
+  // which must outlive the run.
   void register_functions(query::ExtensionFunctions& functions,
-                          const std::shared_ptr<FunctionErrorSlot>& slot) const;
+                          const std::shared_ptr<FunctionErrorSlot>& slot,
+                          MatchAllowance& allowance) const;
 
  private:
   void redirect_from(std::variant<query::GraphPattern*, query::Expression*> root);

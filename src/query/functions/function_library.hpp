@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "query/algebra.hpp"
-#include "query/regex/compiled_regex.hpp"
+#include "query/regex/match_allowance.hpp"
 #include "rdf/term.hpp"
 
 namespace query {
@@ -21,10 +21,10 @@ struct FunctionContext {
   std::optional<std::mt19937_64> generator;
   // The base IRI against which IRI() resolves relative references.
   std::optional<std::string> base_iri;
-  // The searches of REGEX and REPLACE share one budget for the whole run, so that a pattern that
-  // spends it on one row does not get it afresh on the next; the first search that fails on a
-  // bound leaves its message here, and the run ends with it.
-  regex::CompiledRegex::SearchBudget regex_budget;
+  // The searches of REGEX and REPLACE share one allowance for the whole run, so that a pattern
+  // that spends it on one row does not get it afresh on the next; the first search that fails on
+  // a bound leaves its message here, and the run ends with it.
+  regex::MatchAllowance regex_allowance;
   std::optional<std::string> regex_failure;
 
   std::mt19937_64& random() {
@@ -59,7 +59,7 @@ std::optional<rdf::Term> call_function_iri(std::string_view iri,
 
 // REGEX(text, pattern[, flags]) and REPLACE(text, pattern, replacement[, flags]) with the XPath
 // flags s, m, i, x and q. Compiled patterns are cached by pattern text and flags, shared by
-// every thread. Searches run under the context's budget and leave a failure there.
+// every thread. Searches draw on the context's allowance and leave a failure there.
 std::optional<rdf::Term> call_regex(std::span<const rdf::TermView> args, FunctionContext& context);
 std::optional<rdf::Term> call_replace(std::span<const rdf::TermView> args,
                                       FunctionContext& context);

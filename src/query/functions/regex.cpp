@@ -81,9 +81,9 @@ std::optional<PreparedPattern> pattern_of(rdf::TermView pattern, const rdf::Term
 // holds. The text is checked UTF-8.
 int match(const PreparedPattern& pattern, std::string_view text, std::string_view function,
           FunctionContext& context) {
-  context.regex_budget.allow(text.size());
-  const auto found = pattern.regex->search(
-      text, 0, {.text_is_checked = true, .budget = &context.regex_budget}, *pattern.data);
+  context.regex_allowance.allow(text.size());
+  const auto found = pattern.regex->search(text, 0, {.text_is_checked = true}, *pattern.data,
+                                           context.regex_allowance);
   if (!found) {
     fail(context, function, found.error());
     return -1;
@@ -157,7 +157,7 @@ std::optional<rdf::Term> call_replace(std::span<const rdf::TermView> args,
                          : parse_replacement(*replacement, groups);
   if (!parts) return std::nullopt;
   auto replaced =
-      regex::replace_matches(*pattern->regex, text->text, *parts, 0, &context.regex_budget);
+      regex::replace_matches(*pattern->regex, text->text, *parts, 0, context.regex_allowance);
   if (!replaced) {
     fail(context, "REPLACE", replaced.error());
     return std::nullopt;

@@ -3,45 +3,26 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
 #include <cctype>
-#include <ctime>
+#include <cstdint>
 
 namespace query::regex {
 
 namespace {
 
-// The one set of bounds on a search: the backtracking budget, and the stack and heap a search may
-// use, whether the JIT or the interpreter runs it.
-constexpr uint32_t kMatchLimit = 10'000'000;
+// The stack and heap a search may use, whether the JIT or the interpreter runs it.
 constexpr uint32_t kDepthLimit = 1'000'000;
 constexpr uint32_t kHeapLimitKib = 128 * 1024;
 constexpr PCRE2_SIZE kJitStackStart = 32 * 1024;
 constexpr PCRE2_SIZE kJitStackMax = 32 * 1024 * 1024;
 
-// Processor time a run of searches may take once its searches have run for a while: a fixed
-// allowance plus one per byte of the texts, so that linear work over long texts always fits (an
-// empty match at every place of a megabyte costs well under a microsecond a byte, a few under the
-// sanitizers) while backtracking at every start position, or in every row of a query, still ends
-// in time linear in the text. Only the steady clock is read at each start position, so ordinary
-// searches never pay for the processor clock, which is read once a run turns slow and then only
-// when the time inside its searches says the allowance may be spent.
-constexpr auto kSlowSearch = std::chrono::milliseconds(100);
-constexpr auto kSearchCpuTime = std::chrono::seconds(2);
-constexpr auto kSearchCpuTimePerByte = std::chrono::microseconds(10);
+// No place a search starts from may take more steps than this (tens of milliseconds), whatever
+// the allowance has left: the engine's own default.
+constexpr uint64_t kLargestStepsPerPlace = 10'000'000;
 
-std::chrono::nanoseconds thread_cpu_time() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-}
-
-int check_budget(pcre2_callout_block*, void* budget) {
-  return static_cast<CompiledRegex::SearchBudget*>(budget)->exhausted() ? PCRE2_ERROR_CALLOUT : 0;
-}
-
-// A callout at the very start of a pattern is reached at every start position a search tries,
-// which is where the time budget is checked. It goes after the settings such as (*UTF) that only
-// the start of a pattern may hold.
+// A callout at the very start of a pattern is reached at every place a search starts from. It
+// goes after the settings such as (*UTF) that only the start of a pattern may hold.
 std::string with_start_callout(std::string_view pattern) {
   std::size_t at = 0;
   while (pattern.substr(at).starts_with("(*")) {
@@ -58,7 +39,6 @@ std::string with_start_callout(std::string_view pattern) {
 }
 
 std::string error_message(int code) {
-  if (code == PCRE2_ERROR_CALLOUT) return "time limit exceeded";
   PCRE2_UCHAR buffer[256];
   const int length = pcre2_get_error_message(code, buffer, sizeof buffer);
   if (length < 0) return "error " + std::to_string(code);
@@ -83,7 +63,6 @@ class ThreadMatchContext {
       : context_(pcre2_match_context_create(nullptr)),
         jit_stack_(pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr)) {
     if (context_ == nullptr) return;
-    pcre2_set_match_limit(context_, kMatchLimit);
     pcre2_set_depth_limit(context_, kDepthLimit);
     pcre2_set_heap_limit(context_, kHeapLimitKib);
     if (jit_stack_ != nullptr) pcre2_jit_stack_assign(context_, nullptr, jit_stack_);
@@ -127,12 +106,27 @@ struct EngineInput {
   uint32_t options;
 };
 
+// Plain text as a pattern: quoted whole, each "\E" in it ending the quote, written escaped, and
+// starting it again.
+std::string quoted(std::string_view text) {
+  std::string out = "\\Q";
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text.substr(at).starts_with("\\E")) {
+      out += "\\E\\\\E\\Q";
+      ++at;
+    } else {
+      out += text[at];
+    }
+  }
+  return out + "\\E";
+}
+
 // In XPath "$" matches only at the very end outside multi-line mode, and a multi-line "^" does
 // not match after a final line feed. With q the pattern is plain text and m, s and x do nothing;
 // the engine then takes no UCP.
 EngineInput engine_input(std::string_view pattern, const XPathFlags& flags) {
   const uint32_t caseless = flags.ignore_case ? PCRE2_CASELESS : 0;
-  if (flags.literal) return {std::string(pattern), PCRE2_UTF | PCRE2_LITERAL | caseless};
+  if (flags.literal) return {quoted(pattern), PCRE2_UTF | caseless};
   uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY | caseless;
   if (flags.dot_all) options |= PCRE2_DOTALL;
   if (flags.multi_line) options |= PCRE2_MULTILINE;
@@ -143,6 +137,104 @@ EngineInput engine_input(std::string_view pattern, const XPathFlags& flags) {
 EngineInput engine_input(std::string_view pattern, PythonTranslation) {
   return {std::string(pattern), PCRE2_UTF | PCRE2_UCP | PCRE2_ALT_CIRCUMFLEX};
 }
+
+// The places a search started from, as the callout at the start of the pattern reports them. A
+// run confined to one place stops as soon as the engine moves on from it, noting where to.
+struct StartPlaces {
+  std::optional<std::size_t> confined_to;
+  std::uint64_t count = 0;
+  std::size_t last = 0;
+  std::optional<std::size_t> moved_on_to;
+};
+
+int on_start(pcre2_callout_block* block, void* places_pointer) {
+  auto& places = *static_cast<StartPlaces*>(places_pointer);
+  if (places.confined_to && block->start_match != *places.confined_to) {
+    places.moved_on_to = block->start_match;
+    return PCRE2_ERROR_CALLOUT;
+  }
+  ++places.count;
+  places.last = block->start_match;
+  return 0;
+}
+
+// One search, its steps drawn from the allowance. The engine's own step limit counts afresh at
+// every place a search starts from, and tells only whether a place needed more, not how many
+// steps it took; so every place is first given a small limit, and charged it. A place that
+// reaches it is searched again on its own under four times the limit, again and again until a
+// run ends short of its limit, and each run is charged its limit: never less than the steps
+// taken, and at most 16/7 of them, the runs that came short included. The search then goes on
+// from the next place the engine would have tried.
+class CountedSearch {
+ public:
+  CountedSearch(const pcre2_code* code, std::string_view text, std::size_t start,
+                CompiledRegex::SearchOptions options, pcre2_match_data* data,
+                pcre2_match_context* context, MatchAllowance& allowance)
+      : code_(code),
+        text_(text),
+        start_(start),
+        options_(options),
+        data_(data),
+        context_(context),
+        allowance_(allowance) {}
+
+  // A match (non-negative), no match, or the engine's error code; a spent allowance is the
+  // engine's own match limit.
+  int run() {
+    std::size_t from = start_;
+    while (true) {
+      StartPlaces places;
+      int result = run_engine(from, MatchAllowance::kFirstStepsPerPlace, places);
+      if (!allowance_.spend(MatchAllowance::kFirstStepsPerPlace * places.count)) {
+        return PCRE2_ERROR_MATCHLIMIT;
+      }
+      if (result != PCRE2_ERROR_MATCHLIMIT || places.count == 0) return result;
+      result = run_alone(places.last, places);
+      if (result != PCRE2_ERROR_CALLOUT || !places.moved_on_to) return result;
+      from = *places.moved_on_to;
+    }
+  }
+
+ private:
+  // The place under ever larger limits until a run ends short of its limit; the match limit once
+  // the place has needed all that one place may take, or all the allowance has left.
+  int run_alone(std::size_t place, StartPlaces& places) {
+    std::uint64_t limit = MatchAllowance::kFirstStepsPerPlace;
+    while (true) {
+      const std::uint64_t next =
+          std::min({4 * limit, kLargestStepsPerPlace, allowance_.remaining()});
+      if (next <= limit) return PCRE2_ERROR_MATCHLIMIT;
+      limit = next;
+      places = StartPlaces{};
+      places.confined_to = place;
+      const int result = run_engine(place, static_cast<uint32_t>(limit), places);
+      allowance_.spend(limit);
+      if (result != PCRE2_ERROR_MATCHLIMIT) return result;
+    }
+  }
+
+  int run_engine(std::size_t from, uint32_t limit, StartPlaces& places) {
+    uint32_t flags = 0;
+    if (options_.not_empty_at_start && from == start_) flags |= PCRE2_NOTEMPTY_ATSTART;
+    if (options_.text_is_checked) flags |= PCRE2_NO_UTF_CHECK;
+    pcre2_set_match_limit(context_, limit);
+    pcre2_set_callout(context_, on_start, &places);
+    const int result = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(text_.data()), text_.size(),
+                                   from, flags, data_, context_);
+    // A later run follows only one that got past the engine's check of the text, and starts at
+    // or after it.
+    options_.text_is_checked = true;
+    return result;
+  }
+
+  const pcre2_code* code_;
+  std::string_view text_;
+  std::size_t start_;
+  CompiledRegex::SearchOptions options_;
+  pcre2_match_data* data_;
+  pcre2_match_context* context_;
+  MatchAllowance& allowance_;
+};
 
 }  // namespace
 
@@ -194,7 +286,7 @@ std::expected<CompiledRegex, std::string> CompiledRegex::compile(std::string_vie
                                                                  const Dialect& dialect) {
   EngineInput input =
       std::visit([&](const auto& read_as) { return engine_input(pattern, read_as); }, dialect);
-  if ((input.options & PCRE2_LITERAL) == 0) input.text = with_start_callout(input.text);
+  input.text = with_start_callout(input.text);
   int error = 0;
   PCRE2_SIZE offset = 0;
   pcre2_code* code =
@@ -207,58 +299,17 @@ std::expected<CompiledRegex, std::string> CompiledRegex::compile(std::string_vie
 }
 
 std::expected<bool, std::string> CompiledRegex::search(std::string_view text, std::size_t start,
-                                                       SearchOptions options,
-                                                       MatchData& data) const {
+                                                       SearchOptions options, MatchData& data,
+                                                       MatchAllowance& allowance) const {
   thread_local const ThreadMatchContext context;
   if (data.data_ == nullptr || context.get() == nullptr) {
     return std::unexpected(error_message(PCRE2_ERROR_NOMEMORY));
   }
-  SearchBudget own_budget;
-  SearchBudget& budget = options.budget != nullptr ? *options.budget : own_budget;
-  if (options.budget == nullptr) own_budget.allow(text.size());
-  pcre2_set_callout(context.get(), check_budget, &budget);
-  uint32_t flags = 0;
-  if (options.not_empty_at_start) flags |= PCRE2_NOTEMPTY_ATSTART;
-  if (options.text_is_checked) flags |= PCRE2_NO_UTF_CHECK;
-  budget.start_search();
-  const int result = pcre2_match(code_.get(), reinterpret_cast<PCRE2_SPTR>(text.data()),
-                                 text.size(), start, flags, data.data_, context.get());
-  if (options.budget != nullptr) budget.end_search();
+  CountedSearch search{code_.get(), text, start, options, data.data_, context.get(), allowance};
+  const int result = search.run();
   if (result >= 0) return true;
   if (result == PCRE2_ERROR_NOMATCH) return false;
   return std::unexpected(error_message(result));
-}
-
-CompiledRegex::SearchBudget::SearchBudget() : SearchBudget(kSearchCpuTime) {}
-
-CompiledRegex::SearchBudget::SearchBudget(std::chrono::nanoseconds allowed) : allowed_(allowed) {}
-
-void CompiledRegex::SearchBudget::allow(std::size_t text_size) {
-  allowed_ += kSearchCpuTimePerByte * text_size;
-}
-
-void CompiledRegex::SearchBudget::start_search() {
-  search_started_ = std::chrono::steady_clock::now();
-}
-
-void CompiledRegex::SearchBudget::end_search() {
-  searched_ += std::chrono::steady_clock::now() - search_started_;
-}
-
-// Spent once the processor time since the searches turned slow reaches the allowance. That time
-// takes in whatever the thread did between searches, so the time inside the searches must have
-// reached the allowance as well; as it can only run ahead of the processor time, the processor
-// clock is read only then, and again only when enough time has passed to make up the rest.
-bool CompiledRegex::SearchBudget::exhausted() {
-  const auto now = std::chrono::steady_clock::now();
-  const std::chrono::nanoseconds searched = searched_ + (now - search_started_);
-  if (searched < kSlowSearch) return false;
-  if (!slow_since_) slow_since_ = thread_cpu_time();
-  if (searched < allowed_ || now < next_processor_check_) return false;
-  const std::chrono::nanoseconds used = thread_cpu_time() - *slow_since_;
-  if (used >= allowed_) return true;
-  next_processor_check_ = now + (allowed_ - used);
-  return false;
 }
 
 std::size_t CompiledRegex::capture_count() const {

@@ -22,21 +22,19 @@ std::expected<std::string, std::string> replace_matches(const CompiledRegex& reg
                                                         std::string_view text,
                                                         std::span<const ReplacementPart> parts,
                                                         std::size_t maximum_count,
-                                                        CompiledRegex::SearchBudget* run_budget) {
+                                                        MatchAllowance& allowance) {
   CompiledRegex::MatchData data(regex);
   std::string out;
   std::size_t last = 0;
   std::size_t count = 0;
-  CompiledRegex::SearchBudget own_budget;
-  CompiledRegex::SearchBudget& budget = run_budget != nullptr ? *run_budget : own_budget;
-  budget.allow(text.size());
-  CompiledRegex::SearchOptions options{.budget = &budget};
+  allowance.allow(text.size());
+  CompiledRegex::SearchOptions options;
   // Each search starts where the last match ended: a non-empty match moves on, and an empty one
   // forbids itself at the next start, so no place is searched from more than twice. Searching
   // on past an empty match for the next non-empty one instead would rescan the rest of the text
   // after every empty match.
   while (true) {
-    auto found = VB_TRY(regex.search(text, last, options, data));
+    auto found = VB_TRY(regex.search(text, last, options, data, allowance));
     if (!found) break;
     options.text_is_checked = true;
     const Span match = *data.group(0);

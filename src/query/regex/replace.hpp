@@ -24,12 +24,12 @@ using ReplacementPart = std::variant<std::string, GroupReference>;
 // Every match of `regex` in `text`, left to right, replaced by the parts (a group that took no
 // part gives nothing); at most `maximum_count` matches, 0 meaning all of them. After an empty
 // match the search goes on from the same place refusing only an empty match there, as Python's
-// re.sub does, so the work stays linear in the text. The searches share the run's budget when one
-// is given, else one of their own. The engine's message when a search fails.
+// re.sub does, so the work stays linear in the text. The searches draw on the allowance, given
+// the text's part here. The engine's message when a search fails.
 std::expected<std::string, std::string> replace_matches(const CompiledRegex& regex,
                                                         std::string_view text,
                                                         std::span<const ReplacementPart> parts,
                                                         std::size_t maximum_count,
-                                                        CompiledRegex::SearchBudget* run_budget);
+                                                        MatchAllowance& allowance);
 
 }  // namespace query::regex

@@ -1,6 +1,8 @@
 #include "python/compiled_shapes.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 
 #include "engine/compile/compiled_shapes.hpp"
 #include "engine/execute/options.hpp"
@@ -9,6 +11,7 @@
 #include "engine/execute/validation_run.hpp"
 #include "engine/graph/parse.hpp"
 #include "engine/graph/serialize.hpp"
+#include "engine/graph/term_order.hpp"
 #include "python/call.hpp"
 #include "python/once.hpp"
 #include "python/payload_object.hpp"
@@ -207,9 +210,17 @@ engine::Result<std::string> targeting_graph(const engine::CompiledShapes& compil
   }
   engine::MatchAllowance matching;
   auto index = VB_TRY(engine::execute::targeting_index(compiled, data, skipped, matching));
+  // The index is a hash map, randomly seeded; its nodes go in by their text, so that the same
+  // input gives the same text in every call.
+  std::vector<const engine::execute::TargetingIndex::value_type*> entries;
+  entries.reserve(index.size());
+  for (const auto& entry : index) entries.push_back(&entry);
+  std::ranges::sort(entries, engine::text_less,
+                    [](const auto* entry) { return rdf::TermView(entry->first); });
   rdf::Dataset graph;
   const rdf::TermView predicate = rdf::TermView::iri(kTargetPredicate);
-  for (const auto& [node, shapes] : index) {
+  for (const auto* entry : entries) {
+    const auto& [node, shapes] = *entry;
     for (const rdf::Term& shape : shapes) {
       if (shape.is_literal()) {
         return std::unexpected(

@@ -2,8 +2,10 @@
 
 #include "rdf/vocabulary.hpp"
 
-#include <cstring>
-#include <random>
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
 
 namespace rdf {
 
@@ -29,19 +31,37 @@ char lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+constexpr std::size_t kPrefixDigits = 16;
+
+bool is_lower_hex(char c) {
+  return is_digit(c) || (c >= 'a' && c <= 'f');
+}
+
 // A label prefix for anonymous nodes that occurs nowhere in the document, so no label the
-// document writes can equal a generated one.
+// document writes can equal a generated one. It follows from the text alone, so the same document
+// gives the same labels in every read: the first "n" and 16 hexadecimal digits, counting up from
+// zero, that the text does not hold. One pass collects the ones it holds, so a document that
+// spells out many of them costs only its own length.
 std::string fresh_label_prefix(std::string_view text) {
-  std::random_device device;
-  std::mt19937_64 random((static_cast<std::uint64_t>(device()) << 32) ^ device());
-  while (true) {
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "n%016llx", static_cast<unsigned long long>(random()));
-    std::string prefix = buf;
-    if (memmem(text.data(), text.size(), prefix.data(), prefix.size()) == nullptr) {
-      return prefix + "_";
-    }
+  std::vector<std::uint64_t> taken;
+  for (std::size_t at = text.find('n'); at != std::string_view::npos; at = text.find('n', at + 1)) {
+    if (text.size() - at <= kPrefixDigits) break;
+    const std::string_view digits = text.substr(at + 1, kPrefixDigits);
+    if (!std::all_of(digits.begin(), digits.end(), is_lower_hex)) continue;
+    std::uint64_t value = 0;
+    for (char c : digits)
+      value = value * 16 + static_cast<std::uint64_t>(is_digit(c) ? c - '0' : c - 'a' + 10);
+    taken.push_back(value);
   }
+  std::sort(taken.begin(), taken.end());
+  std::uint64_t free = 0;
+  for (std::uint64_t value : taken) {
+    if (value > free) break;
+    if (value == free) ++free;
+  }
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "n%016llx_", static_cast<unsigned long long>(free));
+  return buf;
 }
 
 }  // namespace

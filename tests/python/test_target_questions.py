@@ -152,3 +152,27 @@ def test_shapes_graph_blank_nodes_get_the_same_labels_on_every_call_and_in_every
     assert index == f"<http://example.org/S> <urn:vexilo-brakka:target> {label} .\n"
     # sh:nodeKind names it as focus node and value, sh:minCount as focus node.
     assert in_report == [label] * 3
+
+
+MANY_TARGETS = """@prefix sh: <http://www.w3.org/ns/shacl#> .
+@prefix ex: <http://example.org/> .
+ex:S sh:targetClass ex:C ; sh:property [ sh:path ex:p ; sh:minCount 1 ] , [ sh:path ex:q ] .
+ex:T sh:targetClass ex:C .
+"""
+
+
+def test_target_answers_and_shape_nodes_are_the_same_text_in_every_process():
+    # Hash tables are seeded afresh in each process, and anonymous shapes-graph nodes are labelled
+    # by the reader: neither may show in the texts.
+    code = """
+        shapes = _native.CompiledShapes(shapes_text, "ttl", None, False, False, [])
+        rdf_type = "<http://www.w3.org/1999/02/22-rdf-syntax-ns#type>"
+        data_text = "".join(f"<http://example.org/n{i}> {rdf_type} <http://example.org/C> .\\n"
+                            for i in range(50))
+        snapshot = _native.TargetData(data_text, "nt", None)
+        print(json.dumps([shapes.shape_nodes(), shapes.targeting_index(snapshot, [])]))
+        """
+    first = json.loads(run_isolated(code, shapes_text=MANY_TARGETS)[0])
+    second = json.loads(run_isolated(code, shapes_text=MANY_TARGETS)[0])
+    assert first == second
+    assert len(first[0]) == 4 and len(first[1].splitlines()) == 100

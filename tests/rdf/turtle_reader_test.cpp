@@ -71,6 +71,22 @@ TEST(TurtleReader, GivesAnonymousNodesFreshLabelsApartFromTheDocumentLabels) {
   EXPECT_TRUE(labels.contains("_:b0"));
 }
 
+// The labels of anonymous nodes follow from the text alone, and skip every prefix the text spells
+// out, however many it spells out.
+TEST(TurtleReader, LabelsAnonymousNodesTheSameWayInEveryRead) {
+  const std::string plain = "<http://a/s> <http://a/p> [ <http://a/q> 1 ] .";
+  const auto first = read_lines(plain, Syntax::Turtle);
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_EQ(first->lines, read_lines(plain, Syntax::Turtle)->lines);
+  EXPECT_EQ(first->lines.back(), "<http://a/s> <http://a/p> _:n0000000000000000_0 .");
+
+  std::string crowded = "_:n0000000000000001_0 <http://a/p> _:n0000000000000000_0 .\n";
+  crowded += "<http://a/s> <http://a/p> [ <http://a/q> \"n0000000000000002\" ] .";
+  const auto read = read_lines(crowded, Syntax::Turtle);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->lines.back(), "<http://a/s> <http://a/p> _:n0000000000000003_0 .");
+}
+
 TEST(TriGReader, KeepsOrRefusesNamedGraphs) {
   std::string_view text =
       "<http://a/g> { <http://a/s> <http://a/p> <http://a/o> }\n"

@@ -425,7 +425,7 @@ TEST(ReportText, DetailsDeeperThanTheStackEndInAnError) {
     Violation parent{.focus = iri("a"),
                      .component = std::string(rdf::vocab::kSh) + "NodeConstraintComponent",
                      .shape = 0};
-    parent.details.push_back(std::move(chain));
+    parent.details = Details({std::move(chain)});
     chain = std::move(parent);
   }
   fixtures::run_on_small_stack([&] {

@@ -52,7 +52,7 @@ inline std::string shown(const Violation& v) {
                     " " + optional_text(v.path);
   if (!v.details.empty()) {
     std::multiset<std::string> details;
-    for (const Violation& detail : v.details) details.insert(shown(detail));
+    for (const Violation& detail : v.details.results()) details.insert(shown(detail));
     out += " {";
     for (const std::string& d : details) out += " " + d + ";";
     out += " }";

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <span>
 #include <string>
 #include <utility>
 #include <variant>
@@ -92,9 +93,10 @@ Result<ResultBlocks::Index> ResultWriter::write_with_details(rdf::TermId parent,
   std::string own_text;
   const rdf::TermId result = VB_TRY(write_own(parent, link, violation, own_text));
   const ResultBlocks::Index block = blocks.add(std::move(own_text));
+  const std::span<const Violation> nested = violation.details.results();
   std::vector<ResultBlocks::Index> details;
-  details.reserve(violation.details.size());
-  for (const Violation& detail : violation.details) {
+  details.reserve(nested.size());
+  for (const Violation& detail : nested) {
     details.push_back(VB_TRY(write_with_details(result, vocabulary_.detail, detail, blocks)));
   }
   blocks.set_details(block, std::move(details));

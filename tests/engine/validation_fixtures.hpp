@@ -82,7 +82,8 @@ inline BatchRun run_batch(const CompiledShapes& shapes, std::string_view shape,
   RunData run(shapes, data, blank_nodes);
   std::vector<rdf::TermId> ids;
   for (std::string_view node : focus) ids.push_back(run.intern(term(node)));
-  Evaluation evaluation(max_depth);
+  OutputBound output;
+  Evaluation evaluation(max_depth, output);
   BatchRun out;
   auto done =
       execute::evaluate_batch(shape_index(shapes, shape), ids, run, out.results, evaluation);

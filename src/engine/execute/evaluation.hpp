@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/error.hpp"
+#include "engine/output_bound.hpp"
 #include "rdf/stack_guard.hpp"
 
 namespace engine {
@@ -33,10 +34,11 @@ struct BatchHint {
 };
 
 // The state of one validation or rule expansion, passed by reference down the recursion: the
-// descent path, the recursion warnings, the batch hint and the depth limit.
+// descent path, the recursion warnings, the batch hint and the depth limit. The warnings count
+// against the call's output bound.
 class Evaluation {
  public:
-  explicit Evaluation(std::uint64_t max_depth);
+  Evaluation(std::uint64_t max_depth, OutputBound& output);
 
   std::size_t depth() const { return steps_.size(); }
   std::uint64_t max_depth() const { return max_depth_; }
@@ -69,9 +71,10 @@ class Evaluation {
   void reached(std::size_t depth) { deepest_ = std::max(deepest_, depth); }
 
   // Whether the descent from `from` through `component` to `to` repeats one already on the path,
-  // and must be skipped; records a warning when it does.
-  bool skip_recursive(std::size_t from, std::string_view component, std::size_t to,
-                      std::span<const Shape> shapes);
+  // and must be skipped; records a warning when it does. Fails when the warning would take the
+  // output past its bound.
+  Result<bool> skip_recursive(std::size_t from, std::string_view component, std::size_t to,
+                              std::span<const Shape> shapes);
 
   std::string describe_path(std::span<const Shape> shapes,
                             std::optional<EvaluationStep> extra = std::nullopt) const;
@@ -104,6 +107,7 @@ class Evaluation {
 
   std::vector<EvaluationStep> steps_;
   std::vector<std::string> warnings_;
+  OutputBound& output_;
   std::optional<BatchHint> batch_;
   std::size_t deepest_ = 0;  // the most steps on the path when a shape was evaluated
   std::uint64_t max_depth_;

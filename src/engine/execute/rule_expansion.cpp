@@ -108,11 +108,12 @@ Result<bool> run_rule(const CompiledShapes& compiled, std::size_t shape, const c
 
 Result<std::vector<std::string>> expand_rules_inner(const CompiledShapes& compiled,
                                                     rdf::Dataset& working, const Options& options,
-                                                    graph::ShapesBlankNodes& blank_nodes) {
+                                                    graph::ShapesBlankNodes& blank_nodes,
+                                                    OutputBound& output) {
   if (options.max_rule_iterations == 0) {
     return fail(Error::invalid("max_rule_iterations must be positive"));
   }
-  Evaluation evaluation(options.max_validation_depth);
+  Evaluation evaluation(options.max_validation_depth, output);
   const ShapeSelection selection(options.use_shapes);
   for (std::size_t index : compiled.order()) {
     const Shape& shape = compiled.shapes()[index];
@@ -142,21 +143,23 @@ Result<std::vector<std::string>> expand_rules_inner(const CompiledShapes& compil
 }  // namespace
 
 Result<std::vector<std::string>> expand_rules(const CompiledShapes& compiled, rdf::Dataset& data,
-                                              const Options& options) {
+                                              const Options& options, OutputLimits limits) {
   graph::ShapesBlankNodes blank_nodes;
-  return expand_rules(compiled, data, options, blank_nodes);
+  OutputBound output(limits);
+  return expand_rules(compiled, data, options, blank_nodes, output);
 }
 
 Result<std::vector<std::string>> expand_rules(const CompiledShapes& compiled, rdf::Dataset& data,
                                               const Options& options,
-                                              graph::ShapesBlankNodes& blank_nodes) {
+                                              graph::ShapesBlankNodes& blank_nodes,
+                                              OutputBound& output) {
   if (data.named_graphs_size() == 0) {
-    return expand_rules_inner(compiled, data, options, blank_nodes);
+    return expand_rules_inner(compiled, data, options, blank_nodes, output);
   }
   const rdf::Dataset union_view = graph::with_union(data);
   rdf::Dataset working = union_view;
   std::vector<std::string> messages =
-      VB_TRY(expand_rules_inner(compiled, working, options, blank_nodes));
+      VB_TRY(expand_rules_inner(compiled, working, options, blank_nodes, output));
   graph::commit_additions(data, union_view, working);
   return messages;
 }

@@ -7,19 +7,21 @@
 #include "engine/error.hpp"
 #include "engine/execute/options.hpp"
 #include "engine/graph/shapes_blank_nodes.hpp"
+#include "engine/output_bound.hpp"
 #include "rdf/dataset.hpp"
 
 namespace engine::execute {
 
 // Adds what the rules infer to the data's default graph; returns the recursion warnings of the
-// rules' conditions and filter shapes.
+// rules' conditions and filter shapes, which may take at most `limits.text_bytes` bytes.
 Result<std::vector<std::string>> expand_rules(const CompiledShapes& compiled, rdf::Dataset& data,
-                                              const Options& options);
+                                              const Options& options, OutputLimits limits = {});
 
 // The same within a validation, whose shapes-graph blank nodes stay the same data-side nodes from
-// the rules to the report.
+// the rules to the report, and whose warnings count against the validation's output.
 Result<std::vector<std::string>> expand_rules(const CompiledShapes& compiled, rdf::Dataset& data,
                                               const Options& options,
-                                              graph::ShapesBlankNodes& blank_nodes);
+                                              graph::ShapesBlankNodes& blank_nodes,
+                                              OutputBound& output);
 
 }  // namespace engine::execute

@@ -311,8 +311,7 @@ class ShapeRun {
     const bool is_not = constraint.component == "NotConstraintComponent";
     if (is_not) {
       for (std::size_t member : constraint.shapes) {
-        if (VB_TRY(evaluation_.skip_recursive(index_, constraint.component, member,
-                                              compiled_.shapes()))) {
+        if (evaluation_.skip_recursive(index_, constraint.component, member, compiled_.shapes())) {
           return {};
         }
       }
@@ -341,8 +340,7 @@ class ShapeRun {
 
   Result<void> test(const Constraint::Node& constraint, const RunData::BoundConstraint&) {
     if (values_.empty()) return {};
-    if (VB_TRY(evaluation_.skip_recursive(index_, kNodeComponent, constraint.shape,
-                                          compiled_.shapes()))) {
+    if (evaluation_.skip_recursive(index_, kNodeComponent, constraint.shape, compiled_.shapes())) {
       return {};
     }
     for (rdf::TermId value : values_) {
@@ -360,8 +358,8 @@ class ShapeRun {
         evaluation_.batch_applies_to(index_) ? evaluation_.batch()->has_values : !values_.empty();
     const bool positive_minimum = constraint.min && constraint.min->value.sign() > 0;
     if (!has_values && !constraint.disjoint && !positive_minimum) return {};
-    if (VB_TRY(evaluation_.skip_recursive(index_, kQualifiedComponent, constraint.shape,
-                                          compiled_.shapes()))) {
+    if (evaluation_.skip_recursive(index_, kQualifiedComponent, constraint.shape,
+                                   compiled_.shapes())) {
       return {};
     }
     std::uint64_t count = 0;
@@ -464,7 +462,7 @@ Result<void> evaluate_inner(std::size_t index, rdf::TermId focus, RunData& run,
   }
   if (!shape.properties.empty() && !values.empty()) {
     for (std::size_t property : shape.properties) {
-      if (VB_TRY(evaluation.skip_recursive(index, kPropertyComponent, property, shapes))) continue;
+      if (evaluation.skip_recursive(index, kPropertyComponent, property, shapes)) continue;
       for (rdf::TermId value : values) {
         // Checked by hand: VB_TRY's larger error path here makes GCC stop inlining the descent
         // step into this, the hottest loop of a validation (1.3% more instructions per validation).

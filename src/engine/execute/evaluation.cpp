@@ -40,6 +40,7 @@ constexpr std::size_t kStackStep = 16 * 1024;
 Evaluation::Evaluation(std::uint64_t max_depth, OutputBound& output)
     : output_(output),
       max_depth_(max_depth),
+      depth_limit_(max_depth),
       entry_(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0))) {
   const std::size_t room = rdf::StackGuard().remaining();
   const std::size_t step = std::bit_floor(std::max(room / 8, kStackStep));
@@ -47,11 +48,17 @@ Evaluation::Evaluation(std::uint64_t max_depth, OutputBound& output)
 }
 
 Result<void> Evaluation::too_deep(std::span<const Shape> shapes) const {
+  VB_TRY(bound_kept());
   return fail(Error::runtime("Validation path too deep!\n" + describe_path(shapes)));
 }
 
-Result<bool> Evaluation::skip_recursive(std::size_t from, std::string_view component,
-                                        std::size_t to, std::span<const Shape> shapes) {
+Result<void> Evaluation::bound_kept() const {
+  if (bound_error_) return fail(*bound_error_);
+  return {};
+}
+
+bool Evaluation::skip_recursive(std::size_t from, std::string_view component, std::size_t to,
+                                std::span<const Shape> shapes) {
   const std::size_t n = steps_.size();
   if (n == 0) return false;
   if (n + 1 < repetition_threshold(steps_.back().component, component)) return false;
@@ -59,13 +66,18 @@ Result<bool> Evaluation::skip_recursive(std::size_t from, std::string_view compo
     const EvaluationStep& step = steps_[i];
     const std::size_t target = i + 1 < n ? steps_[i + 1].shape : from;
     if (step.shape != from || step.component != component || target != to) continue;
+    if (bound_error_) return true;
     std::string warning =
         "Warning, A Recursive Shape was detected executing a recursive "
         "validation sequence " +
         std::to_string(2 * (n + 1)) + " levels deep. Backing out.\n" +
         describe_path(shapes, EvaluationStep{component, from}) + "\nFor reference, see " +
         std::string(kRecursionReference);
-    VB_TRY(output_.add_text(warning.size()));
+    if (auto counted = output_.add_text(warning.size()); !counted) {
+      bound_error_ = std::move(counted).error();
+      depth_limit_ = 0;
+      return true;
+    }
     warnings_.push_back(std::move(warning));
     return true;
   }

@@ -52,9 +52,9 @@ class Evaluation {
 
   // Fails with "Validation path too deep!" when the descent has reached the depth limit, or when
   // the calling thread's stack has: the limit may be any count, and the stack is what a host
-  // thread really has.
+  // thread really has. Fails with the output bound's error once a warning did not fit in it.
   Result<void> check_depth(std::span<const Shape> shapes) {
-    if (steps_.size() >= max_depth_ || stack_spent()) return too_deep(shapes);
+    if (steps_.size() >= depth_limit_ || stack_spent()) return too_deep(shapes);
     deepest_ = std::max(deepest_, steps_.size());
     return {};
   }
@@ -71,10 +71,13 @@ class Evaluation {
   void reached(std::size_t depth) { deepest_ = std::max(deepest_, depth); }
 
   // Whether the descent from `from` through `component` to `to` repeats one already on the path,
-  // and must be skipped; records a warning when it does. Fails when the warning would take the
-  // output past its bound.
-  Result<bool> skip_recursive(std::size_t from, std::string_view component, std::size_t to,
-                              std::span<const Shape> shapes);
+  // and must be skipped; records a warning when it does. A warning that would take the output
+  // past its bound is not recorded: the evaluation then fails at the next shape it evaluates, and
+  // `bound_kept` fails after it.
+  bool skip_recursive(std::size_t from, std::string_view component, std::size_t to,
+                      std::span<const Shape> shapes);
+  // Fails with the output bound's error when a warning did not fit in it.
+  Result<void> bound_kept() const;
 
   std::string describe_path(std::span<const Shape> shapes,
                             std::optional<EvaluationStep> extra = std::nullopt) const;
@@ -108,9 +111,13 @@ class Evaluation {
   std::vector<EvaluationStep> steps_;
   std::vector<std::string> warnings_;
   OutputBound& output_;
+  std::optional<Error> bound_error_;  // why a warning was left out
   std::optional<BatchHint> batch_;
   std::size_t deepest_ = 0;  // the most steps on the path when a shape was evaluated
   std::uint64_t max_depth_;
+  // The depth at which check_depth fails: the limit, or zero once a warning did not fit in the
+  // output bound, so that the test every shape evaluation makes anyway ends the evaluation.
+  std::uint64_t depth_limit_;
   // Whether the descent has used up its stack budget (stacks grow downwards).
   bool stack_spent() const {
     return entry_ - reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) > stack_budget_;

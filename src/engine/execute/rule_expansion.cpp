@@ -137,6 +137,7 @@ Result<std::vector<std::string>> expand_rules_inner(const CompiledShapes& compil
       if (!options.iterate_rules) break;
     }
   }
+  VB_TRY(evaluation.bound_kept());
   return std::move(evaluation.warnings());
 }
 

@@ -70,6 +70,7 @@ Result<ValidationOutcome> validate(const CompiledShapes& compiled, rdf::Dataset&
       break;
     }
   }
+  VB_TRY(evaluation.bound_kept());
 
   ValidationOutcome outcome;
   outcome.conforms = std::ranges::all_of(

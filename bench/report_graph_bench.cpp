@@ -88,7 +88,8 @@ void BM_CopyListIntoReport(benchmark::State& state) {
   const rdf::Dataset d = long_list(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     rdf::Dataset report;
-    engine::graph::ReportClones clones(d.size());  // the bound a run over this data has
+    engine::OutputBound output;
+    engine::graph::ReportClones clones(output);
     benchmark::DoNotOptimize(clones.copy(d, report, rdf::TermView::blank("c0")));
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(d.size()));

@@ -1,6 +1,7 @@
 #include "engine/display/display.hpp"
 
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -88,7 +89,7 @@ TEST(DisplayLiteral, QuotesAndShowsTagOrCompactedDatatype) {
 }
 
 std::string render(const rdf::Dataset& dataset, std::string_view node) {
-  return Display::inner(term(node), dataset, rdf::kDefaultGraph, kCommon);
+  return Display::inner(term(node), dataset, rdf::kDefaultGraph, kCommon).value();
 }
 
 TEST(DisplayBlankNode, WritesSortedDeduplicatedDescription) {
@@ -144,22 +145,26 @@ TEST(DisplayTerm, ChoosesTheDescribingGraphAndTheSide) {
     _:g { _:n ex:p "blank graph" . _:k ex:p "blank graph" . }
   )");
   const rdf::Dataset shapes = trig(R"(_:d ex:p "shape" .)");
-  const Display display{{{"sx", std::string(kEx)}}, kCommon, data, shapes};
+  OutputBound output;
+  const Display display{{{"sx", std::string(kEx)}}, kCommon, data, shapes, output};
   using Side = Display::Side;
-  EXPECT_EQ(display.term(blank("d"), Side::Data), R"([ ex:p "default" ])");
-  EXPECT_EQ(display.term(blank("n"), Side::Data), R"([ ex:p "y" ])");
-  EXPECT_EQ(display.term(blank("i"), Side::Data), R"([ ex:p "inferred" ])");
-  EXPECT_EQ(display.term(blank("k"), Side::Data), R"([ ex:p "blank graph" ])");
-  EXPECT_EQ(display.term(blank("d"), Side::Shapes), R"([ sx:p "shape" ])");
-  EXPECT_EQ(display.term(iri("ex:a"), Side::Shapes), "sx:a");
-  EXPECT_EQ(display.term(iri("ex:a"), Side::Data), "ex:a");
-  EXPECT_EQ(display.term(blank("absent"), Side::Data), "[  ]");
+  const auto shown = [&](const rdf::Term& term, Side side) {
+    return display.term(term, side).value();
+  };
+  EXPECT_EQ(shown(blank("d"), Side::Data), R"([ ex:p "default" ])");
+  EXPECT_EQ(shown(blank("n"), Side::Data), R"([ ex:p "y" ])");
+  EXPECT_EQ(shown(blank("i"), Side::Data), R"([ ex:p "inferred" ])");
+  EXPECT_EQ(shown(blank("k"), Side::Data), R"([ ex:p "blank graph" ])");
+  EXPECT_EQ(shown(blank("d"), Side::Shapes), R"([ sx:p "shape" ])");
+  EXPECT_EQ(shown(iri("ex:a"), Side::Shapes), "sx:a");
+  EXPECT_EQ(shown(iri("ex:a"), Side::Data), "ex:a");
+  EXPECT_EQ(shown(blank("absent"), Side::Data), "[  ]");
 }
 
 // The rendering rule applied literally: every blank node is described again wherever it is met.
 std::string naive(const rdf::Dataset& d, rdf::TermId id, std::set<rdf::TermId>& on_path) {
   const rdf::TermView t = d.term(id);
-  if (!t.is_blank()) return Display::inner(t, d, rdf::kDefaultGraph, kCommon);
+  if (!t.is_blank()) return Display::inner(t, d, rdf::kDefaultGraph, kCommon).value();
   if (on_path.size() > 19 || !on_path.insert(id).second) return "[ ... ]";
   std::map<std::string, std::vector<std::string>> entries;
   d.for_each({.s = id, .g = rdf::kDefaultGraph}, [&](const rdf::QuadIds& q) {
@@ -223,6 +228,61 @@ TEST(DisplayBlankNode, ManyPathsToTheSameNodesRenderQuickly) {
   std::string expected = "[ ... ]";
   for (int i = 0; i < 20; ++i) expected = "[ ex:p " + expected + " ]";
   EXPECT_EQ(render(d, "_:a0"), expected);
+}
+
+// `_:b0` over `depth` levels, each node linking to the next by three predicates: the text
+// repeats the last level 3^depth times.
+rdf::Dataset blank_node_dag(int depth) {
+  rdf::Dataset d;
+  for (int i = 0; i < depth; ++i) {
+    for (const char* p : {"ex:p0", "ex:p1", "ex:p2"}) {
+      add(d, "_:b" + std::to_string(i), p, "_:b" + std::to_string(i + 1));
+    }
+  }
+  return d;
+}
+
+// A text is given up once it would pass the limit, however far below the top it grows past it:
+// a DAG 20 levels deep would take hundreds of gigabytes.
+TEST(DisplayBlankNode, ATextLongerThanTheLimitIsGivenUp) {
+  const rdf::Dataset small = blank_node_dag(2);
+  const std::string level = "[ ex:p0 [  ] ; ex:p1 [  ] ; ex:p2 [  ] ]";
+  const std::string whole = "[ ex:p0 " + level + " ; ex:p1 " + level + " ; ex:p2 " + level + " ]";
+  const rdf::Dataset deep = blank_node_dag(20);
+  const struct {
+    const rdf::Dataset& dataset;
+    std::string_view node;
+    std::size_t max_bytes;
+    std::optional<std::string> text;
+  } cases[] = {
+      {small, "_:b0", whole.size(), whole},
+      {small, "_:b0", whole.size() - 1, std::nullopt},
+      {small, "_:b1", level.size() - 1, std::nullopt},
+      {small, "_:b0", level.size(), std::nullopt},  // a nested level fits, the whole does not
+      {deep, "_:b0", 1'000'000, std::nullopt},
+      {small, "\"a literal\"", 11, "\"a literal\""},
+      {small, "\"a literal\"", 10, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.node) + " within " + std::to_string(c.max_bytes));
+    EXPECT_EQ(Display::inner(term(c.node), c.dataset, rdf::kDefaultGraph, kCommon, c.max_bytes),
+              c.text);
+  }
+}
+
+// Renderings count against the call's output bound: once they have used it up, the next one
+// fails with the bound's error.
+TEST(DisplayTerm, RenderingsCountAgainstTheOutputBound) {
+  const rdf::Dataset data = blank_node_dag(2);
+  const std::string text = Display::inner(blank("b0"), data, rdf::kDefaultGraph, kCommon).value();
+  const std::size_t limit = 2 * text.size() + 3;
+  OutputBound output({.text_bytes = limit});
+  const Display display{kCommon, kCommon, data, data, output};
+  EXPECT_EQ(display.term(blank("b0"), Display::Side::Data).value(), text);
+  EXPECT_EQ(display.term(blank("b0"), Display::Side::Shapes).value(), text);
+  EXPECT_EQ(display.term(iri("ex:a"), Display::Side::Data).error().display(),
+            "Validation report too large: its text and warnings would exceed " +
+                std::to_string(limit) + " bytes");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "engine/graph/report_clones.hpp"
 
+#include <cstdint>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -20,7 +21,8 @@ std::size_t described(const rdf::Dataset& report, const rdf::Term& node) {
 TEST(ReportClones, NamedTermsAreReturnedAndNeverRecorded) {
   const rdf::Dataset source = trig("ex:a ex:p ex:b .");
   rdf::Dataset report;
-  ReportClones clones;
+  OutputBound output;
+  ReportClones clones(output);
   EXPECT_EQ(clones.copy(source, report, iri("ex:a")), iri("ex:a"));
   EXPECT_EQ(clones.copy(source, report, literal("x")), literal("x"));
   EXPECT_TRUE(report.empty());
@@ -33,7 +35,8 @@ TEST(ReportClones, CopiesOncePerSourceWithFreshNestedLabels) {
     ex:g { _:b2 ex:r "from a named graph" . }
   )");
   rdf::Dataset report;
-  ReportClones clones;
+  OutputBound output;
+  ReportClones clones(output);
   EXPECT_EQ(clones.copy(source, report, blank("b1")), blank("b1"));
   EXPECT_TRUE(same_quads(report, trig(R"(
     _:b1 ex:p _:f .
@@ -53,7 +56,8 @@ TEST(ReportClones, NodesReachedFromTwoRootsAreCopiedUnderEachRoot) {
     _:shared ex:q "v" .
   )");
   rdf::Dataset report;
-  ReportClones clones;
+  OutputBound output;
+  ReportClones clones(output);
   for (const char* root : {"r1", "r2", "shared"}) {
     ASSERT_TRUE(clones.copy(source, report, blank(root)).has_value()) << root;
   }
@@ -71,7 +75,8 @@ TEST(ReportClones, EqualLabelsFromTwoSourcesStayDistinct) {
   const rdf::Dataset data = trig(R"(_:b0 ex:name "data" .)");
   const rdf::Dataset shapes = trig("_:b0 sh:path ex:p .");
   rdf::Dataset report;
-  ReportClones clones;
+  OutputBound output;
+  ReportClones clones(output);
   const rdf::Term from_data = clones.copy(data, report, blank("b0")).value();
   const rdf::Term from_shapes = clones.copy(shapes, report, blank("b0")).value();
   EXPECT_EQ(from_data, blank("b0"));
@@ -86,7 +91,8 @@ TEST(ReportClones, EqualLabelsFromTwoSourcesStayDistinct) {
 TEST(ReportClones, ARootNeverTakesALabelTheReportAlreadyUses) {
   const rdf::Dataset data = trig(R"(_:result ex:p "v" .)");
   rdf::Dataset report = trig("_:result ex:focus ex:x .");
-  ReportClones clones;
+  OutputBound output;
+  ReportClones clones(output);
   const rdf::Term copied = clones.copy(data, report, blank("result")).value();
   EXPECT_NE(copied, blank("result"));
   EXPECT_EQ(described(report, copied), 1u);
@@ -96,16 +102,17 @@ TEST(ReportClones, ARootNeverTakesALabelTheReportAlreadyUses) {
 TEST(ReportClones, ANodeWithoutTriplesIsRecordedAndAddsNothing) {
   const rdf::Dataset data = trig("ex:s ex:p _:object_only .");
   rdf::Dataset report;
-  ReportClones clones;
+  OutputBound output;
+  ReportClones clones(output);
   EXPECT_EQ(clones.copy(data, report, blank("object_only")), blank("object_only"));
   EXPECT_EQ(clones.copy(data, report, blank("object_only")), blank("object_only"));
   EXPECT_TRUE(report.empty());
 }
 
-// A chain of blank nodes, each a root in its turn, copies the square of its length: a run copies
-// at most twenty times the triples of its sources, and at least 100,000 triples.
-TEST(ReportClones, TheCopiesOfOneRunAreBounded) {
-  constexpr int kLength = 500;  // copying every node as a root copies 125,250 triples
+// A chain of blank nodes, each a root in its turn, copies the square of its length; the copies
+// count against the output bound, and the copy that would pass it adds nothing.
+TEST(ReportClones, CopiesCountAgainstTheOutputBound) {
+  constexpr int kLength = 200;  // copying every node as a root copies 20,100 triples
   std::string text;
   for (int i = 0; i < kLength; ++i) {
     text += "_:b" + std::to_string(i) + " ex:next _:b" + std::to_string(i + 1) + " .\n";
@@ -119,28 +126,21 @@ TEST(ReportClones, TheCopiesOfOneRunAreBounded) {
     return "ok";
   };
   const struct {
-    std::size_t source_triples;
+    std::uint64_t max_triples;
     std::string outcome;
   } cases[] = {
-      {0,
-       "b275: Validation report too large: the blank-node descriptions copied into it exceed "
-       "100000 triples"},
-      {kLength,
-       "b275: Validation report too large: the blank-node descriptions copied into it exceed "
-       "100000 triples"},
-      {6000,
-       "b398: Validation report too large: the blank-node descriptions copied into it exceed "
-       "120000 triples"},
-      {6300, "ok"},
+      {15'000, "b99: Validation report too large: its graph would exceed 15000 triples"},
+      {20'099, "b199: Validation report too large: its graph would exceed 20099 triples"},
+      {20'100, "ok"},
   };
   for (const auto& test : cases) {
-    SCOPED_TRACE(test.source_triples);
+    SCOPED_TRACE(test.max_triples);
     rdf::Dataset report;
-    ReportClones clones(test.source_triples);
+    OutputBound output({.triples = test.max_triples});
+    ReportClones clones(output);
     EXPECT_EQ(copy_all(clones, report), test.outcome);
-    // The root that failed has nothing of its description in the report.
     if (test.outcome != "ok") {
-      EXPECT_EQ(described(report, blank(test.outcome.substr(0, 4))), 0u);
+      EXPECT_EQ(described(report, blank(test.outcome.substr(0, test.outcome.find(':')))), 0u);
     }
   }
 }

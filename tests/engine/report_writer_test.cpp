@@ -201,18 +201,20 @@ TEST(ReportMessages, ComponentsWithoutTheirConstraintGetTheGenericText) {
       {"sh:SomeFutureConstraintComponent", "SomeFutureConstraintComponent violated at ex:a"},
       {"urn:x:Component", "urn:x:Component violated at ex:a"},
   };
+  OutputBound output;
   const Display display{.shapes_namespaces = {{"ex", std::string(fixtures::kEx)}},
                         .data_namespaces = {{"ex", std::string(fixtures::kEx)}},
                         .data = data,
-                        .shapes = shapes.shapes_graph()};
+                        .shapes = shapes.shapes_graph(),
+                        .output = output};
   for (const auto& [component, message] : cases) {
     SCOPED_TRACE(component);
     const Violation violation{
         .focus = iri("ex:a"), .component = iri(component).value(), .shape = 0};
     rdf::Dataset report;
     std::string text;
-    graph::ReportClones clones;
-    auto written = execute::ResultWriter(shapes, report, data, clones, display)
+    graph::ReportClones clones(output);
+    auto written = execute::ResultWriter(shapes, report, data, clones, display, output)
                        .write(fixtures::blank("r"), "result", violation, text);
     ASSERT_TRUE(written) << written.error().display();
     EXPECT_EQ(fixtures::messages_of(report), std::multiset<std::string>{message});
@@ -426,16 +428,17 @@ TEST(ReportText, DetailsDeeperThanTheStackEndInAnError) {
     Violation parent{.focus = iri("a"),
                      .component = std::string(rdf::vocab::kSh) + "NodeConstraintComponent",
                      .shape = 0};
-    parent.details.push_back(std::move(chain));
+    parent.details = Details({std::move(chain)});
     chain = std::move(parent);
   }
   fixtures::run_on_small_stack([&] {
     rdf::Dataset data;
     rdf::Dataset report;
-    graph::ReportClones clones;
-    const Display display{.data = data, .shapes = shapes.shapes_graph()};
+    OutputBound output;
+    graph::ReportClones clones(output);
+    const Display display{.data = data, .shapes = shapes.shapes_graph(), .output = output};
     std::string text;
-    auto written = execute::ResultWriter(shapes, report, data, clones, display)
+    auto written = execute::ResultWriter(shapes, report, data, clones, display, output)
                        .write(iri("report"), "result", chain, text);
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().kind(), Error::Kind::Runtime);

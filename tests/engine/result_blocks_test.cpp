@@ -2,6 +2,7 @@
 // built the plain way: each detail's text made first, the texts sorted, and every line of each
 // indented into its parent's text.
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <string_view>
@@ -91,6 +92,21 @@ TEST(ResultBlocks, RenderTheTextThatIndentingEachLevelGives) {
   for (int round = 0; round < 2000; ++round) {
     const Tree tree = random_tree(random, round % 5);
     ASSERT_EQ(rendered(tree), plain_text(tree)) << "round " << round;
+  }
+}
+
+// What the blocks of a tree are counted as, each at its level, before the text is rendered.
+std::uint64_t counted_size(const Tree& tree, std::size_t level = 0) {
+  std::uint64_t size = ResultBlocks::rendered_size(tree.own_text, level, !tree.details.empty());
+  for (const Tree& detail : tree.details) size += counted_size(detail, level + 1);
+  return size;
+}
+
+TEST(ResultBlocks, BlocksAreCountedAsTheyRender) {
+  std::mt19937 random(29);
+  for (int round = 0; round < 2000; ++round) {
+    const Tree tree = random_tree(random, round % 5);
+    ASSERT_EQ(counted_size(tree), rendered(tree).size()) << "round " << round;
   }
 }
 

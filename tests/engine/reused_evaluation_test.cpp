@@ -200,7 +200,9 @@ std::string validated_chain(std::size_t above, std::size_t below, bool shared,
                             std::uint64_t max_depth) {
   const CompiledShapes shapes = compiled(sh_node_chain(above, below, shared));
   rdf::Dataset data = trig("");
-  const auto outcome = execute::validate(shapes, data, fixtures::options_with_depth(max_depth));
+  MatchAllowance matching;
+  const auto outcome =
+      execute::validate(shapes, data, fixtures::options_with_depth(max_depth), matching);
   if (!outcome) return outcome.error().display();
   return outcome->conforms ? "conforms" : "fails";
 }

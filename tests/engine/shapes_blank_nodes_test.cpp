@@ -122,13 +122,15 @@ Texts objects(const rdf::Dataset& report, std::string_view predicate) {
 Answers answers(const CompiledShapes& shapes, std::string_view shape, std::string_view data_text) {
   Answers out;
   const rdf::Dataset snapshot = trig(data_text);
-  const auto focus_nodes = execute::shape_focus_nodes(shapes, shape, snapshot, true).value();
+  MatchAllowance matching;
+  const auto focus_nodes =
+      execute::shape_focus_nodes(shapes, shape, snapshot, true, matching).value();
   for (const rdf::Term& node : focus_nodes) out.focus_nodes.push_back(rdf::to_ntriples(node));
-  const auto index = execute::targeting_index(shapes, snapshot, {}).value();
+  const auto index = execute::targeting_index(shapes, snapshot, {}, matching).value();
   for (const auto& [node, targeting] : index) out.targeted.insert(rdf::to_ntriples(node));
   rdf::Dataset data = trig(data_text);
   const ValidationOutcome outcome =
-      execute::validate(shapes, data, fixtures::options_with_depth(50)).value();
+      execute::validate(shapes, data, fixtures::options_with_depth(50), matching).value();
   out.focus_in_report = objects(outcome.report, "sh:focusNode");
   out.values_in_report = objects(outcome.report, "sh:value");
   out.shapes_in_report = objects(outcome.report, "sh:sourceShape");

@@ -52,7 +52,7 @@ inline std::string shown(const Violation& v) {
                     " " + optional_text(v.path);
   if (!v.details.empty()) {
     std::multiset<std::string> details;
-    for (const Violation& detail : v.details) details.insert(shown(detail));
+    for (const Violation& detail : v.details.results()) details.insert(shown(detail));
     out += " {";
     for (const std::string& d : details) out += " " + d + ";";
     out += " }";
@@ -83,7 +83,8 @@ inline BatchRun run_batch(const CompiledShapes& shapes, std::string_view shape,
   RunData run(shapes, data, blank_nodes, matching);
   std::vector<rdf::TermId> ids;
   for (std::string_view node : focus) ids.push_back(run.intern(term(node)));
-  Evaluation evaluation(max_depth);
+  OutputBound output;
+  Evaluation evaluation(max_depth, output);
   BatchRun out;
   auto done =
       execute::evaluate_batch(shape_index(shapes, shape), ids, run, out.results, evaluation);

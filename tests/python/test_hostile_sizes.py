@@ -311,11 +311,11 @@ def test_a_function_called_over_three_long_path_arguments():
     assert result == {"conforms": True, "results": 0, "warnings": 0}
 
 
+@pytest.mark.skipif(SANITIZED, reason="the bound is met after ten million triples; the engine "
+                                      "tests show it with small limits")
 def test_a_long_chain_of_failing_blank_nodes_ends_in_the_report_bound():
-    # Each result copied the rest of the chain: 200 million triples. The bound is twenty times
-    # the triples of the data and the shapes (four), and at least 100,000: so more than 5,000
-    # nodes, fewer under the sanitizers.
-    n = 6_000 if SANITIZED else 20_000
+    # Each result copies the rest of the chain: 200 million triples, past the bound's 10 million.
+    n = 20_000
     result = run_isolated(VALIDATE + f"""
         n = {n}
         data = "".join(f"_:b{{i}} <{EX}next> _:b{{i + 1}} .\\n" for i in range(n))
@@ -327,8 +327,8 @@ def test_a_long_chain_of_failing_blank_nodes_ends_in_the_report_bound():
         except RuntimeError as error:
             print(json.dumps(str(error)))
     """)
-    assert result == ("Validation report too large: the blank-node descriptions copied into it "
-                      f"exceed {20 * (n + 4)} triples")
+    assert result == "Validation report too large: its graph would exceed 10000000 triples"
+
 
 
 # The document alone takes 4 GiB of memory, more than CI can spare: the sizes are tested in the C++

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include <unicode/uchar.h>
@@ -10,6 +11,7 @@
 
 #include "engine/display/blank_node_components.hpp"
 #include "rdf/hash_table.hpp"
+#include "rdf/try.hpp"
 
 namespace engine {
 
@@ -109,18 +111,27 @@ std::string leaf_text(rdf::TermView term, const Namespaces& namespaces) {
 // Renders the terms of one top-level call. A blank node's text depends only on how deep it sits
 // and on which of its own strongly connected component's nodes are its ancestors (the only ones
 // it can run into as a cycle), so texts are remembered under that key: a node reached by many
-// paths is described once per depth instead of once per path.
+// paths is described once per depth instead of once per path. The texts themselves still repeat
+// it once per path; every text being part of the top-level one, the rendering gives up as soon as
+// one grows past the top-level limit.
 class Renderer {
  public:
-  Renderer(const rdf::Dataset& dataset, rdf::TermId graph, const Namespaces& namespaces)
-      : dataset_(dataset), graph_(graph), namespaces_(namespaces) {}
+  Renderer(const rdf::Dataset& dataset, rdf::TermId graph, const Namespaces& namespaces,
+           std::size_t max_bytes)
+      : dataset_(dataset), graph_(graph), namespaces_(namespaces), max_bytes_(max_bytes) {}
 
-  std::string render(rdf::TermView term) {
-    if (!term.is_blank()) return leaf_text(term, namespaces_);
-    const std::optional<rdf::TermId> id = dataset_.find(term);
-    if (!id) return "[  ]";
-    components_.emplace(dataset_, graph_, *id, kMaxNesting);
-    return render_id(*id);
+  std::optional<std::string> render(rdf::TermView term) {
+    std::string text;
+    if (!term.is_blank()) {
+      text = leaf_text(term, namespaces_);
+    } else if (const std::optional<rdf::TermId> id = dataset_.find(term)) {
+      components_.emplace(dataset_, graph_, *id, kMaxNesting);
+      text = describe(*id);  // nothing else meets the root at depth 0: no need to remember it
+    } else {
+      text = "[  ]";
+    }
+    if (too_long_ || text.size() > max_bytes_) return std::nullopt;
+    return text;
   }
 
  private:
@@ -135,36 +146,59 @@ class Renderer {
     }
   };
 
-  std::string render_id(rdf::TermId id) {
+  // The text of a term, held by the renderer for as long as it lives: a description lists the
+  // texts of its values without copying them, and a node met at many places is held once.
+  const std::string& render_id(rdf::TermId id) {
+    static const std::string elided(kElided);
+    static const std::string nothing;
+    if (too_long_) return nothing;
     const rdf::TermView term = dataset_.term(id);
     if (!term.is_blank()) return leaf(id);
-    if (path_.size() >= kMaxNesting) return std::string(kElided);
-    if (std::ranges::find(path_, id) != path_.end()) return std::string(kElided);
+    if (path_.size() >= kMaxNesting) return elided;
+    if (std::ranges::find(path_, id) != path_.end()) return elided;
     MemoKey key = memo_key(id);
-    if (auto it = memo_.find(key); it != memo_.end()) return it->second;
-    std::string text = describe(id);
-    memo_.emplace(std::move(key), text);
-    return text;
+    if (auto it = memo_.find(key); it != memo_.end()) return *it->second;
+    auto text = std::make_unique<std::string>(describe(id));
+    if (too_long_) return nothing;
+    return *memo_.emplace(std::move(key), std::move(text)).first->second;
   }
 
   std::string describe(rdf::TermId blank) {
     path_.push_back(blank);
-    std::map<std::string, std::vector<std::string>> entries;
-    dataset_.for_each({.s = blank, .g = graph_},
-                      [&](const rdf::QuadIds& q) { entries[leaf(q.p)].push_back(render_id(q.o)); });
+    std::map<std::string_view, std::vector<const std::string*>> entries;
+    dataset_.for_each({.s = blank, .g = graph_}, [&](const rdf::QuadIds& q) {
+      const std::string& predicate = leaf(q.p);
+      const std::string& value = render_id(q.o);
+      entries[predicate].push_back(&value);
+    });
     path_.pop_back();
-    std::string text = "[ ";
-    bool first_entry = true;
+    if (too_long_) return {};
+    const auto by_text = [](const std::string* a, const std::string* b) { return *a < *b; };
+    const auto same_text = [](const std::string* a, const std::string* b) { return *a == *b; };
+    // "[ p v, w ; q x ]": measured first, so that a text too long is never built.
+    std::size_t size = 4 + 3 * (entries.size() - std::min<std::size_t>(entries.size(), 1));
     for (auto& [predicate, values] : entries) {
-      std::ranges::sort(values);
-      values.erase(std::unique(values.begin(), values.end()), values.end());
+      std::ranges::sort(values, by_text);
+      values.erase(std::unique(values.begin(), values.end(), same_text), values.end());
+      size += predicate.size() + 1 + 2 * (values.size() - 1);
+      for (const std::string* value : values) size += value->size();
+    }
+    if (size > max_bytes_) {
+      too_long_ = true;
+      return {};
+    }
+    std::string text;
+    text.reserve(size);
+    text += "[ ";
+    bool first_entry = true;
+    for (const auto& [predicate, values] : entries) {
       text += first_entry ? "" : " ; ";
       first_entry = false;
       text += predicate;
       text += ' ';
       for (std::size_t i = 0; i < values.size(); ++i) {
         if (i > 0) text += ", ";
-        text += values[i];
+        text += *values[i];
       }
     }
     text += " ]";
@@ -182,18 +216,21 @@ class Renderer {
   }
 
   const std::string& leaf(rdf::TermId id) {
-    auto [it, added] = leaves_.try_emplace(id);
-    if (added) it->second = leaf_text(dataset_.term(id), namespaces_);
-    return it->second;
+    if (auto it = leaves_.find(id); it != leaves_.end()) return *it->second;
+    auto text = std::make_unique<std::string>(leaf_text(dataset_.term(id), namespaces_));
+    return *leaves_.emplace(id, std::move(text)).first->second;
   }
 
   const rdf::Dataset& dataset_;
   rdf::TermId graph_;
   const Namespaces& namespaces_;
+  std::size_t max_bytes_;
+  bool too_long_ = false;  // a text grew past max_bytes_: the rendering is given up
   std::optional<BlankNodeComponents> components_;
   std::vector<rdf::TermId> path_;  // the blank nodes being described, outermost first
-  rdf::HashMap<rdf::TermId, std::string> leaves_;
-  rdf::HashMap<MemoKey, std::string> memo_;
+  // Texts stay where they are while the maps grow.
+  rdf::HashMap<rdf::TermId, std::unique_ptr<std::string>> leaves_;
+  rdf::HashMap<MemoKey, std::unique_ptr<std::string>> memo_;
 };
 
 std::string graph_name_text(rdf::TermView name) {
@@ -224,17 +261,22 @@ rdf::TermId describing_graph(const rdf::Dataset& dataset, rdf::TermView blank) {
 
 }  // namespace
 
-std::string Display::term(rdf::TermView term, Side side) const {
+Result<std::string> Display::term(rdf::TermView term, Side side) const {
   const bool shapes_side = side == Side::Shapes;
   const rdf::Dataset& dataset = shapes_side ? shapes : data;
   const Namespaces& namespaces = shapes_side ? shapes_namespaces : data_namespaces;
   const rdf::TermId graph = term.is_blank() ? describing_graph(dataset, term) : rdf::kDefaultGraph;
-  return inner(term, dataset, graph, namespaces);
+  std::optional<std::string> text =
+      inner(term, dataset, graph, namespaces, output.rendering_room());
+  if (!text) return fail(output.text_too_large());
+  VB_TRY(output.add_rendered(text->size()));
+  return std::move(*text);
 }
 
-std::string Display::inner(rdf::TermView term, const rdf::Dataset& dataset, rdf::TermId graph,
-                           const Namespaces& namespaces) {
-  return Renderer(dataset, graph, namespaces).render(term);
+std::optional<std::string> Display::inner(rdf::TermView term, const rdf::Dataset& dataset,
+                                          rdf::TermId graph, const Namespaces& namespaces,
+                                          std::size_t max_bytes) {
+  return Renderer(dataset, graph, namespaces, max_bytes).render(term);
 }
 
 std::string Display::iri_in(std::string_view iri, const Namespaces& namespaces) {

@@ -348,7 +348,7 @@ class ShapeRun {
       VB_TRY(evaluation_.descend({kNodeComponent, index_}, [&] {
         return evaluate_inner(constraint.shape, value, run_, details, evaluation_);
       }));
-      if (!details.empty()) report(kNodeComponent, value).details = std::move(details);
+      if (!details.empty()) report(kNodeComponent, value).details = Details(std::move(details));
     }
     return {};
   }

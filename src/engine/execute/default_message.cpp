@@ -5,6 +5,7 @@
 
 #include "engine/graph/lookups.hpp"
 #include "engine/value/datatype.hpp"
+#include "rdf/try.hpp"
 #include "rdf/vocabulary.hpp"
 
 namespace engine::execute {
@@ -21,11 +22,11 @@ std::string join(const std::vector<std::string>& texts, std::string_view separat
 }
 
 // The shapes-side texts of a parameter's values on the source shape.
-std::vector<std::string> shapes_texts(const CompiledShapes& compiled, const Shape& shape,
-                                      std::string_view parameter, const Display& display) {
+Result<std::vector<std::string>> shapes_texts(const CompiledShapes& compiled, const Shape& shape,
+                                              std::string_view parameter, const Display& display) {
   std::vector<std::string> texts;
   for (const rdf::Term& value : graph::values(compiled.shapes_graph(), shape.node, parameter)) {
-    texts.push_back(display.term(value, Display::Side::Shapes));
+    texts.push_back(VB_TRY(display.term(value, Display::Side::Shapes)));
   }
   return texts;
 }
@@ -47,8 +48,8 @@ std::string length_bound(const constraints::IntegerParameter& parameter) {
 
 }  // namespace
 
-std::string default_message(const CompiledShapes& compiled, const Violation& violation,
-                            const std::string& focus, const Display& display) {
+Result<std::string> default_message(const CompiledShapes& compiled, const Violation& violation,
+                                    const std::string& focus, const Display& display) {
   const Shape& shape = compiled.shapes()[violation.shape];
   const std::string_view component = violation.component;
   const std::string_view sh = rdf::vocab::kSh;
@@ -58,12 +59,12 @@ std::string default_message(const CompiledShapes& compiled, const Violation& vio
   if (!component.starts_with(sh)) return generic();
 
   if (local == "NotConstraintComponent") {
-    std::vector<std::string> shapes = shapes_texts(compiled, shape, "not", display);
+    std::vector<std::string> shapes = VB_TRY(shapes_texts(compiled, shape, "not", display));
     std::ranges::sort(shapes);
     return "Node " + focus + " must not conform to shape " + join(shapes, ", ");
   }
   if (local == "NodeConstraintComponent") {
-    std::vector<std::string> shapes = shapes_texts(compiled, shape, "node", display);
+    std::vector<std::string> shapes = VB_TRY(shapes_texts(compiled, shape, "node", display));
     for (std::string& text : shapes) text = "'" + text + "'";
     std::ranges::sort(shapes);
     if (shapes.size() == 1) {
@@ -73,7 +74,7 @@ std::string default_message(const CompiledShapes& compiled, const Violation& vio
     return "Value must conform to every Shape in (" + join(shapes, ", ") + ")";
   }
   if (local == "ClassConstraintComponent") {
-    std::vector<std::string> classes = shapes_texts(compiled, shape, "class", display);
+    std::vector<std::string> classes = VB_TRY(shapes_texts(compiled, shape, "class", display));
     std::ranges::sort(classes);
     if (classes.size() == 1) return "Value does not have class " + classes.front();
     return "Value class is not in classes (" + join(classes, ", ") + ")";
@@ -92,7 +93,9 @@ std::string default_message(const CompiledShapes& compiled, const Violation& vio
         shape, [&](const Constraint::Count& c) { return c.is_min == is_min; });
     if (!count) return generic();
     std::string where = focus;
-    if (violation.path) where += "->" + display.term(*violation.path, Display::Side::Shapes);
+    if (violation.path) {
+      where += "->" + VB_TRY(display.term(*violation.path, Display::Side::Shapes));
+    }
     return std::string(is_min ? "Less" : "More") + " than " + count->parameter.text() +
            " values on " + where;
   }
@@ -115,7 +118,7 @@ std::string default_message(const CompiledShapes& compiled, const Violation& vio
     if (qualified->min) counts += " MinCount " + qualified->min->text();
     if (qualified->max) counts += " MaxCount " + qualified->max->text();
     return "Focus node does not conform to shape" + counts + ": " +
-           display.term(compiled.shapes()[qualified->shape].node, Display::Side::Shapes);
+           VB_TRY(display.term(compiled.shapes()[qualified->shape].node, Display::Side::Shapes));
   }
   return generic();
 }

@@ -5,6 +5,7 @@
 
 #include "engine/compile/compiled_shapes.hpp"
 #include "rdf/ntriples_writer.hpp"
+#include "rdf/try.hpp"
 
 namespace engine {
 
@@ -36,15 +37,23 @@ constexpr std::size_t kStackStep = 16 * 1024;
 
 }  // namespace
 
-Evaluation::Evaluation(std::uint64_t max_depth)
-    : max_depth_(max_depth), entry_(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0))) {
+Evaluation::Evaluation(std::uint64_t max_depth, OutputBound& output)
+    : output_(output),
+      depth_limit_(max_depth),
+      entry_(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0))) {
   const std::size_t room = rdf::StackGuard().remaining();
   const std::size_t step = std::bit_floor(std::max(room / 8, kStackStep));
   stack_budget_ = room / step * step;
 }
 
 Result<void> Evaluation::too_deep(std::span<const Shape> shapes) const {
+  VB_TRY(bound_kept());
   return fail(Error::runtime("Validation path too deep!\n" + describe_path(shapes)));
+}
+
+Result<void> Evaluation::bound_kept() const {
+  if (bound_error_) return fail(*bound_error_);
+  return {};
 }
 
 bool Evaluation::skip_recursive(std::size_t from, std::string_view component, std::size_t to,
@@ -56,12 +65,19 @@ bool Evaluation::skip_recursive(std::size_t from, std::string_view component, st
     const EvaluationStep& step = steps_[i];
     const std::size_t target = i + 1 < n ? steps_[i + 1].shape : from;
     if (step.shape != from || step.component != component || target != to) continue;
-    warnings_.push_back(
+    if (bound_error_) return true;
+    std::string warning =
         "Warning, A Recursive Shape was detected executing a recursive "
         "validation sequence " +
         std::to_string(2 * (n + 1)) + " levels deep. Backing out.\n" +
         describe_path(shapes, EvaluationStep{component, from}) + "\nFor reference, see " +
-        std::string(kRecursionReference));
+        std::string(kRecursionReference);
+    if (auto counted = output_.add_text(warning.size()); !counted) {
+      bound_error_ = std::move(counted).error();
+      depth_limit_ = 0;
+      return true;
+    }
+    warnings_.push_back(std::move(warning));
     return true;
   }
   return false;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/error.hpp"
+#include "engine/output_bound.hpp"
 #include "rdf/stack_guard.hpp"
 
 namespace engine {
@@ -33,13 +34,13 @@ struct BatchHint {
 };
 
 // The state of one validation or rule expansion, passed by reference down the recursion: the
-// descent path, the recursion warnings, the batch hint and the depth limit.
+// descent path, the recursion warnings, the batch hint and the depth limit. The warnings count
+// against the call's output bound.
 class Evaluation {
  public:
-  explicit Evaluation(std::uint64_t max_depth);
+  Evaluation(std::uint64_t max_depth, OutputBound& output);
 
   std::size_t depth() const { return steps_.size(); }
-  std::uint64_t max_depth() const { return max_depth_; }
   const std::vector<std::string>& warnings() const { return warnings_; }
   std::vector<std::string>& warnings() { return warnings_; }
   const std::optional<BatchHint>& batch() const { return batch_; }
@@ -57,10 +58,10 @@ class Evaluation {
 
   // Fails with "Validation path too deep!" when the descent has reached the depth limit, or when
   // the calling thread's stack has: the limit may be any count, and the stack is what a host
-  // thread really has.
+  // thread really has. Fails with the output bound's error once a warning did not fit in it.
   Result<void> check_depth(std::span<const Shape> shapes) {
     const std::size_t stack = stack_in_use();
-    if (steps_.size() >= max_depth_ || stack > stack_budget_) return too_deep(shapes);
+    if (steps_.size() >= depth_limit_ || stack > stack_budget_) return too_deep(shapes);
     checked_stack_ = stack;
     deepest_ = {std::max(deepest_.steps, steps_.size()), std::max(deepest_.stack, stack)};
     return {};
@@ -71,7 +72,7 @@ class Evaluation {
   // Whether the depth tests of an evaluation from checked() that reaches `below` further down
   // would all pass.
   bool passes_below(Reach below) const {
-    return steps_.size() + below.steps < max_depth_ &&
+    return steps_.size() + below.steps < depth_limit_ &&
            checked_stack_ + below.stack <= stack_budget_;
   }
   // How far below `start` (a checked() point) the shapes evaluated since start_reach() lay:
@@ -89,9 +90,13 @@ class Evaluation {
   }
 
   // Whether the descent from `from` through `component` to `to` repeats one already on the path,
-  // and must be skipped; records a warning when it does.
+  // and must be skipped; records a warning when it does. A warning that would take the output
+  // past its bound is not recorded: the evaluation then fails at the next shape it evaluates, and
+  // `bound_kept` fails after it.
   bool skip_recursive(std::size_t from, std::string_view component, std::size_t to,
                       std::span<const Shape> shapes);
+  // Fails with the output bound's error when a warning did not fit in it.
+  Result<void> bound_kept() const;
 
   std::string describe_path(std::span<const Shape> shapes,
                             std::optional<EvaluationStep> extra = std::nullopt) const;
@@ -124,10 +129,14 @@ class Evaluation {
 
   std::vector<EvaluationStep> steps_;
   std::vector<std::string> warnings_;
+  OutputBound& output_;
+  std::optional<Error> bound_error_;  // why a warning was left out
   std::optional<BatchHint> batch_;
   std::size_t checked_stack_ = 0;  // the stack in use where the last depth test passed
   Reach deepest_;                  // the most steps and stack in use when a shape was evaluated
-  std::uint64_t max_depth_;
+  // The depth at which check_depth fails: the limit, or zero once a warning did not fit in the
+  // output bound, so that the test every shape evaluation makes anyway ends the evaluation.
+  std::uint64_t depth_limit_;
   // The stack the descent has taken below its entry (stacks grow downwards).
   std::size_t stack_in_use() const {
     return entry_ - reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));

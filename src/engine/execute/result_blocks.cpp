@@ -11,6 +11,17 @@ namespace {
 constexpr std::string_view kTabs =
     "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t"
     "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+constexpr std::string_view kDetailsLine = "\tDetails:";
+
+// Takes the next line off the front of a block's own text, without its line feed. Each level
+// that indented the line dropped one carriage return before its line feed.
+std::string_view next_line(std::string_view& rest, std::size_t level) {
+  const std::size_t end = std::min(rest.find('\n'), rest.size());
+  std::string_view content = rest.substr(0, end);
+  rest.remove_prefix(std::min(end + 1, rest.size()));
+  for (std::size_t n = 0; n < level && content.ends_with('\r'); ++n) content.remove_suffix(1);
+  return content;
+}
 
 }  // namespace
 
@@ -33,21 +44,16 @@ class ResultBlocks::Lines {
       Frame& frame = pending_.back();
       const Block& block = blocks_.blocks_[frame.block];
       if (frame.own_position < block.own_text.size()) {
-        const std::string_view rest = std::string_view(block.own_text).substr(frame.own_position);
-        const std::size_t end = std::min(rest.find('\n'), rest.size());
-        std::string_view content = rest.substr(0, end);
-        frame.own_position += std::min(end + 1, rest.size());
-        // Each level that indented the line dropped one carriage return before its line feed.
-        for (std::size_t n = 0; n < frame.level && content.ends_with('\r'); ++n) {
-          content.remove_suffix(1);
-        }
-        line = {frame.level, content};
+        std::string_view rest = std::string_view(block.own_text).substr(frame.own_position);
+        const std::size_t before = rest.size();
+        line = {frame.level, next_line(rest, frame.level)};
+        frame.own_position += before - rest.size();
         return true;
       }
       if (!frame.header_done) {
         frame.header_done = true;
         if (!block.details.empty()) {
-          line = {frame.level, "\tDetails:"};
+          line = {frame.level, kDetailsLine};
           return true;
         }
       }
@@ -139,6 +145,15 @@ int ResultBlocks::compare(Index left, Index right) const {
     a.consume(count);
     b.consume(count);
   }
+}
+
+std::uint64_t ResultBlocks::rendered_size(std::string_view own_text, std::size_t level,
+                                          bool has_details) {
+  // Each line: two tabs a level, its content and a line feed.
+  const std::uint64_t around = 2 * std::uint64_t{level} + 1;
+  std::uint64_t size = has_details ? around + kDetailsLine.size() : 0;
+  while (!own_text.empty()) size += around + next_line(own_text, level).size();
+  return size;
 }
 
 void ResultBlocks::render(Index block, std::string& out) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,12 @@ class ResultBlocks {
 
   // Appends the text of `block` with its details, as the report shows a result at the top level.
   void render(Index block, std::string& out) const;
+
+  // How many bytes a block with this own text adds to the text of a top-level result when it
+  // sits `level` details deep: its lines indented, and the line that introduces its details when
+  // it has any.
+  static std::uint64_t rendered_size(std::string_view own_text, std::size_t level,
+                                     bool has_details);
 
  private:
   struct Block {

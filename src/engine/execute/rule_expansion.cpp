@@ -109,11 +109,12 @@ Result<bool> run_rule(const CompiledShapes& compiled, std::size_t shape, const c
 Result<std::vector<std::string>> expand_rules_inner(const CompiledShapes& compiled,
                                                     rdf::Dataset& working, const Options& options,
                                                     graph::ShapesBlankNodes& blank_nodes,
-                                                    MatchAllowance& matching) {
+                                                    MatchAllowance& matching,
+                                                    OutputBound& output) {
   if (options.max_rule_iterations == 0) {
     return fail(Error::invalid("max_rule_iterations must be positive"));
   }
-  Evaluation evaluation(options.max_validation_depth);
+  Evaluation evaluation(options.max_validation_depth, output);
   const ShapeSelection selection(options.use_shapes);
   for (std::size_t index : compiled.order()) {
     const Shape& shape = compiled.shapes()[index];
@@ -137,28 +138,31 @@ Result<std::vector<std::string>> expand_rules_inner(const CompiledShapes& compil
       if (!options.iterate_rules) break;
     }
   }
+  VB_TRY(evaluation.bound_kept());
   return std::move(evaluation.warnings());
 }
 
 }  // namespace
 
 Result<std::vector<std::string>> expand_rules(const CompiledShapes& compiled, rdf::Dataset& data,
-                                              const Options& options, MatchAllowance& matching) {
+                                              const Options& options, MatchAllowance& matching,
+                                              OutputLimits limits) {
   graph::ShapesBlankNodes blank_nodes(compiled.shapes_graph());
-  return expand_rules(compiled, data, options, blank_nodes, matching);
+  OutputBound output(limits);
+  return expand_rules(compiled, data, options, blank_nodes, matching, output);
 }
 
 Result<std::vector<std::string>> expand_rules(const CompiledShapes& compiled, rdf::Dataset& data,
                                               const Options& options,
                                               graph::ShapesBlankNodes& blank_nodes,
-                                              MatchAllowance& matching) {
+                                              MatchAllowance& matching, OutputBound& output) {
   if (data.named_graphs_size() == 0) {
-    return expand_rules_inner(compiled, data, options, blank_nodes, matching);
+    return expand_rules_inner(compiled, data, options, blank_nodes, matching, output);
   }
   const rdf::Dataset union_view = graph::with_union(data);
   rdf::Dataset working = union_view;
   std::vector<std::string> messages =
-      VB_TRY(expand_rules_inner(compiled, working, options, blank_nodes, matching));
+      VB_TRY(expand_rules_inner(compiled, working, options, blank_nodes, matching, output));
   graph::commit_additions(data, union_view, working);
   return messages;
 }

@@ -38,11 +38,14 @@ Namespaces with_standard_prefixes(Namespaces namespaces) {
 }  // namespace
 
 Result<ValidationOutcome> validate(const CompiledShapes& compiled, rdf::Dataset& data,
-                                   const Options& options, MatchAllowance& matching) {
+                                   const Options& options, MatchAllowance& matching,
+                                   OutputLimits limits) {
   const std::vector<Shape>& shapes = compiled.shapes();
-  Evaluation evaluation(options.max_validation_depth);
+  OutputBound output(limits);
+  Evaluation evaluation(options.max_validation_depth, output);
   graph::ShapesBlankNodes blank_nodes(compiled.shapes_graph());
-  evaluation.warnings() = VB_TRY(expand_rules(compiled, data, options, blank_nodes, matching));
+  evaluation.warnings() =
+      VB_TRY(expand_rules(compiled, data, options, blank_nodes, matching, output));
 
   // Named graphs are validated as if their triples were in the default graph.
   std::unique_ptr<rdf::Dataset> union_view;
@@ -69,12 +72,14 @@ Result<ValidationOutcome> validate(const CompiledShapes& compiled, rdf::Dataset&
       break;
     }
   }
+  VB_TRY(evaluation.bound_kept());
 
   ValidationOutcome outcome;
   outcome.conforms = std::ranges::all_of(
       results, [&](const Violation& v) { return excused(shapes[v.shape].severity, options); });
   const rdf::Term report_node(outcome.report.term(outcome.report.fresh_blank_node()));
   const std::string sh = std::string(rdf::vocab::kSh);
+  VB_TRY(output.add_triples(2));
   for (auto [predicate, object] :
        {std::pair{std::string(rdf::vocab::kRdfType), rdf::Term::iri(sh + "ValidationReport")},
         std::pair{sh + "conforms", rdf::Term::typed(outcome.conforms ? "true" : "false",
@@ -84,13 +89,15 @@ Result<ValidationOutcome> validate(const CompiledShapes& compiled, rdf::Dataset&
   outcome.text =
       std::string("Validation Report\nConforms: ") + (outcome.conforms ? "True" : "False") + "\n";
   if (!results.empty()) outcome.text += "Results (" + std::to_string(results.size()) + "):\n";
+  VB_TRY(output.add_text(outcome.text.size()));
 
   const Display display{.shapes_namespaces = with_standard_prefixes(compiled.namespaces()),
                         .data_namespaces = with_standard_prefixes(options.namespaces),
                         .data = data,
-                        .shapes = compiled.shapes_graph()};
-  graph::ReportClones clones(evaluated.size() + compiled.shapes_graph().size());
-  ResultWriter writer(compiled, outcome.report, evaluated, clones, display);
+                        .shapes = compiled.shapes_graph(),
+                        .output = output};
+  graph::ReportClones clones(output);
+  ResultWriter writer(compiled, outcome.report, evaluated, clones, display, output);
   std::vector<std::string> blocks;
   blocks.reserve(results.size());
   for (const Violation& violation : results) {

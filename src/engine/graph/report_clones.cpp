@@ -1,10 +1,9 @@
 #include "engine/graph/report_clones.hpp"
 #include "rdf/hash_table.hpp"
+#include "rdf/try.hpp"
 
-#include <algorithm>
 #include <deque>
 #include <span>
-#include <string>
 #include <vector>
 
 namespace engine::graph {
@@ -55,9 +54,6 @@ void write_description(const rdf::Dataset& source, std::span<const rdf::QuadIds>
 
 }  // namespace
 
-ReportClones::ReportClones(std::size_t source_triples)
-    : limit_(std::max(kMinimumLimit, kSourceFactor * source_triples)) {}
-
 Result<rdf::Term> ReportClones::copy(const rdf::Dataset& source, rdf::Dataset& report,
                                      rdf::TermView node) {
   if (!node.is_blank()) return rdf::Term(node);
@@ -67,12 +63,7 @@ Result<rdf::Term> ReportClones::copy(const rdf::Dataset& source, rdf::Dataset& r
   const rdf::Term label = it->second;
   if (const std::optional<rdf::TermId> root = source.find(node)) {
     const std::vector<rdf::QuadIds> triples = description(source, *root);
-    if (triples.size() > limit_ - copied_triples_) {
-      return fail(Error::runtime(
-          "Validation report too large: the blank-node descriptions copied into it exceed " +
-          std::to_string(limit_) + " triples"));
-    }
-    copied_triples_ += triples.size();
+    VB_TRY(output_.add_triples(triples.size()));
     write_description(source, triples, *root, report, report.intern(label));
   }
   return label;

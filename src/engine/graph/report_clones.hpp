@@ -1,10 +1,9 @@
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <utility>
 
 #include "engine/error.hpp"
+#include "engine/output_bound.hpp"
 #include "rdf/dataset.hpp"
 #include "rdf/hash_table.hpp"
 #include "rdf/term.hpp"
@@ -20,22 +19,17 @@ namespace engine::graph {
 // the node and write the term it returns.
 //
 // Every result copies its own blank nodes' descriptions, and a blank node below several of them
-// is copied under each: a chain of blank nodes that are all focus nodes would copy the square of
-// its length. So one run copies at most twenty times the triples of its sources, or 100,000
-// triples when that is more, and fails past that.
+// is copied under each: a chain of blank nodes that are all focus nodes copies the square of its
+// length. The copies count against the run's output bound.
 class ReportClones {
  public:
-  static constexpr std::size_t kMinimumLimit = 100'000;
-  static constexpr std::size_t kSourceFactor = 20;
-
-  // `source_triples` is the number of triples of the datasets the run copies from.
-  explicit ReportClones(std::size_t source_triples = 0);
+  explicit ReportClones(OutputBound& output) : output_(output) {}
 
   // Copies the description of `node` from every graph of `source` into the default graph of
   // `report`, breadth first, with a fresh label for every blank node below it. Returns the term
   // that stands for `node` in the report: `node` itself unless it is a blank node that had to be
   // relabelled. A node copied before from the same source is not copied again. Fails, having
-  // copied nothing of the description, when it would take the run's copies past the limit.
+  // copied nothing of the description, when it would take the output past its bound.
   Result<rdf::Term> copy(const rdf::Dataset& source, rdf::Dataset& report, rdf::TermView node);
 
  private:
@@ -45,8 +39,7 @@ class ReportClones {
   rdf::Term report_node(rdf::Dataset& report, rdf::TermView node);
 
   rdf::HashMap<SourceNode, rdf::Term> copied_;
-  std::size_t limit_;
-  std::size_t copied_triples_ = 0;
+  OutputBound& output_;
 };
 
 }  // namespace engine::graph

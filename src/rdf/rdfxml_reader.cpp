@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <new>
 #include <optional>
 #include <string>
@@ -159,6 +160,11 @@ class RdfXmlReader {
                                             const XML_Char* system_id, const XML_Char* public_id,
                                             const XML_Char* notation);
 
+  // Runs the work of a callback. An exception must not cross expat's C frames: it is kept, the
+  // parse is stopped, and read() throws it once expat has returned. After one, nothing more runs.
+  template <typename Work>
+  static void guarded(void* self, Work&& work);
+
   void start_element(std::string_view raw_name, const XML_Char** raw_attributes);
   void end_element();
   void text(std::string_view text);
@@ -200,6 +206,7 @@ class RdfXmlReader {
   XmlEntityNesting entity_nesting_;
   StackGuard stack_;
   std::optional<ParseError> error_;
+  std::exception_ptr thrown_;
 };
 
 // At the event expat is reporting: inside a handler the start of its markup, after a failed parse
@@ -608,40 +615,58 @@ void RdfXmlReader::text(std::string_view text) {
   }
 }
 
+template <typename Work>
+void RdfXmlReader::guarded(void* self, Work&& work) {
+  auto* reader = static_cast<RdfXmlReader*>(self);
+  if (reader->thrown_) return;
+  try {
+    work(*reader);
+  } catch (...) {
+    reader->thrown_ = std::current_exception();
+    XML_StopParser(reader->parser_, XML_FALSE);
+  }
+}
+
 void XMLCALL RdfXmlReader::on_start(void* self, const XML_Char* name, const XML_Char** attributes) {
-  static_cast<RdfXmlReader*>(self)->start_element(name, attributes);
+  guarded(self, [&](RdfXmlReader& reader) { reader.start_element(name, attributes); });
 }
 
 void XMLCALL RdfXmlReader::on_end(void* self, const XML_Char*) {
-  static_cast<RdfXmlReader*>(self)->end_element();
+  guarded(self, [](RdfXmlReader& reader) { reader.end_element(); });
 }
 
 void XMLCALL RdfXmlReader::on_text(void* self, const XML_Char* text, int length) {
-  static_cast<RdfXmlReader*>(self)->text(std::string_view(text, static_cast<std::size_t>(length)));
+  guarded(self, [&](RdfXmlReader& reader) {
+    reader.text(std::string_view(text, static_cast<std::size_t>(length)));
+  });
 }
 
 void XMLCALL RdfXmlReader::on_processing_instruction(void* self, const XML_Char* target,
                                                      const XML_Char* data) {
-  auto* reader = static_cast<RdfXmlReader*>(self);
-  if (reader->frames_.back().kind == FrameKind::Literal) {
-    reader->literal_.processing_instruction(target, data);
-  }
+  guarded(self, [&](RdfXmlReader& reader) {
+    if (reader.frames_.back().kind == FrameKind::Literal) {
+      reader.literal_.processing_instruction(target, data);
+    }
+  });
 }
 
 void XMLCALL RdfXmlReader::on_namespace(void* self, const XML_Char* prefix, const XML_Char* uri) {
   if (uri == nullptr) return;
-  static_cast<RdfXmlReader*>(self)->prefixes_.declare(prefix ? prefix : "", uri);
+  guarded(self, [&](RdfXmlReader& reader) { reader.prefixes_.declare(prefix ? prefix : "", uri); });
 }
 
 int XMLCALL RdfXmlReader::on_external_entity(XML_Parser parser, const XML_Char*, const XML_Char*,
                                              const XML_Char* system_id, const XML_Char*) {
-  auto* reader = static_cast<RdfXmlReader*>(XML_GetUserData(parser));
-  reader->fail(concat("external entity \"", system_id ? system_id : "", "\" is not loaded"));
+  guarded(XML_GetUserData(parser), [&](RdfXmlReader& reader) {
+    reader.fail(concat("external entity \"", system_id ? system_id : "", "\" is not loaded"));
+  });
   return XML_STATUS_ERROR;
 }
 
 void XMLCALL RdfXmlReader::on_skipped_entity(void* self, const XML_Char* name, int) {
-  static_cast<RdfXmlReader*>(self)->fail(concat("entity \"", name, "\" is not declared"));
+  guarded(self, [&](RdfXmlReader& reader) {
+    reader.fail(concat("entity \"", name, "\" is not declared"));
+  });
 }
 
 void XMLCALL RdfXmlReader::on_entity_declaration(void* self, const XML_Char* name, int is_parameter,
@@ -650,13 +675,14 @@ void XMLCALL RdfXmlReader::on_entity_declaration(void* self, const XML_Char* nam
                                                  const XML_Char*) {
   // Parameter entities cannot nest inside the internal subset, and external ones are not loaded.
   if (is_parameter || value == nullptr) return;
-  auto* reader = static_cast<RdfXmlReader*>(self);
-  const std::size_t limit =
-      std::min(kMaxEntityNesting, reader->stack_.remaining() / kStackPerEntityLevel);
-  const std::string_view text(value, static_cast<std::size_t>(length));
-  if (!reader->entity_nesting_.declare(name, text, limit)) {
-    reader->fail(concat("entity references nest deeper than ", limit, " levels"));
-  }
+  guarded(self, [&](RdfXmlReader& reader) {
+    const std::size_t limit =
+        std::min(kMaxEntityNesting, reader.stack_.remaining() / kStackPerEntityLevel);
+    const std::string_view text(value, static_cast<std::size_t>(length));
+    if (!reader.entity_nesting_.declare(name, text, limit)) {
+      reader.fail(concat("entity references nest deeper than ", limit, " levels"));
+    }
+  });
 }
 
 std::expected<Prefixes, ParseError> RdfXmlReader::read(std::string_view text) {
@@ -687,7 +713,9 @@ std::expected<Prefixes, ParseError> RdfXmlReader::read(std::string_view text) {
   do {
     const std::size_t size = std::min(kChunk, text.size());
     const bool last = size == text.size();
-    if (XML_Parse(parser_, text.data(), static_cast<int>(size), last) != XML_STATUS_OK) {
+    const XML_Status status = XML_Parse(parser_, text.data(), static_cast<int>(size), last);
+    if (thrown_) std::rethrow_exception(thrown_);
+    if (status != XML_STATUS_OK) {
       if (error_) return std::unexpected(std::move(*error_));
       const XML_Error code = XML_GetErrorCode(parser_);
       if (code == XML_ERROR_NO_MEMORY) throw std::bad_alloc();

@@ -109,8 +109,7 @@ Result<bool> run_rule(const CompiledShapes& compiled, std::size_t shape, const c
 Result<std::vector<std::string>> expand_rules_inner(const CompiledShapes& compiled,
                                                     rdf::Dataset& working, const Options& options,
                                                     graph::ShapesBlankNodes& blank_nodes,
-                                                    MatchAllowance& matching,
-                                                    OutputBound& output) {
+                                                    MatchAllowance& matching, OutputBound& output) {
   if (options.max_rule_iterations == 0) {
     return fail(Error::invalid("max_rule_iterations must be positive"));
   }

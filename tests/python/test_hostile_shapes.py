@@ -6,7 +6,7 @@ import json
 import textwrap
 
 import pytest
-from isolated import run_python
+from isolated import SANITIZED, run_python
 from small_stack import IN_THREAD
 
 PRELUDE = """

@@ -45,6 +45,8 @@ VPY=$venv/bin/python
 need_pip=()
 if [ "$purpose" = test ]; then
   $VPY -c 'import pytest' 2>/dev/null || need_pip+=(pytest)
+  # pytest runs its tests on as many processes as VB_JOBS allows.
+  $VPY -c 'import xdist' 2>/dev/null || need_pip+=(pytest-xdist)
   # The flag arguments accept NumPy bool scalars, and a test checks it.
   $VPY -c 'import numpy' 2>/dev/null || need_pip+=(numpy)
 else

@@ -44,10 +44,10 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 # too, with the sanitizers preloaded into the interpreter.
 LD_PRELOAD="$(g++ -print-file-name=libasan.so) $(g++ -print-file-name=libubsan.so)" \
   ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  PYTHONPATH="$PWD/build/debug/python" $PY -m pytest -q -p no:cacheprovider tests/python
+  PYTHONPATH="$PWD/build/debug/python" $PY -m pytest -q -p no:cacheprovider -n "$jobs" tests/python
 
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVB_WERROR=ON \
   -DVB_BUILD_TESTS=OFF -DVB_BUILD_PYTHON=ON -DVB_BUILD_BENCH=ON -DVB_COMPILE_FUZZ_HARNESSES=ON \
   -DPython3_EXECUTABLE="$PY" >/dev/null
 cmake --build build/release -j "$jobs"
-PYTHONPATH="$PWD/build/release/python" $PY -m pytest -q -p no:cacheprovider tests/python
+PYTHONPATH="$PWD/build/release/python" $PY -m pytest -q -p no:cacheprovider -n "$jobs" tests/python
